@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Velkrin and starts the desktop program.
+#   ./run.sh              start the desktop program
+#   ./run.sh cli ARGS...  run the command-line tool instead (e.g. ./run.sh cli --help)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+bash scripts/setup.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release --target velkrin velkrin-cli
+
+if [[ "${1:-}" == "cli" ]]; then
+    shift
+    exec build/release/src/velkrin-cli "$@"
+fi
+
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+    echo "run.sh: no display found; starting on a virtual X display (xvfb-run)" >&2
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" build/release/src/velkrin "$@"
+fi
+exec build/release/src/velkrin "$@"

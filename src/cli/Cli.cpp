@@ -1,0 +1,64 @@
+#include "cli/Cli.h"
+
+#include <ostream>
+#include <string_view>
+
+namespace otdr::cli {
+
+namespace {
+
+struct Command
+{
+    std::string_view name;
+    std::string_view summary;
+    int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+};
+
+void PrintUsage(std::ostream& out);
+
+int RunHelp(const std::vector<std::string>&, std::ostream& out, std::ostream&)
+{
+    PrintUsage(out);
+    return ExitOk;
+}
+
+constexpr Command Commands[] = {
+    {"help", "print this text", &RunHelp},
+};
+
+void PrintUsage(std::ostream& out)
+{
+    out << "Usage: velkrin-cli COMMAND [ARGUMENTS...]\n"
+           "\n"
+           "Works on OTDR trace files (SOR files and the instrument's own files) without a window.\n"
+           "\n"
+           "Commands:\n";
+    for (const Command& c : Commands)
+        out << "  " << c.name << std::string(12 - c.name.size(), ' ') << c.summary << '\n';
+    out << "\n"
+           "Options:\n"
+           "  -h, --help  print this text\n"
+           "\n"
+           "Exit status: 0 success, 1 a file failed, 2 bad arguments.\n";
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.empty()) {
+        PrintUsage(err);
+        return ExitBadArguments;
+    }
+    const std::string& name = args.front();
+    if (name == "-h" || name == "--help")
+        return RunHelp({}, out, err);
+    for (const Command& c : Commands) {
+        if (c.name == name)
+            return c.run(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+    }
+    err << "velkrin-cli: unknown command '" << name << "'; see 'velkrin-cli --help'\n";
+    return ExitBadArguments;
+}
+
+}  // namespace otdr::cli

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace otdr::test {
+
+/// The folder of real SOR files from several instrument makers (read only), with its final
+/// separator. A missing folder fails the calling test rather than skipping it.
+std::string SorSamplesDir();
+
+/// Path of one sample file.
+std::string SorSamplePath(const std::string& name);
+
+/// Names of every sample file (*.sor, *.SOR), sorted.
+std::vector<std::string> SorSampleNames();
+
+/// The folder of the project's own small fixtures, with its final separator.
+std::string TestDataDir();
+
+/// A test name made of the letters and digits of a file name, for parameterised tests.
+std::string TestName(const std::string& fileName);
+
+}  // namespace otdr::test
