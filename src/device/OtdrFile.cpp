@@ -1,0 +1,197 @@
+#include "device/OtdrFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string_view>
+
+namespace otdr {
+
+namespace {
+
+// Largest ".otdr" file read: 32768 levels and 100 events take well under a megabyte.
+constexpr std::size_t MaxOtdrFileBytes = 16 * 1024 * 1024;
+
+bool HasOtdrExtension(std::string_view path)
+{
+    if (path.size() < 5)
+        return false;
+    std::string ext(path.substr(path.size() - 5));
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".otdr";
+}
+
+// Reads whitespace-separated numbers the way the instrument's files are written: an integer
+// field takes the longest run of sign and digits, a real field the longest number.
+class NumberScanner
+{
+public:
+    explicit NumberScanner(std::string_view text)
+        : m_Text(text)
+    {}
+
+    bool Int(int& value)
+    {
+        SkipSpace();
+        const char* begin = m_Text.data() + m_nPos;
+        const char* end = m_Text.data() + m_Text.size();
+        if (begin != end && *begin == '+')
+            ++begin;
+        const auto [ptr, ec] = std::from_chars(begin, end, value);
+        if (ec != std::errc())
+            return false;
+        m_nPos = static_cast<std::size_t>(ptr - m_Text.data());
+        return true;
+    }
+
+    bool Double(double& value)
+    {
+        SkipSpace();
+        const char* begin = m_Text.data() + m_nPos;
+        const char* end = m_Text.data() + m_Text.size();
+        if (begin != end && *begin == '+')
+            ++begin;
+        const auto [ptr, ec] = std::from_chars(begin, end, value);
+        if (ec != std::errc())
+            return false;
+        m_nPos = static_cast<std::size_t>(ptr - m_Text.data());
+        return true;
+    }
+
+    bool Float(float& value)
+    {
+        double d = 0;
+        if (!Double(d))
+            return false;
+        value = static_cast<float>(d);
+        return true;
+    }
+
+private:
+    void SkipSpace()
+    {
+        while (m_nPos < m_Text.size() && std::isspace(static_cast<unsigned char>(m_Text[m_nPos])))
+            ++m_nPos;
+    }
+
+    std::string_view m_Text;
+    std::size_t m_nPos = 0;
+};
+
+bool ReadText(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uint64_t>(size) > MaxOtdrFileBytes)
+        return false;
+    text.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(text.data(), size));
+}
+
+// Fields 1 to 6: point count, levels, range, pulse, wavelength, group index.
+bool ScanThroughGroupIndex(NumberScanner& in, OtdrData& d)
+{
+    if (!in.Int(d.m_nPointCount) || d.m_nPointCount < 0 || d.m_nPointCount > OtdrData::MaxPoints)
+        return false;
+    for (int i = 0; i < d.m_nPointCount; ++i) {
+        if (!in.Double(d.m_dLevel[i]))
+            return false;
+    }
+    return in.Int(d.m_nRange) && in.Int(d.m_nPulseWidth) && in.Int(d.m_nWavelength) && in.Float(d.m_fGroupIndex);
+}
+
+bool ScanTestDate(NumberScanner& in, OtdrData& d)
+{
+    return in.Int(d.m_nYear) && in.Int(d.m_nMonth) && in.Int(d.m_nDay) && in.Int(d.m_nHour) && in.Int(d.m_nMinute)
+           && in.Int(d.m_nSecond);
+}
+
+}  // namespace
+
+bool ParseOtdrText(std::string_view text, OtdrData& d)
+{
+    NumberScanner in(text);
+    if (!ScanThroughGroupIndex(in, d))
+        return false;
+    if (d.m_nRange < 400 || d.m_nRange > 500000)
+        return false;
+    if (d.m_nPulseWidth < 1 || d.m_nPulseWidth > 50000)
+        return false;
+    if (d.m_nWavelength < 800 || d.m_nWavelength > 1700)
+        return false;
+    if (d.m_fGroupIndex < 1.2f || d.m_fGroupIndex > 1.8f)
+        d.m_fGroupIndex = 1.4685f;
+    if (!in.Float(d.m_fAverageTime))
+        return false;
+    if (d.m_fAverageTime < 1.0f || d.m_fAverageTime > 1000.0f)
+        d.m_fAverageTime = 30.0f;
+    if (!in.Int(d.m_nTestKindA) || !in.Int(d.m_nTestKindB) || !ScanTestDate(in, d))
+        return false;
+    for (float& v : d.m_fUnused) {
+        if (!in.Float(v))
+            return false;
+    }
+    if (!in.Int(d.m_nEventCount) || d.m_nEventCount < 0 || d.m_nEventCount > OtdrData::MaxEvents)
+        return false;
+    for (int i = 0; i < d.m_nEventCount; ++i) {
+        if (!in.Int(d.m_nEventPosition[i]) || !in.Int(d.m_nEventType[i]) || !in.Float(d.m_fEventReflectance[i])
+            || !in.Float(d.m_fEventLoss[i]) || !in.Float(d.m_fEventAttenuation[i]) || !in.Float(d.m_fEventTotalLoss[i]))
+            return false;
+    }
+    // A file that ends before its sampling rate is refused: no value may come from the file read
+    // before it.
+    return in.Float(d.m_fSamplingRate);
+}
+
+bool ReadOtdrFile(const std::string& path, OtdrData& data)
+{
+    if (!HasOtdrExtension(path))
+        return false;
+    std::string text;
+    if (!ReadText(path, text))
+        return false;
+    return ParseOtdrText(text, data);
+}
+
+std::string ReadOtdrTestDate(const std::string& folder, const std::string& name)
+{
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\')
+        path += '/';
+    path += name;
+    if (!HasOtdrExtension(path))
+        return {};
+    std::string text;
+    if (!ReadText(path, text))
+        return {};
+    // Only the fields up to the test date are read; the levels are scanned without being kept.
+    auto d = std::make_unique<OtdrData>();
+    NumberScanner in(text);
+    if (!ScanThroughGroupIndex(in, *d))
+        return {};
+    if (d->m_nPointCount < 1 || d->m_nRange < 400 || d->m_nRange > 500000 || d->m_nPulseWidth < 1
+        || d->m_nPulseWidth > 50000 || d->m_nWavelength < 800 || d->m_nWavelength > 1700 || d->m_fGroupIndex < 1.2f
+        || d->m_fGroupIndex > 1.8f)
+        return {};
+    if (!in.Float(d->m_fAverageTime) || !in.Int(d->m_nTestKindA) || !in.Int(d->m_nTestKindB) || !ScanTestDate(in, *d))
+        return {};
+    char buf[64];
+    std::snprintf(buf,
+                  sizeof buf,
+                  "%4d.%02d.%02d  %02d:%02d:%02d",
+                  d->m_nYear,
+                  d->m_nMonth,
+                  d->m_nDay,
+                  d->m_nHour,
+                  d->m_nMinute,
+                  d->m_nSecond);
+    return buf;
+}
+
+}  // namespace otdr

@@ -1,0 +1,151 @@
+#include "device/OtdrFile.h"
+
+#include "support/DeviceFiles.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace otdr {
+namespace {
+
+using test::OtdrSpec;
+
+class OtdrFileTest : public testing::Test
+{
+protected:
+    bool Read(const OtdrSpec& spec, const std::string& name = "trace.otdr")
+    {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(test::WriteFileBytes(path, test::BuildOtdrText(spec)));
+        return ReadOtdrFile(path, *data);
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<OtdrData> data = std::make_unique<OtdrData>();
+};
+
+TEST_F(OtdrFileTest, ReadsEveryField)
+{
+    OtdrSpec spec;
+    spec.levels = {30.5, 30.25, -1.125};
+    spec.events = {{10, 2, -55.5, 0.25, 0.21, 1.5}, {2000, 1, -14.0, 0.5, 0.19, 2.0}};
+    ASSERT_TRUE(Read(spec));
+    EXPECT_EQ(data->m_nPointCount, 3);
+    EXPECT_DOUBLE_EQ(data->m_dLevel[1], 30.25);
+    EXPECT_DOUBLE_EQ(data->m_dLevel[2], -1.125);
+    EXPECT_EQ(data->m_nRange, 8000);
+    EXPECT_EQ(data->m_nPulseWidth, 100);
+    EXPECT_EQ(data->m_nWavelength, 1550);
+    EXPECT_FLOAT_EQ(data->m_fGroupIndex, 1.4685f);
+    EXPECT_FLOAT_EQ(data->m_fAverageTime, 15.0f);
+    EXPECT_EQ(data->m_nTestKindB, 1);
+    EXPECT_EQ(data->m_nYear, 2024);
+    EXPECT_EQ(data->m_nSecond, 9);
+    EXPECT_EQ(data->m_nEventCount, 2);
+    EXPECT_EQ(data->m_nEventPosition[1], 2000);
+    EXPECT_EQ(data->m_nEventType[0], 2);
+    EXPECT_FLOAT_EQ(data->m_fEventReflectance[0], -55.5f);
+    EXPECT_FLOAT_EQ(data->m_fEventLoss[1], 0.5f);
+    EXPECT_FLOAT_EQ(data->m_fEventAttenuation[1], 0.19f);
+    EXPECT_FLOAT_EQ(data->m_fEventTotalLoss[1], 2.0f);
+    EXPECT_FLOAT_EQ(data->m_fSamplingRate, 25e6f);
+}
+
+TEST_F(OtdrFileTest, RefusesAndReplacesValues)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(OtdrSpec&);
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        {"100 events",
+         [](OtdrSpec& s) {
+             s.events.assign(100, {5, 2, -50, 0.1, 0.2, 1});
+         },
+         true},
+        {"101 events",
+         [](OtdrSpec& s) {
+             s.events.assign(101, {5, 2, -50, 0.1, 0.2, 1});
+         },
+         false},
+        {"wavelength 1700", [](OtdrSpec& s) { s.wavelength = 1700; }, true},
+        {"wavelength 1701", [](OtdrSpec& s) { s.wavelength = 1701; }, false},
+        {"wavelength 799", [](OtdrSpec& s) { s.wavelength = 799; }, false},
+        {"range 399", [](OtdrSpec& s) { s.range = 399; }, false},
+        {"range 500000", [](OtdrSpec& s) { s.range = 500000; }, true},
+        {"range 500001", [](OtdrSpec& s) { s.range = 500001; }, false},
+        {"pulse 0", [](OtdrSpec& s) { s.pulseWidth = 0; }, false},
+        {"pulse 50001", [](OtdrSpec& s) { s.pulseWidth = 50001; }, false},
+        {"32768 points", [](OtdrSpec& s) { s.levels.assign(32768, 10.0); }, true},
+        {"32769 points announced", [](OtdrSpec& s) { s.pointCountOverride = 32769; }, false},
+        {"negative point count", [](OtdrSpec& s) { s.pointCountOverride = -5; }, false},
+        {"fewer levels than announced", [](OtdrSpec& s) { s.pointCountOverride = 16385; }, false},
+        {"ends before the sampling rate", [](OtdrSpec& s) { s.stopBeforeSamplingRate = true; }, false},
+    };
+    for (const Case& c : cases) {
+        OtdrSpec spec;
+        c.change(spec);
+        EXPECT_EQ(Read(spec), c.accepted) << c.what;
+    }
+}
+
+TEST_F(OtdrFileTest, GroupIndexAndAveragingTimeDefaults)
+{
+    OtdrSpec spec;
+    spec.groupIndex = 1.9;
+    spec.averageTime = 0.5;
+    ASSERT_TRUE(Read(spec));
+    EXPECT_FLOAT_EQ(data->m_fGroupIndex, 1.4685f);
+    EXPECT_FLOAT_EQ(data->m_fAverageTime, 30.0f);
+
+    spec.groupIndex = 1.2;
+    spec.averageTime = 1000;
+    ASSERT_TRUE(Read(spec));
+    EXPECT_FLOAT_EQ(data->m_fGroupIndex, 1.2f);
+    EXPECT_FLOAT_EQ(data->m_fAverageTime, 1000.0f);
+}
+
+TEST_F(OtdrFileTest, ExtensionInAnyCase)
+{
+    OtdrSpec spec;
+    EXPECT_TRUE(Read(spec, "TRACE.OTDR"));
+    EXPECT_TRUE(Read(spec, "Trace.Otdr"));
+    EXPECT_FALSE(Read(spec, "trace.txt"));
+    EXPECT_FALSE(Read(spec, "trace.otd"));
+    EXPECT_FALSE(ReadOtdrFile(dir.File("missing.otdr"), *data));
+}
+
+TEST_F(OtdrFileTest, NumbersThatAreNotNumbersRefuseTheFile)
+{
+    for (const char* text : {"", "abc", "3 1 2", "3 1 2 x 8000", "99999999999999999999 1"}) {
+        EXPECT_FALSE(ParseOtdrText(text, *data)) << text;
+    }
+}
+
+TEST_F(OtdrFileTest, TestDateForTheFileLists)
+{
+    OtdrSpec spec;
+    ASSERT_TRUE(test::WriteFileBytes(dir.File("a.otdr"), test::BuildOtdrText(spec)));
+    EXPECT_EQ(ReadOtdrTestDate(dir.Path().string(), "a.otdr"), "2024.03.05  07:08:09");
+    EXPECT_EQ(ReadOtdrTestDate(dir.Folder(), "a.otdr"), "2024.03.05  07:08:09");
+
+    // No replacement of the group index here: outside 1.2..1.8 there is no date.
+    spec.groupIndex = 1.9;
+    ASSERT_TRUE(test::WriteFileBytes(dir.File("b.otdr"), test::BuildOtdrText(spec)));
+    EXPECT_EQ(ReadOtdrTestDate(dir.Folder(), "b.otdr"), "");
+
+    spec = OtdrSpec{};
+    spec.levels.clear();
+    ASSERT_TRUE(test::WriteFileBytes(dir.File("c.otdr"), test::BuildOtdrText(spec)));
+    EXPECT_EQ(ReadOtdrTestDate(dir.Folder(), "c.otdr"), "");
+    EXPECT_EQ(ReadOtdrTestDate(dir.Folder(), "missing.otdr"), "");
+    ASSERT_TRUE(test::WriteFileBytes(dir.File("d.txt"), test::BuildOtdrText(OtdrSpec{})));
+    EXPECT_EQ(ReadOtdrTestDate(dir.Folder(), "d.txt"), "");
+}
+
+}  // namespace
+}  // namespace otdr
