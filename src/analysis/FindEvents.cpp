@@ -1,0 +1,747 @@
+// Event detection of the standard analysis: candidates from the difference array, steep rises
+// near the start, reflections beyond the noise start, then refinement and trimming.
+
+#include "analysis/CAnalyse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace otdr {
+
+namespace {
+
+std::size_t Ix(int i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+constexpr std::uint16_t Pos(std::uint16_t v)
+{
+    return v & PositionMask;
+}
+
+constexpr bool IsRefl(std::uint16_t v)
+{
+    return (v & ReflectiveBit) != 0;
+}
+
+}  // namespace
+
+int CAnalyse::Mean3(int p) const
+{
+    p = std::clamp(p, 2, TraceLength - 1);
+    return (m_Trace[Ix(p - 2)] + m_Trace[Ix(p - 1)] + m_Trace[Ix(p)]) / 3;
+}
+
+void CAnalyse::FillMarks(int threshold)
+{
+    m_Work[0] = 0;
+    for (int j = 1; j <= 16000; ++j) {
+        const int d = m_Diff[Ix(j)];
+        m_Work[Ix(j)] = d > threshold ? 400 : (d + threshold < 0 ? 50 : 0);
+    }
+}
+
+bool CAnalyse::RemoveEvent(int index)
+{
+    const int n = m_EventList[0];
+    if (index < 1 || index > n)
+        return false;
+    for (int i = index; i < n; ++i)
+        m_EventList[Ix(i)] = m_EventList[Ix(i + 1)];
+    m_EventList[Ix(n)] = 0;
+    m_EventList[0] = static_cast<std::uint16_t>(n - 1);
+    return true;
+}
+
+bool CAnalyse::InsertEvent(int index, std::uint16_t value, int capacity)
+{
+    const int n = m_EventList[0];
+    if (n >= capacity || n >= EventListWords - 1)
+        return false;
+    index = std::clamp(index, 1, n + 1);
+    for (int i = n; i >= index; --i)
+        m_EventList[Ix(i + 1)] = m_EventList[Ix(i)];
+    m_EventList[Ix(index)] = value;
+    m_EventList[0] = static_cast<std::uint16_t>(n + 1);
+    return true;
+}
+
+// One pass over the marks: an upward mark edge held for 51 samples is a candidate at i + 89
+// (the end of the 80-sample difference window plus its 10-sample mean), merged with the
+// previous candidate when the marks stay constant between them.
+void CAnalyse::MarkPass(int first, bool intoEventList, std::uint16_t* list, int& count, int capacity)
+{
+    const auto& m = m_Work;
+    const int n1 = m_nNoiseStart;
+    const int max = m_nTraceMax;
+    const int saturated = max - static_cast<int>(max * 0.05);
+    int i = std::max(first, 1);
+    while (i <= n1) {
+        if (i + 90 >= TraceLength)  // guarded by the noise start limit, kept for safety
+            break;
+        if (!(m[Ix(i)] - m[Ix(i - 1)] > 1)) {
+            ++i;
+            continue;
+        }
+        bool held = true;
+        for (int p = i; p <= i + 50; ++p) {
+            if (m[Ix(p + 1)] < m[Ix(p)]) {
+                held = false;
+                break;
+            }
+        }
+        if (!held) {
+            ++i;
+            continue;
+        }
+        if (m_TraceCopy[Ix(i + 89)] >= saturated) {
+            ++i;
+            continue;
+        }
+        bool merged = false;
+        const int lastCount = intoEventList ? m_EventList[0] : count;
+        if (lastCount > 0) {
+            const int last = intoEventList ? Pos(m_EventList[Ix(lastCount)]) : list[lastCount - 1];
+            merged = true;
+            for (int q = last; q <= i + 88; ++q) {
+                if (m[Ix(q + 1)] != m[Ix(q)]) {
+                    merged = false;
+                    break;
+                }
+            }
+        }
+        if (!merged && i > 100) {
+            if (intoEventList) {
+                if (m_EventList[0] < capacity)
+                    InsertEvent(m_EventList[0] + 1, static_cast<std::uint16_t>(i + 89), capacity);
+            } else if (count < capacity) {
+                list[count++] = static_cast<std::uint16_t>(i + 89);
+            }
+        }
+        if (m[Ix(i + 51)] > 0) {
+            int p = i + 51;
+            while (p <= 16000 && m[Ix(p)] > 0)
+                ++p;
+            if (m[Ix(p - 1)] == 50 && p - i < 2000)
+                p += 10;
+            i = p + 1;
+        } else {
+            ++i;
+        }
+    }
+}
+
+void CAnalyse::FindEvents()
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int pw = m_nPulseWidth;
+    const int n1 = std::min<int>(m_nNoiseStart, 15500);
+    const int max = m_nTraceMax;
+    auto& t = m_Trace;
+    auto& m = m_Work;
+    auto& d = m_Diff;
+
+    // 1. Scaling: the difference array relative to the typical fibre value, × 20.
+    EstimateDiffNoise();
+    for (int j = 0; j <= 16000; ++j)
+        d[Ix(j)] = (d[Ix(j)] - m_nDiffNoise) * 20;
+    // Twice the scaled drop of plain fibre over 80 samples. It is a 16-bit value; very large
+    // spacings at 850 nm would overflow it, so it is held at the 16-bit maximum instead.
+    const double kRaw = sp * 80 * att * 20 * 2;
+    const int kAdaptive = static_cast<int>(std::min(kRaw, 32767.0));
+
+    // 2. Adaptive pass into the local list L.
+    std::array<std::uint16_t, 48> local{};
+    int localCount = 0;
+    FillMarks(kAdaptive);
+    MarkPass(10, false, local.data(), localCount, 48);
+
+    // 3. Strong rises into the start edges, with the fixed threshold.
+    FillMarks(480);
+    const int u0 = (m_nRangeIndex == 3 && pw >= 100) ? static_cast<int>(30 / sp) : 20;
+    for (int u = std::max(u0, 1); u <= n1; ++u) {
+        if (d[Ix(u - 1)] > -10000)
+            continue;
+        bool held = true;
+        for (int v = u; v <= u + 20; ++v) {
+            if (d[Ix(v)] > -10000) {
+                held = false;
+                break;
+            }
+        }
+        if (!held)
+            continue;
+        int v = u;
+        while (v >= 21 && m_TraceCopy[Ix(v + 89)] > max - static_cast<int>(max * 0.08))
+            --v;
+        const int count = m_StartEdges[0];
+        if (count == 0) {
+            if (v > 20) {
+                m_StartEdges[1] = static_cast<std::uint16_t>(v + 89);
+                m_StartEdges[0] = 1;
+            }
+        } else if (v + 89 - m_StartEdges[Ix(count)] > 50 && count < 198) {
+            m_StartEdges[Ix(count + 1)] = static_cast<std::uint16_t>(v + 89);
+            m_StartEdges[0] = static_cast<std::uint16_t>(count + 1);
+        }
+    }
+
+    // 4. Fixed pass into the event list.
+    const int i0 = (m_nRangeIndex == 3 && pw >= 100) ? static_cast<int>(30 / sp) : 10;
+    int unused = 0;
+    MarkPass(i0, true, nullptr, unused, 198);
+
+    // 5. Merge L into the event list.
+    for (int c = 0; c < localCount; ++c) {
+        const int x = local[Ix(c)];
+        int best = n1;
+        bool matched = false;
+        int insertAt = m_EventList[0] + 1;
+        for (int e = 1; e <= m_EventList[0]; ++e) {
+            const int pe = Pos(m_EventList[Ix(e)]);
+            if (!matched && x - pe < -500) {
+                insertAt = e;
+                break;
+            }
+            const int dist = std::abs(x - pe);
+            if (dist <= 500 && dist < best) {
+                best = dist;
+                matched = true;
+            }
+        }
+        if (!matched && m_EventList[0] < 199)
+            InsertEvent(insertAt, static_cast<std::uint16_t>(x), 199);
+    }
+
+    // 6. Check the strong rises against the levels before them.
+    for (int idx = 1; idx <= m_StartEdges[0];) {
+        int p = m_StartEdges[Ix(idx)];
+        int steps = 0;
+        while (p >= 1 && t[Ix(p - 1)] < t[Ix(p)] && steps < 40) {
+            --p;
+            ++steps;
+        }
+        m_StartEdges[Ix(idx)] = static_cast<std::uint16_t>(p);
+        bool removed = false;
+        if (p >= 201 && p <= 15999) {
+            int mx = 0;
+            for (int b = 0; b < 8; ++b) {
+                int s = 0;
+                for (int k = 0; k < 10; ++k)
+                    s += t[Ix(p + 10 * b + k)];
+                mx = std::max(mx, s / 10);
+            }
+            auto mean10 = [&](int from) {
+                int s = 0;
+                for (int k = 0; k < 10; ++k)
+                    s += t[Ix(from + k)];
+                return s / 10;
+            };
+            const int a = mean10(p - 9);
+            const int b = mean10(p - 19);
+            const int c = mean10(p - 29);
+            const bool notHigh = mx < a + 2000 && mx < b + 2000 && mx < c + 2000;
+            const bool weak = mx <= a + 200 || mx <= b + 200 || mx <= c + 200 || std::abs(a - b) >= 100
+                              || std::abs(b - c) >= 100 || std::abs(a - c) >= 100;
+            if (notHigh && weak) {
+                const int n = m_StartEdges[0];
+                for (int k = idx; k < n; ++k)
+                    m_StartEdges[Ix(k)] = m_StartEdges[Ix(k + 1)];
+                m_StartEdges[Ix(n)] = 0;
+                m_StartEdges[0] = static_cast<std::uint16_t>(n - 1);
+                removed = true;
+            }
+        }
+        // After a removal the entry that moved into this place is not examined.
+        idx += 1;
+        (void)removed;
+    }
+
+    // 7. Merge the strong rises into the list as reflective events.
+    {
+        int i = 1;
+        int j = 1;
+        auto constantMarks = [&](int from, int to) {
+            for (int q = from; q < to; ++q) {
+                if (m[Ix(q + 1)] != m[Ix(q)])
+                    return false;
+            }
+            return true;
+        };
+        while (i <= m_EventList[0] && j <= m_StartEdges[0]) {
+            const int e = Pos(m_EventList[Ix(i)]);
+            const int s = m_StartEdges[Ix(j)];
+            const auto sv = static_cast<std::uint16_t>(s | ReflectiveBit);
+            if (e < s) {
+                if ((s - e < 16 && m[Ix(e)] == 50) || constantMarks(e, s)) {
+                    m_EventList[Ix(i)] = sv;
+                    ++j;
+                }
+                ++i;
+            } else if (s < e) {
+                if (e - s < 11 || constantMarks(s, e))
+                    m_EventList[Ix(i)] = sv;
+                else
+                    InsertEvent(i, sv, 198);
+                ++i;
+                ++j;
+            } else {
+                m_EventList[Ix(i)] |= ReflectiveBit;
+                ++i;
+                ++j;
+            }
+        }
+        for (; j <= m_StartEdges[0] && m_EventList[0] < 199; ++j)
+            InsertEvent(m_EventList[0] + 1, static_cast<std::uint16_t>(m_StartEdges[Ix(j)] | ReflectiveBit), 199);
+    }
+
+    // 8. Drop a trailing bump.
+    if (m_EventList[0] >= 2) {
+        const int n = m_EventList[0];
+        const int p = Pos(m_EventList[Ix(n)]);
+        const int q = Pos(m_EventList[Ix(n - 1)]);
+        if (500 < p && p < 16000 && m[Ix(p)] > 0 && m[Ix(q)] == 50 && p - q < 1000 && d[Ix(p)] > -10000) {
+            auto mean20 = [&](int from) {
+                int s = 0;
+                for (int k = 0; k < 20; ++k)
+                    s += t[Ix(from + k)];
+                return s / 20;
+            };
+            const int a = mean20(p - 200);
+            const int b = mean20(p - 100);
+            const int c = mean20(p + 100);
+            const int dm = mean20(p + 200);
+            const int e = mean20(p - 20);
+            if ((b + 400 < e || a + 400 < e) && (c + 800 < e || dm + 800 < e))
+                RemoveEvent(n);
+        }
+    }
+
+    // 9. Drop events on the steep tail.
+    while (m_EventList[0] > 3) {
+        const int p = Pos(m_EventList[Ix(m_EventList[0])]);
+        if (p <= 80 || p >= 16000 || m[Ix(p - 80)] <= 50 || p <= 600)
+            break;
+        FitLine(p, p - 600);
+        if (std::fabs(m_fLsaSlope) <= 4.0f || sp * 600 <= 200)
+            break;
+        RemoveEvent(m_EventList[0]);
+    }
+
+    // 10. Cut at the low end.
+    for (int i = 1; i <= m_EventList[0]; ++i) {
+        const int p = Pos(m_EventList[Ix(i)]);
+        if (p > 20 && p + 10 < TraceLength && t[Ix(p)] < 5000 && t[Ix(p + 10)] < 8500) {
+            for (int k = i + 1; k <= m_EventList[0]; ++k)
+                m_EventList[Ix(k)] = 0;
+            m_EventList[0] = static_cast<std::uint16_t>(i);
+            break;
+        }
+    }
+
+    // 11. Flag large drops (more than 4.5 dB within 80 samples).
+    for (int i = 1; i <= m_EventList[0]; ++i) {
+        const int p = Pos(m_EventList[Ix(i)]);
+        if (p <= 16000 && d[Ix(p)] > 90000)
+            m_EventList[Ix(i)] |= ReflectiveBit;
+    }
+
+    // 12. Reflections beyond the noise start.
+    m_nExtraReflective = 0;
+    if (n1 > 400 && n1 < m_nFarEnd && m_nFarEnd < 16000) {
+        std::int64_t farSum = 0;
+        for (int k = 16000; k < 16300; ++k)
+            farSum += t[Ix(k)];
+        const int farMean = static_cast<int>(farSum / 300);
+        const int noiseMax = static_cast<int>(m_nNoiseMax);
+        int med = 0;
+        int medAt = -1000;
+        int u = n1;
+        while (u <= m_nFarEnd) {
+            if (u == n1 || u - medAt > 70) {
+                med = Median100(t.data() + u - 70);
+                medAt = u;
+            }
+            const int thr = std::max(2 * med, static_cast<int>(1.3 * noiseMax));
+            int peak = 0;
+            int run = 0;
+            for (int v = u; v < m_nFarEnd && t[Ix(v)] > thr; ++v) {
+                peak = std::max<int>(peak, t[Ix(v)]);
+                ++run;
+            }
+            const bool reflection = (run >= 25 && peak > 1.5 * noiseMax && peak > 2.5 * med)
+                                    || (run >= 6 && peak > 2 * noiseMax && peak > 3 * med);
+            if (reflection) {
+                std::int64_t s = 0;
+                for (int k = u - 400; k <= u - 101; ++k)
+                    s += t[Ix(k)];
+                if (s / 300 > farMean + 3000) {
+                    if (m_EventList[0] < 199)
+                        InsertEvent(m_EventList[0] + 1, static_cast<std::uint16_t>(u | ReflectiveBit), 199);
+                    ++m_nExtraReflective;
+                    u += run + 1;
+                    continue;
+                }
+                ++u;
+                continue;
+            }
+            // A stretch that is no reflection stays none from any later start inside it while
+            // the median is the same (its run and peak can only shrink): skip it.
+            if (run > 1)
+                u = std::min(u + run, std::max(u + 1, medAt + 71));
+            else
+                ++u;
+        }
+    }
+
+    // 13. Refine every event to its foot, find hidden reflections, drop flagged events that
+    // show no peak.
+    int floor = 0;
+    EstimateNoiseFloor(floor);
+    RefineEvents(floor);
+
+    // 14. Merge close events.
+    MergeCloseEvents();
+
+    // 15. Check the last event.
+    CheckLastEvent(floor);
+}
+
+void CAnalyse::RefineEvents(int floor)
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int pw = m_nPulseWidth;
+    auto& t = m_Trace;
+    (void)floor;
+
+    for (int k = 1; k <= m_EventList[0];) {
+        const int n = m_EventList[0];
+        const std::uint16_t flag = m_EventList[Ix(k)] & ReflectiveBit;
+        int p = Pos(m_EventList[Ix(k)]);
+        const int prev = k > 1 ? Pos(m_EventList[Ix(k - 1)]) : -1000;
+        const int next = k < n ? Pos(m_EventList[Ix(k + 1)]) : -1;
+        auto adopt = [&](int q) {
+            const bool farFromPrev = k == 1 || q - prev > 5;
+            const bool farFromNext = next < 0 || next - q > 5;
+            if (farFromPrev && farFromNext)
+                p = q;
+        };
+
+        // Foot search.
+        if (p > 10 && p < TraceLength) {
+            int q = p;
+            while (q >= 11) {
+                const int tq = t[Ix(q)];
+                if (tq <= t[Ix(q - 1)] + 10
+                    && (tq <= t[Ix(q - 1)] + 4 || tq <= t[Ix(q - 2)] + 8 || tq <= t[Ix(q - 3)] + 12))
+                    break;
+                --q;
+            }
+            adopt(q);
+        }
+        if (p < 20) {
+            RemoveEvent(k);
+            continue;
+        }
+
+        if (!flag && p >= 100 && p < 15881) {
+            const int base = Mean3(p);
+            int w1 = std::max(50, static_cast<int>(pw * 1.2 / (sp * 10)));
+            int w2 = 50;
+            if (k > 1 && p - prev < 100)
+                w1 = (p - prev) / 3;
+            if (next >= 0 && next - p < 100)
+                w2 = (next - p) / 3;
+            w1 = std::max(w1, 5);
+            w2 = std::max(w2, 5);
+            bool hidden = false;
+            if (w1 <= p && p + w2 < 16000) {
+                int highest = -1;
+                int highestAt = p;
+                int cross1000 = 0;
+                int cross500 = 0;
+                bool above1000 = false;
+                bool above500 = false;
+                bool firstMean = true;
+                for (int q = p - w1; q <= p + w2; q += 3) {
+                    const int mq = Mean3(q);
+                    if (mq > highest) {
+                        highest = mq;
+                        highestAt = q;
+                    }
+                    const bool a1 = mq > base + 1000;
+                    const bool a5 = mq > base + 500;
+                    if (!firstMean) {
+                        cross1000 += a1 != above1000;
+                        cross500 += a5 != above500;
+                    }
+                    above1000 = a1;
+                    above500 = a5;
+                    firstMean = false;
+                }
+                if (cross1000 == 2 && cross500 <= 2) {
+                    // A hump more than 1 dB above the base that falls back: a reflection. Its
+                    // foot is where the rise into the peak starts, within 30 samples of it.
+                    int low = 65535;
+                    for (int q = std::max(p - w1, 2); q <= highestAt; ++q)
+                        low = std::min(low, Mean3(q));
+                    int q = highestAt;
+                    const int limit = std::max(highestAt - 30, 3);
+                    while (q > limit && t[Ix(q - 1)] < t[Ix(q)] + 2 && t[Ix(q - 1)] > low + (highest - low) / 5)
+                        --q;
+                    while (q > limit && t[Ix(q)] - t[Ix(q - 1)] > 2)
+                        --q;
+                    int np = std::min(q, next >= 0 ? (p + next) / 2 : q);
+                    if (k > 1 && np < prev + 10)
+                        np = prev + 10;
+                    adopt(np);
+                    m_EventList[Ix(k)] = static_cast<std::uint16_t>(p | ReflectiveBit);
+                    hidden = true;
+                }
+            }
+            if (!hidden) {
+                // Departure from the fibre line fitted before the event: the first of the 10
+                // points before a place that all lie on the line within att × distance plus the
+                // noise, followed by a place below it.
+                const int fitTo = p - 20;
+                const int fitFrom = std::max(k > 1 ? prev + 20 : 20, p - 220);
+                if (fitTo - fitFrom >= 30) {
+                    FitLine(fitFrom, fitTo);
+                    const double off = m_fLsaOffset;
+                    const double slope = m_fLsaSlope * sp;  // level units per sample
+                    std::int64_t dev = 0;
+                    for (int q = fitFrom; q <= fitTo; ++q)
+                        dev += static_cast<std::int64_t>(std::fabs(t[Ix(q)] - (off + slope * q)));
+                    const double tol = 3.0 * static_cast<double>(dev) / (fitTo - fitFrom + 1) + 3 + att * sp * 10;
+                    for (int q = p - 20; q <= std::min(p + 100, 15990); ++q) {
+                        if (t[Ix(q)] + tol < off + slope * q && t[Ix(q + 1)] + tol < off + slope * (q + 1)
+                            && t[Ix(q + 2)] + tol < off + slope * (q + 2)) {
+                            int np = q;
+                            if (next >= 0)
+                                np = std::min(np, (p + next) / 2);
+                            if (k > 1 && np < prev + 10)
+                                np = prev + 10;
+                            adopt(np);
+                            break;
+                        }
+                    }
+                }
+                m_EventList[Ix(k)] = static_cast<std::uint16_t>(p);
+            }
+        } else if (flag && p >= 80 && p <= 16000) {
+            const int u = pw < 3000 ? 5 : (pw < 10000 ? 10 : 20);
+            std::array<int, 8> b{};
+            int lo = 0;
+            int hi = 0;
+            for (int j = 0; j < 8; ++j) {
+                int s = 0;
+                for (int i = 0; i < u; ++i)
+                    s += t[Ix(p - 4 * u + j * u + i)];
+                b[Ix(j)] = s / u;
+                if (b[Ix(j)] < b[Ix(lo)])
+                    lo = j;
+                if (b[Ix(j)] > b[Ix(hi)])
+                    hi = j;
+            }
+            int lateHi = 4;
+            for (int j = 5; j < 8; ++j) {
+                if (b[Ix(j)] > b[Ix(lateHi)])
+                    lateHi = j;
+            }
+            const int low = b[Ix(lo)];
+            const int high = b[Ix(hi)];
+            if (high > low + 300 || (high > low + 200 && lo < hi)) {
+                // Back from the peak to the foot of the rise: the first sample that is at most 2
+                // above its predecessor and below the low level plus a fifth of the rise.
+                int peakAt = p - 4 * u + hi * u;
+                for (int i = p - 4 * u + hi * u; i < p - 4 * u + (hi + 1) * u; ++i) {
+                    if (t[Ix(i)] > t[Ix(peakAt)])
+                        peakAt = i;
+                }
+                if (lo > hi) {
+                    // The high lies before the low: the event sits on the falling side of a
+                    // peak that started before the window; its foot is before the peak.
+                    peakAt = std::min(peakAt, p);
+                }
+                const int rise = high - low;
+                int q = peakAt;
+                const int stop = std::max(k > 1 ? prev + 6 : 3, peakAt - 8 * u - 40);
+                while (q > stop && !(t[Ix(q)] <= t[Ix(q - 1)] + 2 && t[Ix(q)] < low + rise / 5))
+                    --q;
+                adopt(q);
+                m_EventList[Ix(k)] = static_cast<std::uint16_t>(p | ReflectiveBit);
+            } else {
+                bool falling = true;
+                for (int j = 1; j < 8; ++j) {
+                    if (b[Ix(j)] > b[Ix(j - 1)])
+                        falling = false;
+                }
+                const int fallAll = b[0] - b[7];
+                const double fibre = att * sp * 7 * u;
+                // The window's first half flat (the fibre) and the fall after it: the start of
+                // a drop, not the falling edge of a peak. It stays, as a loss.
+                const bool flatStart = std::abs(b[0] - b[3]) <= std::max(60.0, 3 * fibre);
+                if (falling && fallAll > fibre + 100 && !flatStart) {
+                    if (k == 1) {
+                        const int q = LocateEvent(p, 1, 0);
+                        adopt(q);
+                        m_EventList[Ix(k)] = static_cast<std::uint16_t>(p);
+                    } else {
+                        RemoveEvent(k);
+                        continue;
+                    }
+                } else if (falling || flatStart) {
+                    m_EventList[Ix(k)] = static_cast<std::uint16_t>(p);
+                } else {
+                    // No peak and no fall: the flag has nothing to show for it.
+                    RemoveEvent(k);
+                    continue;
+                }
+            }
+        } else {
+            m_EventList[Ix(k)] = static_cast<std::uint16_t>(p | flag);
+        }
+        ++k;
+    }
+}
+
+void CAnalyse::MergeCloseEvents()
+{
+    const int w = PulseSamples(m_nPulseWidth, m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0);
+    auto& t = m_Trace;
+    for (int k = m_EventList[0]; k >= 2; --k) {
+        if (k > m_EventList[0])
+            continue;
+        const int a = Pos(m_EventList[Ix(k - 1)]);
+        const int b = Pos(m_EventList[Ix(k)]);
+        if (b <= a + w * 6 / 5 || b <= a + 5) {
+            if (!IsRefl(m_EventList[Ix(k - 1)]) && IsRefl(m_EventList[Ix(k)]))
+                m_EventList[Ix(k - 1)] = m_EventList[Ix(k)];
+            RemoveEvent(k);
+        } else if (IsRefl(m_EventList[Ix(k - 1)]) && a > 100 && (b - a < 500 || b <= a + 2 * w)
+                   && Mean3(b) > Mean3(a) + 500) {
+            const int len = (b - a) / 8;
+            const int ref = (t[Ix(a - 4)] + t[Ix(a - 3)] + t[Ix(a - 2)] + t[Ix(a - 1)] + t[Ix(a)]) / 5 + 300;
+            int found = -1;
+            if (len > 0) {
+                for (int blk = 7; blk >= 0; --blk) {
+                    int s = 0;
+                    for (int i = 0; i < len; ++i)
+                        s += t[Ix(a + 1 + blk * len + i)];
+                    if (s / len < ref) {
+                        found = blk;
+                        break;
+                    }
+                }
+            }
+            if (found < 3)
+                RemoveEvent(k);
+        }
+    }
+}
+
+void CAnalyse::CheckLastEvent(int floor)
+{
+    auto& t = m_Trace;
+    const int n1 = m_nNoiseStart;
+    auto mean = [&](int from, int count) {
+        std::int64_t s = 0;
+        for (int i = from; i < from + count; ++i)
+            s += t[Ix(std::clamp(i, 0, TraceLength - 1))];
+        return static_cast<int>(s / count);
+    };
+    if (m_EventList[0] == 0)
+        return;
+    int last = m_EventList[0];
+    int p = Pos(m_EventList[Ix(last)]);
+    bool lastRefl = IsRefl(m_EventList[Ix(last)]);
+
+    if (!lastRefl && p > n1) {
+        bool remove = p < 130 || p > 16084;
+        if (!remove) {
+            const int n0 = mean(p - 100, 100);
+            const int na = mean(p, 100);
+            const int nb = mean(p + 100, 100);
+            const int nc = mean(p + 200, 100);
+            const int dd = std::max({(n0 - nc) / 3, n0 - na, (n0 - nb) / 2}) * 32 / 100;
+            remove = n0 <= nc + 2000 || (n0 <= nb + 2000 && (n0 <= na + 1000 || n0 <= nb + 1000)) || dd < 2;
+        }
+        if (remove) {
+            RemoveEvent(last);
+            if (m_EventList[0] == 0)
+                return;
+            last = m_EventList[0];
+            p = Pos(m_EventList[Ix(last)]);
+            lastRefl = IsRefl(m_EventList[Ix(last)]);
+        }
+    }
+
+    // Everything after the last true reflection is noise when the trace there lies at the noise
+    // floor: a ghost or a noise spike after the fibre end is cut, a real reflective end that
+    // follows live fibre stays.
+    bool steady = false;
+    if (lastRefl && p > 1000 && p < 15000) {
+        const int at = t[Ix(p)];
+        int later = mean(p + 50 - 100, 100);
+        for (int j = 1; j < 10; ++j) {
+            const int m = mean(p + 50 - 100 * (j + 1), 100);
+            if (m <= later + 100)
+                break;
+            if (m >= at + 4000) {
+                steady = true;
+                break;
+            }
+            later = m;
+        }
+    }
+    const bool lastInNoise = p > 400 && mean(p - 300, 250) < floor + 4000;
+    if (!(!lastRefl || steady || lastInNoise))
+        return;
+    int r = -1;
+    for (int i = last - 1; i >= 1; --i) {
+        if (IsRefl(m_EventList[Ix(i)])) {
+            r = i;
+            break;
+        }
+    }
+    if (r < 0)
+        return;
+    const int pr = Pos(m_EventList[Ix(r)]);
+    if (!(n1 <= pr + 3600))
+        return;
+    const int blocks = (p - pr) / 32;
+    if (blocks < 3) {
+        for (int k = r + 1; k <= m_EventList[0]; ++k)
+            m_EventList[Ix(k)] = 0;
+        m_EventList[0] = static_cast<std::uint16_t>(r);
+        return;
+    }
+    // The peak of r lies in the first half of the blocks; follow its fall, then look at what the
+    // stretch does up to the last event.
+    int peakBlock = 0;
+    for (int b = 0; b < std::max(1, blocks / 2); ++b) {
+        if (mean(pr + 32 * b, 32) > mean(pr + 32 * peakBlock, 32))
+            peakBlock = b;
+    }
+    int b = peakBlock;
+    while (b + 1 < blocks && mean(pr + 32 * (b + 1), 32) < mean(pr + 32 * b, 32))
+        ++b;
+    int noiseBlocks = 0;
+    int total = 0;
+    for (int j = b + 1; j < blocks - 1; ++j) {
+        ++total;
+        if (mean(pr + 32 * j, 32) < floor + 4000)
+            ++noiseBlocks;
+    }
+    if (total == 0 || noiseBlocks * 4 >= total * 3) {
+        for (int k = r + 1; k <= m_EventList[0]; ++k)
+            m_EventList[Ix(k)] = 0;
+        m_EventList[0] = static_cast<std::uint16_t>(r);
+    }
+}
+
+}  // namespace otdr

@@ -1,0 +1,935 @@
+// The trace scan: noise floor, fibre end, dead zone, and the walk that finds rises
+// (reflections), drops (losses) and changes of slope.
+
+#include "analysis/CAnalyse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace otdr {
+
+namespace {
+
+constexpr int ScanLimit = 16300;  // the scan reads no sample at or beyond this one
+
+std::size_t Ix(int i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+}  // namespace
+
+int CAnalyse::MeanOf(int from, int count) const
+{
+    from = std::clamp(from, 0, TraceLength - 1);
+    count = std::clamp(count, 1, TraceLength - from);
+    std::int64_t sum = 0;
+    for (int i = from; i < from + count; ++i)
+        sum += m_Trace[Ix(i)];
+    return static_cast<int>(sum / count);
+}
+
+double CAnalyse::DeadZoneMetres() const
+{
+    const int pw = m_nPulseWidth;
+    switch (m_nRangeIndex) {
+    case 0:
+        return (m_nWavelengthIndex == 10 || m_nWavelengthIndex == 11) ? 2.0 : 0.8;
+    case 1:
+        return 2.0;
+    case 2:
+    case 3:
+        return 8.0;
+    case 4:
+        return 10.0;
+    case 5:
+        return 20.0;
+    case 6:
+    case 7:
+        return pw == 1000 ? 50.0 : (pw < 1000 ? 24.0 : 200.0);
+    case 8:
+        if (pw == 1000)
+            return 24.0;
+        if (pw == 5000)
+            return 200.0;
+        if (pw == 10000 || pw == 20000)
+            return 400.0;
+        return 30.0;
+    case 9:
+        if (pw == 1000)
+            return 36.0;
+        if (pw == 5000)
+            return 360.0;
+        if (pw == 10000 || pw == 20000)
+            return 600.0;
+        return 36.0;
+    default:
+        return 1.0;
+    }
+}
+
+bool CAnalyse::SameShape(int u, int previous) const
+{
+    if (u < previous + 8 || u > TraceLength - 1 || previous > TraceLength - 1)
+        return true;
+    for (int i = previous; i < u; ++i) {
+        if (m_Trace[Ix(i + 1)] + 5 < m_Trace[Ix(i)])
+            return false;
+    }
+    for (int a = previous; a < u && a + 3 < TraceLength; a += 2) {
+        if (m_Trace[Ix(a + 2)] + m_Trace[Ix(a + 3)] < m_Trace[Ix(a)] + m_Trace[Ix(a + 1)])
+            return false;
+    }
+    return true;
+}
+
+bool CAnalyse::CheckPlace(int u, int sigma, int maxA) const
+{
+    if (u < 50 || u > 15500)
+        return true;
+    auto mean3c = [this](int c) { return (m_Trace[Ix(c - 1)] + m_Trace[Ix(c)] + m_Trace[Ix(c + 1)]) / 3; };
+    int p = -1;
+    int g = u;
+    for (int c = u; c <= u + 101; ++c) {
+        const int m = mean3c(c);
+        if (m > p) {
+            p = m;
+            g = c;
+        }
+    }
+    const int tu = m_Trace[Ix(u)];
+    if (!((maxA >= p + 3000 || tu + 500 >= p) && (g <= u + 100 || tu + 200 >= p)))
+        return true;
+
+    // A flat top (a saturated reflection): accepted when both of its flanks fall clearly.
+    int d = 0;
+    for (int i = u; i < u + 300; ++i)
+        d = std::max<int>(d, m_Trace[Ix(i)]);
+    int equal = 0;
+    int firstEq = -1;
+    int lastEq = -1;
+    for (int i = u + 1; i < u + 300; ++i) {
+        if (m_Trace[Ix(i)] == d) {
+            ++equal;
+            if (firstEq < 0)
+                firstEq = i;
+            lastEq = i;
+        }
+    }
+    if (equal > 6) {
+        int t = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing)) / 2;
+        if (t < equal) {
+            t = std::max(t, 10);
+            auto flankFalls = [&](int from, int step) {
+                int before = d;
+                for (int b = 0; b < 4; ++b) {
+                    const int start = step < 0 ? from - (b + 1) * t : from + 1 + b * t;
+                    if (start < 0 || start + t > TraceLength)
+                        return false;
+                    const int m = MeanOf(start, t);
+                    if (m < d - 200)
+                        return true;
+                    if (m >= before)
+                        return false;
+                    before = m;
+                }
+                return false;
+            };
+            if (flankFalls(firstEq, -1) && flankFalls(lastEq, 1))
+                return true;
+        }
+    }
+
+    const int c = std::min(MeanOf(u - 19, 20), MeanOf(u - 49, 20));
+    const int h = p - c;
+    if (h > 2000)
+        return true;
+
+    // Swing test: a place inside an oscillating stretch is no event. The step is at least six
+    // times the trace's own noise there, so that plain noise never counts as a swing.
+    int i = u < 110 ? 10 : u - 100;
+    while (i > 0 && m_Trace[Ix(i)] < m_Trace[Ix(i + 1)])
+        --i;
+    if (i < 2)
+        return false;
+    int step = c < sigma ? (p - tu) / 2 : h / 2;
+    const int localNoise = m_BlockNoise[Ix(std::clamp(u / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+    step = std::max({step, 6 * localNoise, 30});
+    int rises = 0;
+    int falls = 0;
+    int k = i;
+    int turn = m_Trace[Ix(k)];
+    const int stop = std::min(i + 300, TraceLength - 1);
+    bool up = true;
+    while (k < stop) {
+        if (up) {
+            while (k < stop && m_Trace[Ix(k + 1)] >= m_Trace[Ix(k)])
+                ++k;
+            if (m_Trace[Ix(k)] - turn > step)
+                ++rises;
+        } else {
+            while (k < stop && m_Trace[Ix(k + 1)] <= m_Trace[Ix(k)])
+                ++k;
+            if (turn - m_Trace[Ix(k)] > step)
+                ++falls;
+        }
+        turn = m_Trace[Ix(k)];
+        up = !up;
+        if (k < stop && m_Trace[Ix(k + 1)] == m_Trace[Ix(k)])
+            ++k;
+    }
+    return !(rises >= 5 && falls >= 4);
+}
+
+int CAnalyse::LocateEvent(int p, int mode, int previous) const
+{
+    const int r = m_nRangeIndex;
+    const int k = (r >= 3 && r <= 7) ? 15 : 10;
+    int ws = std::max(p - k, previous + 8);
+    int we = p + 20 + 2 * k + (mode == 2 ? 50 : 0);
+    ws = std::clamp(ws, 3, ScanLimit - 2);
+    we = std::clamp(we, ws + 1, ScanLimit - 1);
+    if (p < 3 || p >= ScanLimit)
+        return std::clamp(p, 0, TraceLength - 1);
+
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int noise = m_BlockNoise[Ix(std::clamp(p / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+
+    // Start of a drop: the first place where the 5-sample level leaves the fibre line through
+    // the window start by more than the noise allows. Used by the drop and slope modes.
+    auto dropStart = [&](int from, int to) {
+        const int base = MeanOf(from - 5, 6);
+        const int tol = std::max(15, 2 * noise);
+        for (int q = from; q + 4 <= to; ++q) {
+            const double line = base - att * sp * (q + 2 - (from - 3));
+            if (MeanOf(q, 5) < line - tol)
+                return q;
+        }
+        return -1;
+    };
+
+    int h = ws;
+    int hv = m_Trace[Ix(ws)];
+    for (int i = ws; i <= we; ++i) {
+        if (m_Trace[Ix(i)] > hv) {
+            hv = m_Trace[Ix(i)];
+            h = i;
+        }
+    }
+    int l = ws;
+    int lv = m_Trace[Ix(ws)];
+    for (int i = ws; i <= we; ++i) {
+        if (m_Trace[Ix(i)] <= lv) {
+            lv = m_Trace[Ix(i)];
+            l = i;
+        }
+    }
+    if (mode != 1 && h < l) {
+        lv = m_Trace[Ix(ws)];
+        for (int i = ws; i <= h; ++i)
+            lv = std::min<int>(lv, m_Trace[Ix(i)]);
+    }
+
+    // A window whose highest level lies no more than the noise above its start holds a drop,
+    // not a rise: modes 1, 2 and 4 then give the start of the drop.
+    const int startLevel = MeanOf(ws - 2, 5);
+    const bool isRise = hv - startLevel > std::max(60, 4 * noise) && h > ws + 1;
+    if (mode == 1 || mode == 4 || ((mode == 2 || mode == 5) && !isRise)) {
+        int from = ws;
+        int to = we;
+        if (mode == 4) {
+            // Ten 32-sample means from p: the first pair that falls by less than 0.1 dB/km
+            // ends the steep stretch; its start is the event.
+            to = std::min(p + 320, ScanLimit - 1);
+            for (int j = 0; j < 9; ++j) {
+                const int a = MeanOf(p + 32 * j, 32);
+                const int b = MeanOf(p + 32 * (j + 1), 32);
+                if ((a - b) / (sp * 32) < 0.1) {
+                    to = std::min(p + 32 * (j + 1), ScanLimit - 1);
+                    break;
+                }
+            }
+            from = std::max(previous + 8, p - 64);
+        } else if (mode == 5) {
+            from = std::max(previous + 8, p - 20);
+            to = std::min(p + 40, ScanLimit - 1);
+        }
+        from = std::max(from, 6);
+        const int q = dropStart(from, to);
+        return q < 0 ? p : q;
+    }
+
+    int s = 2;
+    if (mode == 0) {
+        s = (hv - lv) / 100;
+        if (r == 0 && h < 200 && h > ws)
+            s = std::max(s, (hv - lv) / (4 * (h - ws)));
+    } else {
+        std::int64_t sum = 0;
+        for (int i = ws; i < we; ++i)
+            sum += std::abs(m_Trace[Ix(i + 1)] - m_Trace[Ix(i)]);
+        s = static_cast<int>(sum / std::max(1, we - ws) / 3);
+    }
+    s = std::max(s, 2);
+    if (h > 200)
+        s = std::min(s, 200);
+    const int div = r < 2 ? 4 : (r < 4 ? 2 : 5);
+    const int high = lv + (hv - lv) / div;
+    if (mode == 3)
+        return p;
+
+    // Back over the top of the reflection while the level stays high, then down its rising
+    // edge while it still rises steeply: where that stops is the foot.
+    int q = h;
+    while (q > ws && m_Trace[Ix(q - 1)] > high)
+        --q;
+    const int step = s < 20 ? 2 * s : s;
+    while (q > ws && m_Trace[Ix(q)] - m_Trace[Ix(q - 1)] >= step)
+        --q;
+    return q;
+}
+
+void CAnalyse::SplitEvent(int previous, int walk, int main, int* before, int& nBefore, int* after, int& nAfter) const
+{
+    nBefore = 0;
+    nAfter = 0;
+    const int w0 = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
+    const int noise = m_BlockNoise[Ix(std::clamp(main / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+    const int minStep = std::max(500, 10 * noise);
+    // A further rise is a step of the 5-sample level by more than minStep within 5 samples,
+    // standing on a level that had settled (so a reflection's own edge is not split).
+    auto findRises = [&](int from, int to, int* out, int& n) {
+        for (int q = std::max(from, 10); q + 10 < to && n < 2; ++q) {
+            const int a = MeanOf(q - 5, 5);
+            const int b = MeanOf(q + 5, 5);
+            if (b - a > minStep && std::abs(MeanOf(q - 10, 5) - a) < minStep / 2) {
+                out[n++] = LocateEvent(q + 5, 3, from);
+                q += w0 + 10;
+            }
+        }
+    };
+    // Before: only the stretch the walk skipped while it moved past the previous candidate.
+    const int lo = std::max(previous + w0 + 10, walk - 40);
+    findRises(lo, main - 10, before, nBefore);
+    // After: inside the window the walk will jump over.
+    findRises(main + w0 + 10, std::min(main + 2 * w0 + 20, ScanLimit - 20), after, nAfter);
+}
+
+bool CAnalyse::AddCandidate(int position, int code)
+{
+    if (m_nCandidateCount >= MaxCandidates)
+        return false;
+    m_Candidates[Ix(m_nCandidateCount)] = position;
+    m_CandidateCode[Ix(m_nCandidateCount)] = code;
+    ++m_nCandidateCount;
+    return true;
+}
+
+bool CAnalyse::DropDetected(int s, int m0, int m1, int m2, int m3) const
+{
+    const double sp = m_dSampleSpacing;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const double d = 10 * sp * att;
+    const int dd = m0 - static_cast<int>(6 * d);
+    if (m1 < dd - 600)
+        return true;
+    if (m1 < dd - 400 && m2 < m0 - static_cast<int>(14 * d) - 800)
+        return true;
+    if (!(m1 >= dd - 50 || m2 >= m0 - static_cast<int>(14 * d) - 100 || m3 >= m0 - static_cast<int>(20 * d) - 200))
+        return true;
+
+    // Small steps: the margins above find drops of a few tenths of a dB. A splice of 0.1 dB is
+    // found by comparing 40-sample means across the pulse length against the fibre slope, with a
+    // margin of six times the noise of those means (at least 0.05 dB).
+    const int w0 = std::max(10, PulseSamples(m_nPulseWidth, sp));
+    const int gap = w0 + 20;
+    if (s < 80 || s + gap + 40 >= ScanLimit)
+        return false;
+    const int noise = m_BlockNoise[Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+    // Mean absolute sample-to-sample change ≈ 1.13 σ; a 40-sample mean has σ/√40.
+    const double sigmaMean = noise / 1.13 / std::sqrt(40.0);
+    const int margin = std::max(50, static_cast<int>(6 * sigmaMean * 1.414));
+    const int a = MeanOf(s - 39, 40);
+    const int b = MeanOf(s + gap, 40);
+    const int a0 = MeanOf(s - 79, 40);
+    const double expect = att * sp * (gap + 39);
+    const double expectBefore = att * sp * 40;
+    // The stretch before must itself be plain fibre, so a slope is not taken for a step.
+    return a - b - expect > margin && std::abs(a0 - a - expectBefore) < margin;
+}
+
+int CAnalyse::SlopeChangeAt(int s, int floor) const
+{
+    // Block means of window a at eight offsets from -2a to +6a give five slopes; a change from
+    // fibre-like (0.1..0.4 dB/km, consistent within 0.03) to steeper marks a candidate.
+    int a = s < 100 ? s / 5 : (s < 200 ? 10 : (s - 50) / 5);
+    a = std::min(a, 32);
+    if (a < 4 || s - 2 * a < 0 || s + 6 * a >= ScanLimit)
+        return -1;
+    const double sp = m_dSampleSpacing;
+    std::array<int, 8> b{};
+    for (int j = 0; j < 8; ++j)
+        b[Ix(j)] = MeanOf(s + (j - 2) * a, a);
+    if (b[0] < floor + 3000)
+        return -1;
+    std::array<double, 5> slope{};
+    for (int j = 0; j < 5; ++j)
+        slope[Ix(j)] = (b[Ix(j)] - b[Ix(j + 2)]) / (2.0 * a * sp);
+    const bool fibreBefore = slope[0] >= 0.1 && slope[0] <= 0.4 && slope[1] >= 0.1 && slope[1] <= 0.4
+                             && std::abs(slope[0] - slope[1]) <= 0.03;
+    if (!fibreBefore)
+        return -1;
+    const double base = (slope[0] + slope[1]) / 2;
+    // Steeper by more than the noise of the block means allows.
+    const int noise = m_BlockNoise[Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+    const double extra = std::max(40.0, 8.0 * noise / std::sqrt(static_cast<double>(a)));
+    if ((b[2] - b[4]) - base * 2 * a * sp > extra && (b[2] - b[5]) - base * 3 * a * sp > extra)
+        return s;
+    return -1;
+}
+
+int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)
+{
+    const double sp = m_dSampleSpacing;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+
+    // Tail slope after the last clear fibre drop, in level units per 1000 samples.
+    std::array<int, 16> blocks{};
+    for (int k = 0; k < 16; ++k)
+        blocks[Ix(k)] = MeanOf(1000 * k, 1000);
+    const int clear = static_cast<int>(sp * 1000 * att * 0.6);
+    int last = -1;
+    for (int k = 14; k >= 0; --k) {
+        const int d = blocks[Ix(k)] - blocks[Ix(k + 1)];
+        if (d > clear && d >= 601) {
+            last = k;
+            break;
+        }
+    }
+    int g = 0;
+    if (last >= 0 && last < 14) {
+        int sum = 0;
+        for (int k = last + 1; k <= 14; ++k)
+            sum += blocks[Ix(k)] - blocks[Ix(k + 1)];
+        g = std::max(0, sum / (14 - last));
+    }
+
+    // Coarse end: back from sample 16200 in steps of 30 against the noise limit, confirmed by
+    // the 540 samples before the place standing above the limit (a noise spike is no fibre).
+    int e = 1000;
+    for (int i = 16160; i >= 1000; i -= 30) {
+        const int limit = floor + margin + g * (16200 - i) / 1000;
+        const int m = MeanOf(i, 40);
+        const int later = MeanOf(i + 30, 40);
+        if (!((m > limit + 2000 || (m > limit && m > later)) && m < 3 * maxA / 4))
+            continue;
+        int above = 0;
+        int total = 0;
+        for (int j = 0; j < 18 && i - 30 * (j + 1) >= 0; ++j) {
+            ++total;
+            if (MeanOf(i - 30 * (j + 1), 30) > limit)
+                ++above;
+        }
+        if (total == 0 || above * 6 < total * 5)
+            continue;
+        int q = i;
+        while (q + 40 < ScanLimit && MeanOf(q + 20, 20) > limit)
+            q += 20;
+        while (q + 6 < ScanLimit && MeanOf(q + 1, 5) > limit)
+            ++q;
+        e = q + 5;
+        break;
+    }
+    e = std::max(e, 1001);
+
+    if (m_nRangeIndex >= 3) {
+        // Far limit from the start side; when the coarse end lies far beyond the point where
+        // the fibre slope stops, it sits on a late raised stretch and is brought back.
+        int farLimit = -1;
+        for (int i = 2000; i + 50 < ScanLimit; i += 50) {
+            if (MeanOf(i, 50) < floor + margin) {
+                farLimit = i;
+                break;
+            }
+        }
+        if (farLimit > 0) {
+            int pk = farLimit - 1000;
+            int best = -1;
+            for (int i = farLimit - 1000; i < farLimit; ++i) {
+                const int v = m_Trace[Ix(i)] + m_Trace[Ix(i + 1)] + m_Trace[Ix(i + 2)];
+                if (v > best) {
+                    best = v;
+                    pk = i;
+                }
+            }
+            int fibreEnd = pk;
+            const double allowed = 1.5 * sp * 100 * att;
+            while (fibreEnd + 200 < ScanLimit && MeanOf(fibreEnd, 100) - MeanOf(fibreEnd + 100, 100) < allowed)
+                fibreEnd += 100;
+            if (1.5 * fibreEnd < e && e <= 3 * fibreEnd && e > fibreEnd + 2000) {
+                int q = -1;
+                if (m_bFullMode) {
+                    for (int i = fibreEnd; i + 500 < ScanLimit; i += 50) {
+                        if (MeanOf(i, 500) < floor + 400) {
+                            q = i;
+                            break;
+                        }
+                    }
+                } else if (m_nRangeIndex >= 8) {
+                    for (int i = fibreEnd; i + 20 < e; i += 20) {
+                        if (MeanOf(i, 20) < floor + margin) {
+                            for (int j = i + 20; j + 20 < e; j += 20) {
+                                if (MeanOf(j, 20) > MeanOf(i, 20) + 2000) {
+                                    q = i;
+                                    break;
+                                }
+                            }
+                            break;
+                        }
+                    }
+                }
+                if (q > 0)
+                    e = q;
+            }
+        }
+    } else {
+        // Short ranges lose almost nothing along the fibre: the end is where the level falls
+        // 2 dB below the start level for good.
+        int f = 0;
+        for (int i = 0; i < 300; ++i) {
+            if (m_Trace[Ix(i)] > m_Trace[Ix(f)])
+                f = i;
+        }
+        while (f < 2000 && 5 * (m_Trace[Ix(f)] + m_Trace[Ix(f + 1)]) >= 8 * maxA)
+            ++f;
+        int startLevel = 0;
+        for (int i = f; i + 100 < 4000; i += 50) {
+            const int a = MeanOf(i, 50);
+            const int b = MeanOf(i + 50, 50);
+            if (std::abs(a - b) < 500) {
+                startLevel = a;
+                break;
+            }
+        }
+        startLevel = std::max(startLevel, 5000);
+        int q = 16200;
+        while (q > 51 && MeanOf(q - 20, 20) < startLevel - 2000)
+            --q;
+        e = std::max(q, 51);
+    }
+
+    // A reflection at the end whose peak is already past E leaves E where it is; a plateau
+    // that drops 0.4..1.5 dB just before E shows the real end there.
+    if (pulseWindow >= 7 && e > 3 * pulseWindow + 60 && e + pulseWindow < ScanLimit) {
+        const int half = pulseWindow / 2;
+        std::array<int, 8> c{};
+        for (int j = 0; j < 8; ++j)
+            c[Ix(j)] = MeanOf(e + (j - 4) * half, half);
+        const bool peakAfter = *std::max_element(c.begin() + 4, c.end()) > c[3] + 400;
+        if (!peakAfter) {
+            for (int j = 3; j >= 1; --j) {
+                const int drop = c[Ix(j - 1)] - c[Ix(j)];
+                if (drop > 400 && drop < 1500 && std::abs(c[Ix(j - 1)] - c[0]) < 300) {
+                    e = e + (j - 4) * half + half;
+                    break;
+                }
+            }
+        }
+    }
+    return std::clamp(e, 51, 16200);
+}
+
+void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone)
+{
+    const double sp = m_dSampleSpacing;
+    const int w = pulseWindow;
+    const int w0 = std::max(1, PulseSamples(m_nPulseWidth, sp));
+    int previous = 0;
+    int s = start;
+    // After a reflection the walk looks for no drop until the peak has passed: its falling edge
+    // is the same event.
+    int noDropBefore = 0;
+    std::array<int, 2> before{};
+    std::array<int, 2> after{};
+
+    auto accept = [&](int u) {
+        if (u * sp <= deadZone || u >= end + w0 || u < start)
+            return false;
+        if (m_nCandidateCount > 0 && !(u >= previous + 8 && (u >= previous + 100 || !SameShape(u, previous))))
+            return false;
+        return CheckPlace(u, sigma, maxA);
+    };
+    // Adds u with its sub-events; returns the position the walk goes on from.
+    auto addWithSplit = [&](int u, int code) {
+        int nb = 0;
+        int na = 0;
+        SplitEvent(previous, s, u, before.data(), nb, after.data(), na);
+        int lastAdded = m_nCandidateCount > 0 ? m_Candidates[Ix(m_nCandidateCount - 1)] : -1;
+        for (int i = 0; i < nb; ++i) {
+            if (m_nCandidateCount >= 98)
+                break;
+            if (before[Ix(i)] > lastAdded + 5 && before[Ix(i)] < u - 5 && before[Ix(i)] * sp > deadZone) {
+                AddCandidate(before[Ix(i)], 9);
+                lastAdded = before[Ix(i)];
+            }
+        }
+        AddCandidate(u, code);
+        lastAdded = u;
+        for (int i = 0; i < na; ++i) {
+            if (m_nCandidateCount >= 98)
+                break;
+            if (after[Ix(i)] > lastAdded + 5 && after[Ix(i)] < end) {
+                AddCandidate(after[Ix(i)], 9);
+                lastAdded = after[Ix(i)];
+            }
+        }
+        previous = lastAdded;
+        if (w > 20)
+            return lastAdded + w;
+        return std::max(s + 20, lastAdded + 10);
+    };
+
+    while (s < end && m_nCandidateCount < MaxCandidates) {
+        if (s < 9 || s + 101 >= ScanLimit)
+            break;
+        int m0 = MeanOf(s - 9, 10);
+        int m1 = MeanOf(s + 21, 10);
+        int m2 = MeanOf(s + 61, 10);
+        int m3 = MeanOf(s + 91, 10);
+        if (floor < 5000) {
+            if (m0 < floor)
+                m0 = floor;
+        } else if (m0 < floor) {
+            if (m1 < 5000)
+                m1 = floor;
+            if (m2 < 5000)
+                m2 = floor;
+            if (m3 < 5000)
+                m3 = floor;
+        }
+        const bool rise = (m0 + 800 < m1)
+                          || (m0 + 300 < m1
+                              && ((m1 < m2 && m0 + 1000 < m2 && m2 < m0 + 1500)
+                                  || (m1 + 300 < m2 && m2 < m3 && m0 + 1500 < m3 && m3 < m0 + 2000)))
+                          || (m0 < m1 && m1 + 150 < m2 && m2 + 150 < m3 && m0 + 300 < m3);
+        if (rise) {
+            if (m1 > m0 + 5000) {
+                const int u = LocateEvent(s, 0, previous);
+                if (u >= 3 && m_Trace[Ix(u)] > m_Trace[Ix(u - 1)] + 500 && m_Trace[Ix(u)] > m_Trace[Ix(u - 2)] + 1000
+                    && m_Trace[Ix(u)] > m_Trace[Ix(u - 3)] + 2000) {
+                    s += 20;
+                    continue;
+                }
+                if (u * sp <= deadZone) {
+                    s += 10;
+                    continue;
+                }
+                if (accept(u)) {
+                    s = addWithSplit(u, 3);
+                    noDropBefore = u + w0 + w0 / 2 + 20;
+                } else {
+                    s += 40;
+                }
+                continue;
+            }
+            const int a = MeanOf(s + 21, 10);
+            const int b = MeanOf(s + 31, 10);
+            int k = 40;
+            for (int i = 0; i < 40; ++i) {
+                if (m_Trace[Ix(s + i)] > m0 + 3000 && m_Trace[Ix(s + i + 1)] > m0 + 3000
+                    && m_Trace[Ix(s + i + 2)] > m0 + 3000) {
+                    k = i;
+                    break;
+                }
+            }
+            int c = 0;
+            if (w >= 4 && k < 40 && s + k + w < 16380)
+                c = MeanOf(s + k, w);
+            int walkPos = s;
+            if (c > m0 + 3000 && w >= 31) {
+                const int bl = w / 8;
+                int highest = 0;
+                std::array<int, 8> bm{};
+                for (int j = 0; j < 8; ++j) {
+                    bm[Ix(j)] = MeanOf(s + k + j * bl, bl);
+                    highest = std::max(highest, bm[Ix(j)]);
+                }
+                for (int j = 8; j >= 1; --j) {
+                    if (bm[Ix(j - 1)] <= m0 + 1500 && bm[Ix(j - 1)] - m0 <= (highest - m0) / 2) {
+                        walkPos = s + bl * j;
+                        break;
+                    }
+                }
+            }
+            const bool high = a > m0 + 2500 || b > m0 + 4000 || c > m0 + 3000;
+            if (high) {
+                if (floor < m0 && m_Trace[Ix(s + 30)] < floor + 6000 && m_Trace[Ix(s + 40)] < floor + 8000) {
+                    s += 5;
+                    continue;
+                }
+                if (a <= m0 + 2500 && b > m0 + 4000 && c <= m0 + 3000)
+                    walkPos += 10;
+                const int u = LocateEvent(walkPos, 0, previous);
+                if (u * sp <= deadZone) {
+                    s += 10;
+                    continue;
+                }
+                if (accept(u)) {
+                    s = addWithSplit(u, 2);
+                    noDropBefore = u + w0 + w0 / 2 + 20;
+                } else {
+                    s += 20;
+                }
+                continue;
+            }
+            const int u = LocateEvent(s, 2, previous);
+            if (u * sp <= deadZone) {
+                s += 10;
+                continue;
+            }
+            // A low rise must stand above the noise of the place: a 10-sample level rise of more
+            // than six times the noise of such means.
+            if (accept(u)) {
+                s = addWithSplit(u, 1);
+                noDropBefore = u + w0 + w0 / 2 + 20;
+            } else {
+                s += 10;
+            }
+            continue;
+        }
+
+        bool dropFound = false;
+        if (s >= 701 && s >= noDropBefore && (m1 <= m0 + 300 || m1 <= floor + 2000)) {
+            if (DropDetected(s, m0, m1, m2, m3)) {
+                dropFound = true;
+                const int u = LocateEvent(s, 2, previous);
+                // A drop on the falling front of a saturated stretch is no event.
+                const bool saturatedFront =
+                    MeanOf(u, 5) > floor + 6000 && u >= 8
+                    && *std::max_element(m_Trace.begin() + u - 6, m_Trace.begin() + u) < floor + 1000;
+                if (!saturatedFront && accept(u)) {
+                    s = addWithSplit(u, m1 < m0 - 2000 ? 4 : 2);
+                    continue;
+                }
+                s += 20;
+                continue;
+            }
+        }
+        if (!dropFound && m_nRangeIndex >= 2 && s >= 50 && s >= noDropBefore) {
+            const int place = SlopeChangeAt(s, floor);
+            if (place >= 0) {
+                const int u = LocateEvent(place, 4, previous);
+                if (accept(u)) {
+                    s = addWithSplit(u, 4);
+                    continue;
+                }
+                s += 40;
+                continue;
+            }
+        }
+        s += 5;
+    }
+    if (m_nCandidateCount >= MaxCandidates)
+        m_nCandidateCount = 10;  // a walk that drowned in candidates keeps only its first ten
+}
+
+void CAnalyse::GhostCheck(int end)
+{
+    m_bScanEndFound = 0;
+    m_nScanEnd = end;
+    if (m_nCandidateCount < 2 || !(m_fEndThreshold > 6.0f))
+        return;
+    const double sp = m_dSampleSpacing;
+    const int r = m_nRangeIndex;
+    const double tol = r < 4 ? 5.0 : (r == 4 ? 10.0 : (r == 5 ? 20.0 : (r == 6 ? 40.0 : (r == 7 ? 80.0 : 160.0))));
+    const int last = m_Candidates[Ix(m_nCandidateCount - 1)];
+    if (last + 90 >= ScanLimit)
+        return;
+    const int far = m_nScanFarLevel;
+    const bool standsOut =
+        MeanOf(last, 20) > far + 2000 || MeanOf(last + 20, 35) > far + 2000 || MeanOf(last + 55, 35) > far + 2000;
+    if (!standsOut)
+        return;
+    const int w0 = std::max(1, PulseSamples(m_nPulseWidth, sp));
+    for (int k = m_nCandidateCount - 2; k >= 0; --k) {
+        const int origin = m_Candidates[Ix(k)];
+        if (std::abs(2.0 * origin * sp - last * sp) >= tol)
+            continue;
+        // The last candidate is a ghost when the trace before it lies at the far level: the
+        // fibre has ended at the candidate before it. A real reflection on live fibre at twice
+        // the distance keeps the fibre level in front of it and stays.
+        const int endCandidate = m_Candidates[Ix(m_nCandidateCount - 2)];
+        const int gapFrom = endCandidate + 2 * w0 + 20;
+        const int gapTo = last - 20;
+        if (gapTo - gapFrom < 20)
+            return;
+        if (MeanOf(gapFrom, gapTo - gapFrom) > far + std::max(2000, 2 * m_nScanSigma))
+            return;
+        m_nScanEnd = endCandidate;
+        m_bScanEndFound = 1;
+        // Candidates past the end are ghosts or noise: they leave the list.
+        while (m_nCandidateCount > 0 && m_Candidates[Ix(m_nCandidateCount - 1)] > endCandidate + 10)
+            --m_nCandidateCount;
+        return;
+    }
+}
+
+void CAnalyse::FillScanLists(int maxA)
+{
+    m_nScanCountA = 0;
+    m_nScanCountB = 0;
+    m_nScanCountC = 0;
+    m_ScanListA.fill(0);
+    m_ScanListB.fill(0);
+    m_ScanListC.fill(0);
+    auto push = [](std::array<std::uint16_t, EventListWords>& list, std::int32_t& count, int value) {
+        if (count < EventListWords - 1)
+            list[Ix(++count)] = static_cast<std::uint16_t>(value);
+        list[0] = static_cast<std::uint16_t>(count);
+    };
+    for (int i = 0; i < m_nCandidateCount; ++i) {
+        const int c = m_Candidates[Ix(i)];
+        const int code = m_CandidateCode[Ix(i)];
+        if (code == 9)
+            continue;
+        if (code == 4) {
+            // Kind-4 places go to list C when the 5-sample levels around them agree with one step.
+            if (c >= 20 && c + 25 < ScanLimit) {
+                const int b0 = MeanOf(c - 15, 5);
+                const int b1 = MeanOf(c - 5, 5);
+                const int a1 = MeanOf(c + 15, 5);
+                const int a2 = MeanOf(c + 20, 5);
+                const int noise = m_BlockNoise[Ix(std::clamp(c / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+                const int tol = std::max(100, 4 * noise);
+                if (std::abs(b0 - b1) < tol && std::abs(a1 - a2) < tol)
+                    push(m_ScanListC, m_nScanCountC, c);
+            }
+            continue;
+        }
+        if (c < 30 || c + 55 >= ScanLimit)
+            continue;
+        const int lb = MeanOf(c - 30, 30);
+        const int a1 = MeanOf(c, 20);
+        const int a2 = MeanOf(c + 20, 35);
+        const bool peak = a1 > lb + 3000 || a2 > lb + 3000 || (a1 > lb + 2000 && a2 > lb + 2000) || a1 + 300 >= maxA;
+        if (peak) {
+            for (int j = 0; j < m_nCandidateCount; ++j) {
+                const int sub = m_Candidates[Ix(j)];
+                if (m_CandidateCode[Ix(j)] == 9 && sub < c && c - sub < 100)
+                    push(m_ScanListA, m_nScanCountA, sub | ReflectiveBit);
+            }
+            push(m_ScanListA, m_nScanCountA, c | ReflectiveBit);
+            for (int j = 0; j < m_nCandidateCount; ++j) {
+                const int sub = m_Candidates[Ix(j)];
+                if (m_CandidateCode[Ix(j)] == 9 && sub > c && sub - c < 300)
+                    push(m_ScanListA, m_nScanCountA, sub | ReflectiveBit);
+            }
+        } else if (code >= 1 && code <= 3) {
+            push(m_ScanListB, m_nScanCountB, c | ReflectiveBit);
+        }
+    }
+}
+
+void CAnalyse::ScanTrace()
+{
+    if (m_dSampleSpacing <= 0)
+        m_dSampleSpacing = 1.0;
+    const double sp = m_dSampleSpacing;
+    m_CandidateCode.fill(0);
+    m_Candidates.fill(0);
+    m_nCandidateCount = 0;
+    const int maxA = *std::max_element(m_Trace.begin(), m_Trace.begin() + ScanLimit);
+
+    // The trace's own noise per block (mean absolute change between neighbours).
+    for (std::size_t b = 0; b < m_BlockNoise.size(); ++b) {
+        std::int64_t sum = 0;
+        const int from = static_cast<int>(b) * 1024;
+        for (int i = from; i < from + 1023; ++i)
+            sum += std::abs(m_Trace[Ix(i + 1)] - m_Trace[Ix(i)]);
+        m_BlockNoise[b] = static_cast<std::int32_t>(sum / 1023);
+    }
+
+    const int pw = m_nPulseWidth;
+    const int w0 = PulseSamples(pw, sp);
+    int w = w0;
+    if (pw < 20)
+        w = static_cast<int>(0.5 + 2 / sp);
+    else if (pw < 200)
+        w = 2 * w0;
+    else if (pw < 1000)
+        w = static_cast<int>(w0 * 1.2);
+    else if (pw < 3000)
+        w = static_cast<int>(w0 * 1.1);
+    w = std::clamp(w, 1, 4000);
+    m_nScanPulseWindow = w;
+
+    int floor = 0;
+    const int sigma = EstimateNoiseFloor(floor);
+    const int margin = sigma < 200 ? 2000 : (sigma < 500 ? 2500 : (sigma < 1000 ? 3000 : (sigma < 1500 ? 3500 : 4000)));
+    m_nScanFloor = floor;
+    m_nScanSigma = sigma;
+
+    const int end = ScanFibreEnd(floor, margin, maxA, w);
+    const double deadZone = DeadZoneMetres();
+
+    // Walk start: past the front reflection, where three consecutive 10-sample means agree
+    // within 0.2 dB below 95 % of the maximum (the trace has become smooth fibre). Its falling
+    // edge is part of the front panel, not an event.
+    int start = 30;
+    {
+        const int frontSpan = (m_nRangeIndex >= 6) ? 50 : 150;
+        int pk = 0;
+        for (int i = 0; i < frontSpan; ++i) {
+            if (m_Trace[Ix(i)] > m_Trace[Ix(pk)])
+                pk = i;
+        }
+        const int peak = m_Trace[Ix(pk)];
+        int i = pk;
+        while (i < 4000 && m_Trace[Ix(i)] >= 0.9 * peak)
+            ++i;
+        int q = std::max(i, 2);
+        for (; q + 30 < 8000; q += 10) {
+            const int a = MeanOf(q, 10);
+            const int b = MeanOf(q + 10, 10);
+            const int c = MeanOf(q + 20, 10);
+            if (std::abs(a - b) <= 200 && std::abs(b - c) <= 200 && a < 0.95 * maxA)
+                break;
+        }
+        start = std::max({m_nRangeIndex <= 1 ? 30 : 10, q, 10});
+    }
+    m_nScanWalkStart = start;
+
+    ScanWalk(start, end, sigma, maxA, floor, w, deadZone);
+
+    // Far level after the end: the lowest of four maxima of 5-sample means in the quarters
+    // after E.
+    if (end + 80 < ScanLimit) {
+        const int quarter = (ScanLimit - end) / 4;
+        int lowest = 65535;
+        for (int qd = 0; qd < 4; ++qd) {
+            int hi = 0;
+            for (int i = end + qd * quarter; i + 5 <= end + (qd + 1) * quarter; i += 5)
+                hi = std::max(hi, MeanOf(i, 5));
+            lowest = std::min(lowest, hi);
+        }
+        m_nScanFarLevel = lowest;
+    } else {
+        m_nScanFarLevel = floor + static_cast<int>(1.5 * sigma);
+    }
+
+    GhostCheck(end);
+
+    if (!m_bFullMode) {
+        m_EventList.fill(0);
+        const int n = std::min(m_nCandidateCount, EventListWords - 1);
+        for (int i = 0; i < n; ++i)
+            m_EventList[Ix(i + 1)] = static_cast<std::uint16_t>(m_Candidates[Ix(i)] & PositionMask);
+        m_EventList[0] = static_cast<std::uint16_t>(n);
+    } else {
+        FillScanLists(maxA);
+    }
+}
+
+}  // namespace otdr
