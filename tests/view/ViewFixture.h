@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/MessageSink.h"
+#include "platform/RecordingSurface.h"
+#include "store/Units.h"
+#include "store/WaveStore.h"
+#include "view/ReadoutValues.h"
+#include "view/TracePlot.h"
+#include "view/ViewState.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace otdr::test {
+
+/// A store and a view as the main window holds them, with helpers that fill traces and events
+/// and paint through the recording surface.
+class ViewFixture : public testing::Test
+{
+protected:
+    WaveStore& S() { return *m_pStore; }
+
+    ViewState& V() { return *m_pView; }
+
+    /// n waves at wavelength 1550 nm loaded, wave 0 current, dx metres per sample.
+    void Load(int waves, double dx = 0.5)
+    {
+        S().m_nWaveCount = static_cast<std::uint16_t>(waves);
+        m_Header.m_nWaveCount = static_cast<std::uint16_t>(waves);
+        S().m_nCurWave = 0;
+        S().m_nCurWavelengthIndex = 6;
+        S().m_dSampleSpacing = dx;
+        V().m_bTraceOpen = true;
+    }
+
+    /// Fills wave w with level(k) for every sample.
+    void FillTrace(int wave, const std::function<int(int)>& level)
+    {
+        for (int k = 0; k < TraceLength; ++k)
+            S().m_pSamples[wave][k] = static_cast<std::uint16_t>(level(k));
+    }
+
+    /// Appends an event to wave w's table at a distance in km, its sample from the spacing.
+    void AddEvent(int wave, double km, float totalLoss = 0, float loss = 0.1f)
+    {
+        const int i = S().m_nEventCount[wave]++;
+        S().m_fEventDistance[wave][i] = static_cast<float>(km);
+        S().m_nEventIndex[wave][i] = static_cast<std::uint16_t>(km * 1000 / S().m_dSampleSpacing + 0.5);
+        S().m_fEventLoss[wave][i] = loss;
+        S().m_fEventTotalLoss[wave][i] = totalLoss;
+        S().m_fEventReflectance[wave][i] = -45.0f;
+        S().m_fEventAttenuation[wave][i] = 0.2f;
+    }
+
+    void Resize(int clientWidth, int clientHeight) { ResizePlot(V(), clientWidth, clientHeight, S().m_nPointCount); }
+
+    /// One repaint onto a recording surface of the plot size.
+    std::unique_ptr<RecordingSurface> Paint()
+    {
+        auto surface = std::make_unique<RecordingSurface>(V().m_nPlotWidth, V().m_nPlotHeight);
+        DrawTracePlot(*surface, S(), V(), m_Readouts, m_Sink);
+        return surface;
+    }
+
+    std::unique_ptr<WaveStore> m_pStore = std::make_unique<WaveStore>();
+    std::unique_ptr<ViewState> m_pView = std::make_unique<ViewState>();
+    TestHeader m_Header;
+    ReadoutValues m_Readouts;
+    RecordingMessageSink m_Sink;
+};
+
+/// The polylines of a recorded paint, each with its pen colour.
+inline std::vector<DrawOp> Curves(const RecordingSurface& s)
+{
+    return s.OpsOfKind(DrawOp::Polyline);
+}
+
+/// The first text operation drawing exactly text, or nullptr.
+inline const DrawOp* FindText(const RecordingSurface& s, const std::string& text)
+{
+    for (const DrawOp& op : s.Ops()) {
+        if ((op.kind == DrawOp::Text || op.kind == DrawOp::BoxText) && op.text == text)
+            return &op;
+    }
+    return nullptr;
+}
+
+}  // namespace otdr::test
