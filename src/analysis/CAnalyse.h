@@ -141,6 +141,8 @@ private:
     bool AddCandidate(int position, int code);
     int SlopeChangeAt(int s, int floor) const;
     bool DropDetected(int s, int m0, int m1, int m2, int m3) const;
+    bool SmallRiseDetected(int s) const;
+    void EnsureEndCandidate(int start, int end, double deadZone);
     void GhostCheck(int end);
     void FillScanLists(int maxA);
     int MeanOf(int from, int count) const;

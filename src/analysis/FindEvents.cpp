@@ -552,9 +552,16 @@ void CAnalyse::RefineEvents(int floor)
                 if (b[Ix(j)] > b[Ix(lateHi)])
                     lateHi = j;
             }
+            // A peak must rise above the level before it: the lowest block up to the highest.
+            // A window that only falls (the start of a large drop) shows no peak.
+            lo = 0;
+            for (int j = 1; j <= hi; ++j) {
+                if (b[Ix(j)] < b[Ix(lo)])
+                    lo = j;
+            }
             const int low = b[Ix(lo)];
             const int high = b[Ix(hi)];
-            if (high > low + 300 || (high > low + 200 && lo < hi)) {
+            if (hi > 0 && (high > low + 300 || (high > low + 200 && lo < hi))) {
                 // Back from the peak to the foot of the rise: the first sample that is at most 2
                 // above its predecessor and below the low level plus a fifth of the rise.
                 int peakAt = p - 4 * u + hi * u;
@@ -618,7 +625,12 @@ void CAnalyse::MergeCloseEvents()
             continue;
         const int a = Pos(m_EventList[Ix(k - 1)]);
         const int b = Pos(m_EventList[Ix(k)]);
-        if (b <= a + w * 6 / 5 || b <= a + 5) {
+        // A non-reflective event within the reach of the difference window (90 samples) after
+        // the end of a reflection's pulse is the loss of that reflection, seen on its falling
+        // edge: it goes with the reflection.
+        const bool lossOfReflection =
+            IsRefl(m_EventList[Ix(k - 1)]) && !IsRefl(m_EventList[Ix(k)]) && b <= a + w + 90;
+        if (b <= a + w * 6 / 5 || b <= a + 5 || lossOfReflection) {
             if (!IsRefl(m_EventList[Ix(k - 1)]) && IsRefl(m_EventList[Ix(k)]))
                 m_EventList[Ix(k - 1)] = m_EventList[Ix(k)];
             RemoveEvent(k);

@@ -360,6 +360,27 @@ bool CAnalyse::DropDetected(int s, int m0, int m1, int m2, int m3) const
     return a - b - expect > margin && std::abs(a0 - a - expectBefore) < margin;
 }
 
+bool CAnalyse::SmallRiseDetected(int s) const
+{
+    // A gain: the level after the pulse length stands above the fibre line by more than six
+    // times the noise of 40-sample means (at least 0.05 dB), the stretch before being fibre.
+    const double sp = m_dSampleSpacing;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int w0 = std::max(10, PulseSamples(m_nPulseWidth, sp));
+    const int gap = w0 + 20;
+    if (s < 80 || s + gap + 40 >= ScanLimit)
+        return false;
+    const int noise = m_BlockNoise[Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+    const double sigmaMean = noise / 1.13 / std::sqrt(40.0);
+    const int margin = std::max(50, static_cast<int>(6 * sigmaMean * 1.414));
+    const int a = MeanOf(s - 39, 40);
+    const int b = MeanOf(s + gap, 40);
+    const int a0 = MeanOf(s - 79, 40);
+    const double expect = att * sp * (gap + 39);
+    const double expectBefore = att * sp * 40;
+    return b - a + expect > margin && std::abs(a0 - a - expectBefore) < margin;
+}
+
 int CAnalyse::SlopeChangeAt(int s, int floor) const
 {
     // Block means of window a at eight offsets from -2a to +6a give five slopes; a change from
@@ -669,18 +690,21 @@ void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
                     s += 5;
                     continue;
                 }
+                int from = s;
                 if (a <= m0 + 2500 && b > m0 + 4000 && c <= m0 + 3000)
-                    walkPos += 10;
-                const int u = LocateEvent(walkPos, 0, previous);
+                    from += 10;
+                // The place is located from the walk position; the position past a long high
+                // stretch only tells where the walk goes on.
+                const int u = LocateEvent(from, 0, previous);
                 if (u * sp <= deadZone) {
                     s += 10;
                     continue;
                 }
                 if (accept(u)) {
-                    s = addWithSplit(u, 2);
+                    s = std::max(addWithSplit(u, 2), walkPos);
                     noDropBefore = u + w0 + w0 / 2 + 20;
                 } else {
-                    s += 20;
+                    s = std::max(s + 20, walkPos);
                 }
                 continue;
             }
@@ -705,6 +729,11 @@ void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
             if (DropDetected(s, m0, m1, m2, m3)) {
                 dropFound = true;
                 const int u = LocateEvent(s, 2, previous);
+                if (u == s) {
+                    // The drop lies beyond the locator's window yet: the walk comes closer.
+                    s += 5;
+                    continue;
+                }
                 // A drop on the falling front of a saturated stretch is no event.
                 const bool saturatedFront =
                     MeanOf(u, 5) > floor + 6000 && u >= 8
@@ -716,6 +745,15 @@ void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
                 s += 20;
                 continue;
             }
+        }
+        if (!dropFound && s >= 701 && s >= noDropBefore && SmallRiseDetected(s)) {
+            const int u = LocateEvent(s, 2, previous);
+            if (u != s && accept(u)) {
+                s = addWithSplit(u, 1);
+                continue;
+            }
+            s += 5;
+            continue;
         }
         if (!dropFound && m_nRangeIndex >= 2 && s >= 50 && s >= noDropBefore) {
             const int place = SlopeChangeAt(s, floor);
@@ -733,6 +771,43 @@ void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
     }
     if (m_nCandidateCount >= MaxCandidates)
         m_nCandidateCount = 10;  // a walk that drowned in candidates keeps only its first ten
+}
+
+void CAnalyse::EnsureEndCandidate(int start, int end, double deadZone)
+{
+    // The fibre end is always an event. A reflective end is found by the walk as a rise; a
+    // non-reflective end, whose place is followed by noise, fails the swing test of the walk.
+    // Its place is the foot of the final fall: going back from E, the first place where the
+    // 5-sample level is back on the line of the fibre before the end.
+    const double sp = m_dSampleSpacing;
+    const int w0 = std::max(1, PulseSamples(m_nPulseWidth, sp));
+    const int tol = std::max(10, w0);
+    if (m_nCandidateCount >= MaxCandidates || end <= start + 60)
+        return;
+    const int fitTo = end - 2 * w0 - 60;
+    const int fitFrom = std::max(start, fitTo - 400);
+    if (fitTo - fitFrom < 40)
+        return;
+    // Candidates past the fitted stretch cover the end already.
+    for (int i = 0; i < m_nCandidateCount; ++i) {
+        if (m_Candidates[Ix(i)] > fitTo)
+            return;
+    }
+    FitLine(fitFrom, fitTo);
+    const double off = m_fLsaOffset;
+    const double slope = m_fLsaSlope * sp;
+    std::int64_t dev = 0;
+    for (int q = fitFrom; q <= fitTo; ++q)
+        dev += static_cast<std::int64_t>(std::fabs(m_Trace[Ix(q)] - (off + slope * q)));
+    const double allowed = std::max(50.0, 4.0 * static_cast<double>(dev) / (fitTo - fitFrom + 1));
+    int q = std::min(end, ScanLimit - 6);
+    while (q > fitTo && std::fabs(MeanOf(q - 4, 5) - (off + slope * (q - 2))) > allowed)
+        --q;
+    if (q <= fitTo || q * sp <= deadZone)
+        return;
+    if (m_nCandidateCount > 0 && m_Candidates[Ix(m_nCandidateCount - 1)] + tol >= q)
+        return;
+    AddCandidate(q, 0);
 }
 
 void CAnalyse::GhostCheck(int end)
@@ -902,6 +977,7 @@ void CAnalyse::ScanTrace()
     m_nScanWalkStart = start;
 
     ScanWalk(start, end, sigma, maxA, floor, w, deadZone);
+    EnsureEndCandidate(start, end, deadZone);
 
     // Far level after the end: the lowest of four maxima of 5-sample means in the quarters
     // after E.

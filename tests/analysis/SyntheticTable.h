@@ -1,0 +1,97 @@
+#pragma once
+
+#include "support/SyntheticTrace.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace otdr::test {
+
+/// A standard row: a fibre ending at three quarters of the range with a 0.1 dB splice, a
+/// connector, a gain, a 0.5 dB splice and the end. The backscatter level grows with the pulse
+/// energy (5 log10 of the width), as the instrument's traces show.
+inline TraceSpec StandardRow(int range, int pulse, int wavelengthIndex, bool reflectiveEnd, unsigned seed)
+{
+    TraceSpec s;
+    s.rangeIndex = range;
+    s.pulseNs = pulse;
+    s.wavelengthIndex = wavelengthIndex;
+    s.attenuationDbKm = wavelengthIndex == 1 ? 0.34 : (wavelengthIndex == 10 ? 2.8 : 0.2);
+    s.startLevelDb = 31.0 + 5.0 * std::log10(pulse / 5.0);
+    s.seed = seed;
+    const double sp = 0.3125 * (1 << range) * 14990.0 / (1.468 * 100000.0);
+    const double fibreKm = 12000 * sp / 1000.0;
+    s.events = {
+        {SynthKind::Loss, 0.2 * fibreKm, 0.1, -100},
+        {SynthKind::Reflection, 0.4 * fibreKm, 0.35, -45},
+        {SynthKind::Gain, 0.55 * fibreKm, 0.2, -100},
+        {SynthKind::Loss, 0.7 * fibreKm, 0.5, -100},
+        {SynthKind::End, fibreKm, 0, reflectiveEnd ? -14.0 : -100.0},
+    };
+    s.name = "r" + std::to_string(range) + "_pw" + std::to_string(pulse) + "_wl" + std::to_string(wavelengthIndex)
+             + (reflectiveEnd ? "_reflEnd" : "_flatEnd");
+    return s;
+}
+
+/// The table of synthetic traces: every range index with the pulse widths the instrument uses
+/// there, from 5 ns to 20000 ns, plus rows with launch and receive fibres, an 850 nm fibre, a
+/// noisier receiver, a saturating connector and a ghost.
+inline std::vector<TraceSpec> SyntheticTable()
+{
+    std::vector<TraceSpec> rows;
+    const std::vector<std::pair<int, std::vector<int>>> combos = {
+        {0, {5, 10}},
+        {1, {5, 10, 30}},
+        {2, {10, 30, 50}},
+        {3, {30, 80, 160}},
+        {4, {50, 160, 320}},
+        {5, {80, 320, 500, 1000}},
+        {6, {320, 800, 1000, 3000}},
+        {7, {1000, 3000, 5000, 8000}},
+        {8, {3000, 10000, 20000}},
+        {9, {5000, 10000, 20000}},
+    };
+    unsigned seed = 11;
+    for (const auto& [range, pulses] : combos) {
+        for (std::size_t i = 0; i < pulses.size(); ++i) {
+            const int wl = (range <= 5 && i % 2 == 1) ? 1 : 6;
+            rows.push_back(StandardRow(range, pulses[i], wl, i % 2 == 0, seed++));
+        }
+    }
+
+    TraceSpec launch = StandardRow(5, 1000, 6, true, seed++);
+    launch.name = "r5_pw1000_launch_receive";
+    launch.events.erase(launch.events.begin() + 1);  // room for the two connectors
+    launch.launchKm = 1.0;
+    launch.receiveKm = 1.0;
+    rows.push_back(launch);
+
+    TraceSpec mm = StandardRow(2, 30, 10, true, seed++);
+    mm.name = "r2_pw30_850nm";
+    rows.push_back(mm);
+
+    TraceSpec noisy = StandardRow(6, 1000, 6, true, seed++);
+    noisy.name = "r6_pw1000_noisy";
+    noisy.floorNoise = 1.0;
+    noisy.floorDb = 6;
+    rows.push_back(noisy);
+
+    TraceSpec strong = StandardRow(4, 160, 6, true, seed++);
+    strong.name = "r4_pw160_saturating_connector";
+    strong.events[1].reflectanceDb = -25;
+    rows.push_back(strong);
+
+    TraceSpec ghost = StandardRow(5, 320, 6, true, seed++);
+    ghost.name = "r5_pw320_ghost_after_end";
+    for (auto& e : ghost.events) {
+        if (e.kind != SynthKind::End)
+            e.km *= 0.6;
+    }
+    ghost.events.back().km *= 0.6;
+    ghost.ghostAboveFloorDb = 6;
+    rows.push_back(ghost);
+    return rows;
+}
+
+}  // namespace otdr::test

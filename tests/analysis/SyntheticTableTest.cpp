@@ -1,0 +1,121 @@
+// The engine on the table of synthetic traces: every true event found where it is, nothing on
+// plain fibre, in the noise after the end or in the dead zone of the front panel.
+
+#include "analysis/CAnalyse.h"
+#include "analysis/SyntheticTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace otdr::test {
+namespace {
+
+const char* KindName(SynthKind k)
+{
+    switch (k) {
+    case SynthKind::Loss:
+        return "loss";
+    case SynthKind::Gain:
+        return "gain";
+    case SynthKind::Reflection:
+        return "reflection";
+    case SynthKind::End:
+        return "end";
+    }
+    return "?";
+}
+
+// An event the analysis must find: a loss or gain of at least 0.1 dB, a reflectance above
+// -60 dB, or the fibre end.
+bool MustBeFound(const TrueEvent& e)
+{
+    return std::fabs(e.lossDb) >= 0.1 || e.reflectanceDb > -60 || e.kind == SynthKind::End;
+}
+
+// Checks a list of reported positions against the truth; returns the failures, one a line.
+std::string Check(const std::string& who, const SyntheticTrace& t, const std::vector<int>& found)
+{
+    std::ostringstream out;
+    const int tol = std::max(10, static_cast<int>(std::ceil(t.pulseSamples)));
+    for (const auto& e : t.events) {
+        if (!MustBeFound(e))
+            continue;
+        const bool hit =
+            std::any_of(found.begin(), found.end(), [&](int p) { return std::abs(p - e.position) <= tol; });
+        if (!hit)
+            out << "  " << who << " missed the " << KindName(e.kind) << " at sample " << e.position << " (loss "
+                << e.lossDb << " dB, reflectance " << e.reflectanceDb << " dB)\n";
+    }
+    for (int p : found) {
+        const bool near = std::any_of(
+            t.events.begin(), t.events.end(), [&](const TrueEvent& e) { return std::abs(p - e.position) <= tol; });
+        if (near)
+            continue;
+        const char* where = p < t.deadZoneEnd ? "in the start dead zone"
+                            : p > t.endPosition ? "in the noise after the end"
+                                                : "on plain fibre";
+        out << "  " << who << " reported an event at sample " << p << " " << where << "\n";
+    }
+    return out.str();
+}
+
+struct RunResult
+{
+    std::vector<int> candidates;
+    std::vector<int> events;
+    bool standard = true;
+};
+
+RunResult RunEngine(const TraceSpec& spec, const SyntheticTrace& t)
+{
+    auto a = CAnalyse::Create();
+    RunResult r;
+    r.standard = spec.rangeIndex >= 1 || spec.pulseNs >= 10;
+    std::copy(t.levels.begin(), t.levels.end(), a->m_Trace.begin());
+    a->m_dSampleSpacing = t.spacing;
+    a->m_nRangeIndex = static_cast<std::int16_t>(spec.rangeIndex);
+    a->m_nPulseWidth = static_cast<std::int16_t>(spec.pulseNs);
+    a->m_nWavelengthIndex = static_cast<std::int16_t>(spec.wavelengthIndex);
+    a->m_bFullMode = r.standard ? 1 : 0;
+    a->m_bAutoAnalysis = 1;
+    a->m_fEndThreshold = 10.0f;
+    a->ScanTrace();
+    for (int i = 0; i < a->m_nCandidateCount; ++i)
+        r.candidates.push_back(a->m_Candidates[static_cast<std::size_t>(i)]);
+    if (r.standard) {
+        a->PrepareTrace(t.levels.data());
+        for (int i = 1; i <= a->m_EventList[0]; ++i)
+            r.events.push_back(a->m_EventList[static_cast<std::size_t>(i)] & PositionMask);
+    }
+    return r;
+}
+
+class SyntheticTableTest : public ::testing::TestWithParam<TraceSpec>
+{};
+
+TEST_P(SyntheticTableTest, FindsEveryTrueEventAndNothingElse)
+{
+    const TraceSpec& spec = GetParam();
+    const SyntheticTrace t = MakeSyntheticTrace(spec);
+    const RunResult r = RunEngine(spec, t);
+    std::string failures = Check("ScanTrace", t, r.candidates);
+    if (r.standard)
+        failures += Check("FindEvents", t, r.events);
+    std::ostringstream truth;
+    for (const auto& e : t.events)
+        truth << " " << KindName(e.kind) << "@" << e.position;
+    EXPECT_TRUE(failures.empty()) << "trace " << spec.name << " (true events:" << truth.str()
+                                  << "; dead zone ends at " << t.deadZoneEnd << ")\n"
+                                  << failures;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table,
+                         SyntheticTableTest,
+                         ::testing::ValuesIn(SyntheticTable()),
+                         [](const ::testing::TestParamInfo<TraceSpec>& row) { return row.param.name; });
+
+}  // namespace
+}  // namespace otdr::test

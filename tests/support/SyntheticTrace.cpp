@@ -1,0 +1,180 @@
+#include "support/SyntheticTrace.h"
+
+#include "store/Units.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace otdr::test {
+
+namespace {
+
+// Backscatter coefficient of the reflectance formula (dB for 1 ns).
+double BackscatterCoefficient(int wavelengthIndex)
+{
+    return wavelengthIndex == 1 ? 81.7 : 80.3;
+}
+
+double ToLinear(double db)
+{
+    return std::pow(10.0, db / 5.0);  // one-way dB: 5 log10 of the detected power
+}
+
+}  // namespace
+
+double ReflectionHeightDb(double reflectanceDb, int pulseNs, int wavelengthIndex)
+{
+    const double ratio = std::pow(
+        10.0, (reflectanceDb + BackscatterCoefficient(wavelengthIndex) - 10.0 * std::log10(pulseNs)) / 10.0);
+    return 5.0 * std::log10(1.0 + ratio);
+}
+
+SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec)
+{
+    SyntheticTrace out;
+    const double sp = spec.spacingM > 0 ? spec.spacingM : SampleSpacingFromRange(spec.rangeIndex, spec.groupIndex);
+    out.spacing = sp;
+    out.pulseSamples = spec.pulseNs * 0.1 / sp;
+    const int box = std::max(1, static_cast<int>(std::lround(out.pulseSamples)));
+
+    // All events with their positions, launch and receive connectors included.
+    std::vector<SynthEvent> events = spec.events;
+    double endKm = 0;
+    for (const auto& e : events) {
+        if (e.kind == SynthKind::End)
+            endKm = e.km;
+    }
+    if (spec.launchKm > 0)
+        events.push_back({SynthKind::Reflection, spec.launchKm, 0.3, -45});
+    if (spec.receiveKm > 0 && endKm > spec.receiveKm)
+        events.push_back({SynthKind::Reflection, endKm - spec.receiveKm, 0.3, -45});
+    std::sort(events.begin(), events.end(), [](const SynthEvent& a, const SynthEvent& b) { return a.km < b.km; });
+
+    auto toSample = [&](double km) { return static_cast<int>(std::lround(km * 1000.0 / sp)); };
+
+    // Ideal backscatter level in dB per sample (before the pulse smears it), -inf after the end.
+    std::vector<double> levelDb(TraceLength, 0.0);
+    std::vector<bool> alive(TraceLength, true);
+    {
+        double stepSum = 0;
+        std::size_t next = 0;
+        for (int x = 0; x < TraceLength; ++x) {
+            while (next < events.size() && toSample(events[next].km) <= x) {
+                const auto& e = events[next];
+                if (e.kind == SynthKind::Gain)
+                    stepSum -= e.lossDb;
+                else if (e.kind != SynthKind::End)
+                    stepSum += e.lossDb;
+                ++next;
+            }
+            levelDb[static_cast<std::size_t>(x)] = spec.startLevelDb - spec.attenuationDbKm * x * sp / 1000.0 - stepSum;
+            alive[static_cast<std::size_t>(x)] = endKm <= 0 || x < toSample(endKm);
+        }
+    }
+    std::vector<double> bs(TraceLength, 0.0);
+    for (int x = 0; x < TraceLength; ++x)
+        bs[static_cast<std::size_t>(x)] = alive[static_cast<std::size_t>(x)] ? ToLinear(levelDb[static_cast<std::size_t>(x)]) : 0.0;
+
+    // The pulse smears the backscatter: the signal at x gathers the fibre over the pulse length
+    // before it.
+    std::vector<double> prefix(TraceLength + 1, 0.0);
+    for (int x = 0; x < TraceLength; ++x)
+        prefix[static_cast<std::size_t>(x + 1)] = prefix[static_cast<std::size_t>(x)] + bs[static_cast<std::size_t>(x)];
+    std::vector<double> sig(TraceLength, 0.0);
+    for (int x = 0; x < TraceLength; ++x) {
+        const int a = x - box + 1;
+        double s = prefix[static_cast<std::size_t>(x + 1)] - prefix[static_cast<std::size_t>(std::max(a, 0))];
+        if (a < 0)
+            s += -a * bs[0];  // the fibre does not start before the front panel: hold its level
+        sig[static_cast<std::size_t>(x)] = s / box;
+    }
+    std::vector<double> noFront = sig;
+
+    // Reflections: a pulse-wide box whose height over the backscatter before it follows the
+    // reflectance and the pulse width.
+    auto addReflection = [&](int at, double reflectanceDb, double scale, bool front) {
+        if (reflectanceDb <= -100 || at < 0 || at >= TraceLength)
+            return;
+        const double ratio = std::pow(10.0, (reflectanceDb + BackscatterCoefficient(spec.wavelengthIndex)
+                                             - 10.0 * std::log10(spec.pulseNs))
+                                                / 10.0);
+        const double base = bs[static_cast<std::size_t>(std::max(at - 1, 0))];
+        for (int x = at; x < std::min(at + box, TraceLength); ++x) {
+            sig[static_cast<std::size_t>(x)] += ratio * base * scale;
+            if (!front)
+                noFront[static_cast<std::size_t>(x)] += ratio * base * scale;
+        }
+    };
+    addReflection(0, spec.frontReflectanceDb, 1.0, true);
+    for (const auto& e : events) {
+        if (e.kind == SynthKind::Reflection || e.kind == SynthKind::End)
+            addReflection(toSample(e.km), e.reflectanceDb, 1.0, false);
+    }
+    const double floorPower = ToLinear(spec.floorDb);
+    if (spec.ghostAboveFloorDb > 0 && endKm > 0) {
+        // A ghost: the end reflection echoed once more through the fibre, at twice its distance,
+        // without any backscatter of its own.
+        const int g = 2 * toSample(endKm);
+        if (g + box < TraceLength) {
+            out.ghostPosition = g;
+            const double height = (ToLinear(spec.ghostAboveFloorDb) - 1.0) * floorPower;
+            for (int x = g; x < g + box; ++x) {
+                sig[static_cast<std::size_t>(x)] += height;
+                noFront[static_cast<std::size_t>(x)] += height;
+            }
+        }
+    }
+
+    // The receiver's bandwidth rounds every edge: a first-order response of a tenth of the pulse
+    // (at least half a sample, at most five).
+    const double tau = std::clamp(box * 0.1, 0.5, 5.0);
+    const double alpha = 1.0 - std::exp(-1.0 / tau);
+    for (auto* v : {&sig, &noFront}) {
+        double y = (*v)[0];
+        for (auto& s : *v) {
+            y += alpha * (s - y);
+            s = y;
+        }
+    }
+
+    // Detector noise in linear power around the floor, then the saturation of the receiver.
+    std::mt19937 rng(spec.seed);
+    std::normal_distribution<double> gauss(0.0, spec.floorNoise * floorPower);
+    std::normal_distribution<double> fading(0.0, spec.fibreNoiseDb * std::log(10.0) / 5.0);
+    const double saturation = spec.saturationDb > 0 ? spec.saturationDb : spec.startLevelDb + 12.0;
+    for (int x = 0; x < TraceLength; ++x) {
+        double p = sig[static_cast<std::size_t>(x)] * std::exp(fading(rng)) + floorPower + gauss(rng);
+        p = std::max(p, 0.02 * floorPower);
+        double db = 5.0 * std::log10(p);
+        db = std::min(db, saturation);
+        out.levels[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(std::clamp(std::lround(db * 1000.0), 0L, 65535L));
+    }
+
+    // Where the front reflection has died away: the noiseless level within 0.05 dB of the level
+    // without it.
+    out.deadZoneEnd = TraceLength;
+    for (int x = 1; x < TraceLength; ++x) {
+        const double withFront = 5.0 * std::log10(sig[static_cast<std::size_t>(x)] + floorPower);
+        const double without = 5.0 * std::log10(noFront[static_cast<std::size_t>(x)] + floorPower);
+        if (withFront - without < 0.05) {
+            out.deadZoneEnd = x;
+            break;
+        }
+    }
+
+    for (const auto& e : events) {
+        TrueEvent t;
+        t.position = toSample(e.km);
+        t.kind = e.kind;
+        t.lossDb = e.kind == SynthKind::Gain ? -e.lossDb : e.lossDb;
+        t.reflectanceDb = e.reflectanceDb;
+        t.levelAboveFloorDb = levelDb[static_cast<std::size_t>(std::clamp(t.position - 1, 0, TraceLength - 1))] - spec.floorDb;
+        if (e.kind == SynthKind::End)
+            out.endPosition = t.position;
+        out.events.push_back(t);
+    }
+    return out;
+}
+
+}  // namespace otdr::test
