@@ -129,6 +129,7 @@ public:
     std::int32_t m_nScanWalkStart = 0;    // walk start S
     std::int32_t m_nScanPulseWindow = 0;  // pulse window w
     std::int32_t m_nScanFarLevel = 0;     // far level after the end
+    std::int32_t m_nScanMargin = 0;       // noise margin M
 
     // The shifted copy of another maker's trace, and the shift.
     std::array<std::uint16_t, TraceLength> m_ShiftedLevels{};

@@ -507,8 +507,9 @@ void CAnalyse::RefineEvents(int floor)
                 // Departure from the fibre line fitted before the event: the first of the 10
                 // points before a place that all lie on the line within att × distance plus the
                 // noise, followed by a place below it.
-                const int fitTo = p - 20;
-                const int fitFrom = std::max(k > 1 ? prev + 20 : 20, p - 220);
+                const int w0 = PulseSamples(pw, sp);
+                const int fitTo = p - std::max(20, w0 + 20);
+                const int fitFrom = std::max(k > 1 ? prev + 20 + w0 : 20, fitTo - 200);
                 if (fitTo - fitFrom >= 30) {
                     FitLine(fitFrom, fitTo);
                     const double off = m_fLsaOffset;
@@ -517,9 +518,15 @@ void CAnalyse::RefineEvents(int floor)
                     for (int q = fitFrom; q <= fitTo; ++q)
                         dev += static_cast<std::int64_t>(std::fabs(t[Ix(q)] - (off + slope * q)));
                     const double tol = 3.0 * static_cast<double>(dev) / (fitTo - fitFrom + 1) + 3 + att * sp * 10;
-                    for (int q = p - 20; q <= std::min(p + 100, 15990); ++q) {
-                        if (t[Ix(q)] + tol < off + slope * q && t[Ix(q + 1)] + tol < off + slope * (q + 1)
-                            && t[Ix(q + 2)] + tol < off + slope * (q + 2)) {
+                    auto off3 = [&](int q) {
+                        return std::fabs(t[Ix(q)] - (off + slope * q)) > tol
+                               && std::fabs(t[Ix(q + 1)] - (off + slope * (q + 1))) > tol
+                               && std::fabs(t[Ix(q + 2)] - (off + slope * (q + 2))) > tol;
+                    };
+                    // The point where the trace leaves the line (down for a loss, up for the
+                    // peak of a small reflection), within 100 samples or the pulse of p.
+                    for (int q = fitTo; q <= std::min(p + 100, 15990); ++q) {
+                        if (off3(q) && std::abs(q - p) <= std::max(100, 2 * w0)) {
                             int np = q;
                             if (next >= 0)
                                 np = std::min(np, (p + next) / 2);

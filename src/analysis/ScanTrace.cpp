@@ -188,6 +188,9 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
     const int k = (r >= 3 && r <= 7) ? 15 : 10;
     int ws = std::max(p - k, previous + 8);
     int we = p + 20 + 2 * k + (mode == 2 ? 50 : 0);
+    // A step smeared over a long pulse must lie in the window whole.
+    if (mode == 2)
+        we = std::max(we, p + PulseSamples(m_nPulseWidth, m_dSampleSpacing) + 40);
     ws = std::clamp(ws, 3, ScanLimit - 2);
     we = std::clamp(we, ws + 1, ScanLimit - 1);
     if (p < 3 || p >= ScanLimit)
@@ -199,11 +202,19 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
 
     // Start of a drop: the first place where the 5-sample level leaves the fibre line through
     // the window start by more than the noise allows. Used by the drop and slope modes.
+    // The fibre slope before the place, per sample: measured where 200 samples are there,
+    // else the typical attenuation.
+    double fibreSlope = att * sp;
+    if (ws > 260) {
+        const double measured = (MeanOf(ws - 210, 50) - MeanOf(ws - 60, 50)) / 150.0;
+        if (measured > -att * sp && measured < 3 * att * sp)
+            fibreSlope = measured;
+    }
     auto dropStart = [&](int from, int to) {
         const int base = MeanOf(from - 5, 6);
         const int tol = std::max(15, 2 * noise);
         for (int q = from; q + 4 <= to; ++q) {
-            const double line = base - att * sp * (q + 2 - (from - 3));
+            const double line = base - fibreSlope * (q + 2 - (from - 3));
             if (MeanOf(q, 5) < line - tol)
                 return q;
         }
@@ -235,7 +246,7 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
     // A window whose highest level lies no more than the noise above its start holds a drop,
     // not a rise: modes 1, 2 and 4 then give the start of the drop.
     const int startLevel = MeanOf(ws - 2, 5);
-    const bool isRise = hv - startLevel > std::max(60, 4 * noise) && h > ws + 1;
+    const bool isRise = hv - (startLevel - fibreSlope * (h - ws)) > std::max(60, 4 * noise) && h > ws + 1;
     if (mode == 1 || mode == 4 || ((mode == 2 || mode == 5) && !isRise)) {
         int from = ws;
         int to = we;
@@ -376,9 +387,14 @@ bool CAnalyse::SmallRiseDetected(int s) const
     const int a = MeanOf(s - 39, 40);
     const int b = MeanOf(s + gap, 40);
     const int a0 = MeanOf(s - 79, 40);
+    const int b2 = MeanOf(s + gap + 40 + w0, 40);
     const double expect = att * sp * (gap + 39);
     const double expectBefore = att * sp * 40;
-    return b - a + expect > margin && std::abs(a0 - a - expectBefore) < margin;
+    const double expect2 = att * sp * (gap + 79 + w0);
+    // The level must stay up (a step, not a peak) and the rise must be small: larger rises are
+    // the rise detector's.
+    return b - a + expect > margin && b2 - a + expect2 > margin && b - a + expect < 300
+           && std::abs(a0 - a - expectBefore) < margin;
 }
 
 int CAnalyse::SlopeChangeAt(int s, int floor) const
@@ -564,6 +580,7 @@ int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)
 
 void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone)
 {
+    const int noiseMargin = m_nScanMargin;
     const double sp = m_dSampleSpacing;
     const int w = pulseWindow;
     const int w0 = std::max(1, PulseSamples(m_nPulseWidth, sp));
@@ -607,6 +624,10 @@ void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
             }
         }
         previous = lastAdded;
+        // Once the trace after a candidate has fallen to the noise, that candidate is the end
+        // of the fibre: the walk stops.
+        if (lastAdded + 2 * w0 + 60 < ScanLimit && MeanOf(lastAdded + 2 * w0 + 20, 40) < floor + noiseMargin)
+            return end;
         if (w > 20)
             return lastAdded + w;
         return std::max(s + 20, lastAdded + 10);
@@ -750,6 +771,7 @@ void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
             const int u = LocateEvent(s, 2, previous);
             if (u != s && accept(u)) {
                 s = addWithSplit(u, 1);
+                noDropBefore = u + w0 + w0 / 2 + 20;
                 continue;
             }
             s += 5;
@@ -945,6 +967,7 @@ void CAnalyse::ScanTrace()
     const int margin = sigma < 200 ? 2000 : (sigma < 500 ? 2500 : (sigma < 1000 ? 3000 : (sigma < 1500 ? 3500 : 4000)));
     m_nScanFloor = floor;
     m_nScanSigma = sigma;
+    m_nScanMargin = margin;
 
     const int end = ScanFibreEnd(floor, margin, maxA, w);
     const double deadZone = DeadZoneMetres();
