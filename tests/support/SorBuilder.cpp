@@ -105,7 +105,8 @@ SorBuilder& SorBuilder::Events(std::vector<SorEventSpec> events)
 {
     key.events = std::move(events);
     if (std::none_of(m_Blocks.begin(), m_Blocks.end(), [](const Block& b) { return b.name == "KeyEvents"; })) {
-        const auto at = std::find_if(m_Blocks.begin(), m_Blocks.end(), [](const Block& b) { return b.name == "FxdParams"; });
+        const auto at =
+            std::find_if(m_Blocks.begin(), m_Blocks.end(), [](const Block& b) { return b.name == "FxdParams"; });
         m_Blocks.insert(at == m_Blocks.end() ? m_Blocks.end() : at + 1, Block{"KeyEvents", 200, std::nullopt});
     }
     return *this;
@@ -115,7 +116,8 @@ SorBuilder& SorBuilder::Spcl(std::vector<std::uint8_t> content)
 {
     m_Spcl = std::move(content);
     if (std::none_of(m_Blocks.begin(), m_Blocks.end(), [](const Block& b) { return b.name == "SpclProprietary"; })) {
-        const auto at = std::find_if(m_Blocks.begin(), m_Blocks.end(), [](const Block& b) { return b.name == "Cksum"; });
+        const auto at =
+            std::find_if(m_Blocks.begin(), m_Blocks.end(), [](const Block& b) { return b.name == "Cksum"; });
         m_Blocks.insert(at, Block{"SpclProprietary", 200, std::nullopt});
     }
     return *this;
@@ -161,8 +163,13 @@ std::vector<std::uint8_t> SorBuilder::BlockBytes(const std::string& name) const
         b.Text(gen.comment);
     } else if (name == "SupParams") {
         b.Text("SupParams");
-        for (const std::string* t :
-             {&sup.supplier, &sup.mainframeId, &sup.mainframeSn, &sup.moduleId, &sup.moduleSn, &sup.softwareRev, &sup.other})
+        for (const std::string* t : {&sup.supplier,
+                                     &sup.mainframeId,
+                                     &sup.mainframeSn,
+                                     &sup.moduleId,
+                                     &sup.moduleSn,
+                                     &sup.softwareRev,
+                                     &sup.other})
             b.Text(*t);
     } else if (name == "FxdParams") {
         b.Text("FxdParams");

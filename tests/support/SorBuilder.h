@@ -125,8 +125,8 @@ public:
 
     struct Data
     {
-        std::optional<std::uint32_t> totalPoints;    // written instead of the sum of the segments
-        std::optional<std::int16_t> segmentCount;     // written instead of segments.size()
+        std::optional<std::uint32_t> totalPoints;  // written instead of the sum of the segments
+        std::optional<std::int16_t> segmentCount;  // written instead of segments.size()
         std::vector<SorSegmentSpec> segments;
     };
 

@@ -27,8 +27,7 @@ public:
             m_Lines.push_back(name + ": " + Show(a) + " != " + Show(b));
     }
 
-    template <std::size_t N>
-    void Field(const std::string& name, const SorFixedText<N>& a, const SorFixedText<N>& b)
+    template <std::size_t N> void Field(const std::string& name, const SorFixedText<N>& a, const SorFixedText<N>& b)
     {
         if (!(a == b))
             m_Lines.push_back(name + ": \"" + std::string(a.Text()) + "\" != \"" + std::string(b.Text()) + "\"");

@@ -1,0 +1,327 @@
+#include "sor/LoadTraceFile.h"
+
+#include "platform/FileTimes.h"
+#include "platform/LocalTime.h"
+#include "sor/ResampleDataPoints.h"
+#include "store/Units.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <sys/stat.h>
+
+namespace otdr {
+
+namespace {
+
+struct FileCloser
+{
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool EndsWithSor(const std::string& path)
+{
+    if (path.size() < 3)
+        return false;
+    std::string ext = path.substr(path.size() - 3);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == "sor";
+}
+
+// A folder or a device opens like a file here, but cannot be read as one.
+FilePtr OpenRegularFile(const std::string& path)
+{
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return nullptr;
+
+    struct stat st
+    {
+    };
+
+    if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    return file;
+}
+
+void ClearEventTables(WaveStore& store)
+{
+    store.m_nEventCount.fill(0);
+    for (int w = 0; w < MaxWaves; ++w) {
+        store.m_nEventIndex[w].fill(0);
+        store.m_nEventType[w].fill(0);
+        store.m_fEventDistance[w].fill(0);
+        store.m_fEventAttenuation[w].fill(0);
+        store.m_fEventLoss[w].fill(0);
+        store.m_fEventReflectance[w].fill(0);
+        store.m_fEventTotalLoss[w].fill(0);
+        store.m_nEventMarker[w].fill({});
+    }
+    store.m_bHasEvents = 0;
+}
+
+// The instrument's own binary trace files also end in ".sor" but do not start with "Map".
+// Their reader continues the load from here, on the open file.
+bool LoadDeviceBranch(std::FILE* /*file*/,
+                      const std::string& /*path*/,
+                      const std::string& /*folder*/,
+                      TraceFileState& /*files*/,
+                      WaveStore& /*store*/,
+                      MessageSink& sink)
+{
+    // Until the device-file reader is part of the program, such a file is refused as one it
+    // cannot take.
+    sink.Show(NotCorrectDataFileText);
+    return false;
+}
+
+// Sample index of a distance on a trace of s_km per sample. Event positions and markers index
+// the store's 16384 levels, so a position outside the trace is placed at its nearest end.
+std::uint16_t SampleIndexOf(double km, double sKm)
+{
+    const double index = std::trunc(km / sKm + 0.5);
+    return static_cast<std::uint16_t>(std::clamp(std::isnan(index) ? 0.0 : index, 0.0, TraceLength - 1.0));
+}
+
+EventType EventTypeOf(const SorKeyEvent& e)
+{
+    const std::string_view code = e.m_szCode.Text();
+    const char kind = code.empty() ? '\0' : code[0];
+    if (kind == '0')
+        return e.m_nLoss < 0 ? Gain : NonReflective;
+    if (kind == '1')
+        return Reflective;
+    return NonReflective;
+}
+
+}  // namespace
+
+int IsSorFile(std::FILE* file)
+{
+    char head[3] = {};
+    if (file == nullptr || std::fread(head, 1, sizeof head, file) != sizeof head)
+        return 0;
+    return head[0] == 'M' && head[1] == 'a' && head[2] == 'p' ? 1 : 0;
+}
+
+int LoadSorWave(int w, const std::string& path, TraceFileState& files, WaveStore& store)
+{
+    CSorFileRW& sor = files.m_SorFile;
+    if (w < 0 || w >= MaxWaves || sor.ReadFile(path) != 0)
+        return -1;
+    // A file without a trace would leave the wave's old levels in place.
+    if (sor.m_DataPts.m_bPresent == 0)
+        return -1;
+
+    const SorFxdParams& F = sor.m_FxdParams;
+    const SorGenParams& G = sor.m_GenParams;
+    const SorSupParams& S = sor.m_SupParams;
+    const SorKeyEvents& K = sor.m_KeyEvents;
+    const SorSpclProprietary& P = sor.m_Spcl;
+    TestHeader& header = files.m_TestHeader;
+
+    ResampleDataPoints(sor.m_DataPts, store.m_pSamples[w]);
+    store.m_nPointCount = TraceLength;
+
+    // The nominal wavelength of GenParams is in nm in every maker's files; the FxdParams actual
+    // wavelength is not always in 0.1 nm.
+    const int x = WavelengthToIndex(G.m_nNominalWavelength * 10.0);
+    header.m_nWavelengthIndex[w] = static_cast<std::uint16_t>(x);
+    store.m_nCurWavelengthIndex = static_cast<std::uint16_t>(x);
+    std::uint32_t g = F.m_nGroupIndex;
+    if (g < 100000 || g > 200000)
+        g = 147200;
+    header.m_nGroupIndex[w] = g;
+    store.m_fGroupIndex[x] = static_cast<float>(g * 0.00001);
+
+    const std::string units(F.m_szDistanceUnits.Text());
+    const int range =
+        RangeIndexFromKm(AcqRangeToKm(F.m_nAcquisitionRange, F.m_nAcquisitionRangeDistance, units, F.m_nGroupIndex));
+    header.m_nRangeIndex = static_cast<std::uint16_t>(range > 9 ? 5 : range);
+    header.m_nPulse = F.m_nPulseWidths.empty() ? 0 : F.m_nPulseWidths[0];
+    header.m_nPulseIsNs = 1;  // the pulse field holds ns after a SOR load
+
+    const double spacing0 = F.m_nDataSpacing.empty() ? 0.0 : F.m_nDataSpacing[0];
+    double sKm = TimeToKm(spacing0, F.m_nGroupIndex) / 10000 * sor.m_DataPts.m_nPointCount / TraceLength;
+    // A file without a usable data spacing is measured with the spacing of its range.
+    if (!(sKm > 0) || !std::isfinite(sKm))
+        sKm = SampleSpacingFromRange(header.m_nRangeIndex, g * 0.00001) / 1000;
+    header.m_dSampleSpacing[w] = sKm * 1000;
+
+    const bool hasEvents = K.m_bPresent != 0 && !K.m_Events.empty();
+    header.m_nHasEvents[w] = hasEvents ? 1 : 0;
+    store.m_nEventCount[w] = 0;
+    store.m_nEventIndex[w].fill(0);
+    store.m_nEventType[w].fill(0);
+    store.m_fEventDistance[w].fill(0);
+    store.m_fEventAttenuation[w].fill(0);
+    store.m_fEventLoss[w].fill(0);
+    store.m_fEventReflectance[w].fill(0);
+    store.m_fEventTotalLoss[w].fill(0);
+    if (hasEvents) {
+        const int count = std::min<int>(static_cast<int>(K.m_Events.size()), MaxEvents);
+        store.m_nEventCount[w] = static_cast<std::uint16_t>(count);
+        double previousKm = 0;
+        double total = 0;
+        for (int i = 0; i < count; ++i) {
+            const SorKeyEvent& e = K.m_Events[i];
+            const double d = TimeToKm(e.m_nPropagationTime, F.m_nGroupIndex);
+            const double attenuation = e.m_nAttenuation / 1000.0;
+            const double loss = e.m_nLoss / 1000.0;
+            store.m_nEventIndex[w][i] = SampleIndexOf(d, sKm);
+            store.m_fEventDistance[w][i] = static_cast<float>(d);
+            store.m_fEventAttenuation[w][i] = static_cast<float>(attenuation);
+            store.m_fEventLoss[w][i] = static_cast<float>(loss);
+            store.m_fEventReflectance[w][i] = static_cast<float>(e.m_nReflectance / 1000.0);
+            store.m_nEventType[w][i] = EventTypeOf(e);
+            if (i == 0)
+                total = d * attenuation + loss;
+            else
+                total = (d - previousKm) * attenuation + total + (i == count - 1 ? 0.0 : loss);
+            store.m_fEventTotalLoss[w][i] = static_cast<float>(total);
+            previousKm = d;
+            for (int k = 0; k < 5; ++k)
+                store.m_nEventMarker[w][i][k] = SampleIndexOf(TimeToKm(e.m_nMarkers[k], F.m_nGroupIndex), sKm);
+        }
+    }
+
+    if (F.m_nLossThreshold != 0 && F.m_nReflThreshold != 0 && F.m_nEndThreshold != 0) {
+        store.m_fLossThreshold = static_cast<float>(F.m_nLossThreshold * 0.001);
+        store.m_fReflThreshold = static_cast<float>(-(F.m_nReflThreshold * 0.001));
+        store.m_fEndThreshold = static_cast<float>(F.m_nEndThreshold * 0.001);
+    }
+
+    store.m_strSupplier = sor.Decode(S.m_strSupplier);
+    store.m_strMainframeId = sor.Decode(S.m_strMainframeId);
+    store.m_strMainframeSn = sor.Decode(S.m_strMainframeSn);
+    store.m_strModuleId = sor.Decode(S.m_strModuleId);
+    store.m_strModuleSn = sor.Decode(S.m_strModuleSn);
+    store.m_strSoftwareRev = sor.Decode(S.m_strSoftwareRev);
+    store.m_strSupOther = sor.Decode(S.m_strOther);
+
+    store.m_strCableId[w] = sor.Decode(G.m_strCableId);
+    store.m_strFiberId[w] = sor.Decode(G.m_strFiberId);
+    store.m_nFiberType[w] = static_cast<std::int16_t>(G.m_nFiberType);
+    store.m_strOrigLocation[w] = sor.Decode(G.m_strOrigLocation);
+    store.m_strTermLocation[w] = sor.Decode(G.m_strTermLocation);
+    store.m_strCableCode[w] = sor.Decode(G.m_strCableCode);
+    store.m_strDataFlag[w] = sor.Decode(G.m_szDataFlag.Text());
+    store.m_nLaunchFiberTime[w] = G.m_nUserOffset;
+    store.m_nLaunchFiberDist[w] = G.m_nUserOffsetDistance;
+    store.m_strOperator[w] = sor.Decode(G.m_strOperator);
+    store.m_strComment[w] = sor.Decode(G.m_strComment);
+    store.m_strMask[w].clear();
+    store.m_strUser[w].clear();
+    store.m_strDeviceName[w].clear();
+
+    files.m_bOwnSupplier = sor.IsOwnSupplier();
+    const bool own = files.m_bOwnSupplier != 0;
+    store.m_nReceiveFiberTime[w] = own ? P.m_nReceiveTime : 0;
+    store.m_nReceiveFiberDist[w] = own ? P.m_nReceiveDist : 0;
+    store.m_nAuxFiberTime[w] = own ? P.m_nAuxTime : 0;
+    store.m_nAuxFiberDist[w] = own ? P.m_nAuxDist : 0;
+    store.m_nAuxCode1[w] = own ? P.m_nAuxCode1 : std::uint16_t{0};
+    store.m_nAuxCode2[w] = own ? P.m_nAuxCode2 : std::uint16_t{0};
+    return 0;
+}
+
+void SetWaveFileNames(WaveStore& store, const WavePaths& paths, int count, const std::string& folder)
+{
+    for (int w = 0; w < std::min(count, MaxWaves); ++w) {
+        const std::string& path = paths[w];
+        store.m_strFolder[w] = folder;
+        store.m_strFileName[w] = path.size() > folder.size() ? path.substr(folder.size()) : std::string();
+        store.m_strFileDate[w].clear();
+        if (const auto created = FileCreationTime(path)) {
+            if (const auto local = ToLocalTime(*created))
+                store.m_strFileDate[w] = FormatFileDate(*local);
+        }
+    }
+}
+
+bool LoadTraceFile(
+    const std::string& path, const std::string& folder, TraceFileState& files, WaveStore& store, MessageSink& sink)
+{
+    if (!EndsWithSor(path)) {
+        sink.Show(NotCorrectDataFileText);
+        return false;
+    }
+    FilePtr file = OpenRegularFile(path);
+    if (!file) {
+        sink.Show(OpenDataFileFailedText);
+        return false;
+    }
+    ClearEventTables(store);
+
+    files.m_nFileKind = IsSorFile(file.get()) != 0 ? SorFile : DeviceFile;
+    std::rewind(file.get());
+    if (files.m_nFileKind == DeviceFile)
+        return LoadDeviceBranch(file.get(), path, folder, files, store, sink);
+    file.reset();
+
+    WavePaths paths;
+    paths[0] = path;
+    int n = FindSiblingFiles(paths);
+    if (n < 1)
+        return false;
+    n = std::min(n, MaxWaves);
+
+    // Wave 0, the chosen file, is read last, so that m_SorFile holds it afterwards.
+    for (int w = n - 1; w >= 0; --w) {
+        if (LoadSorWave(w, paths[w], files, store) != 0)
+            return false;
+    }
+
+    TestHeader& header = files.m_TestHeader;
+    store.m_nCurWavelengthIndex = header.m_nWavelengthIndex[0];
+    store.m_nCurWave = 0;
+    store.m_nWaveCount = static_cast<std::uint16_t>(n);
+    header.m_nWaveCount = static_cast<std::uint16_t>(n);
+
+    const double n0 = header.m_nGroupIndex[0] * 0.00001;
+    store.m_dLaunchFiberKm = FiberLengthKm(store.m_nLaunchFiberTime[0], n0);
+    store.m_dReceiveFiberKm = FiberLengthKm(store.m_nReceiveFiberTime[0], n0);
+    store.m_dSampleSpacing = header.m_dSampleSpacing[0];
+
+    SetWaveFileNames(store, paths, n, folder);
+    return true;
+}
+
+SorLoadParams SorLoadParamsOf(const TraceFileState& files)
+{
+    const CSorFileRW& sor = files.m_SorFile;
+    const SorFxdParams& F = sor.m_FxdParams;
+    const SorSpclProprietary& P = sor.m_Spcl;
+    SorLoadParams p;
+    p.m_strDistanceUnits = std::string(F.m_szDistanceUnits.Text());
+    p.m_nAcquisitionRange = F.m_nAcquisitionRange;
+    p.m_nAcquisitionRangeDist = F.m_nAcquisitionRangeDistance;
+    p.m_nGroupIndex = F.m_nGroupIndex;
+    p.m_nPulseWidth0 = F.m_nPulseWidths.empty() ? std::uint16_t{0} : F.m_nPulseWidths[0];
+    p.m_nDateTime = F.m_nDateTime;
+    p.m_nNumberOfAverages = F.m_nNumberOfAverages;
+    p.m_nNumberOfDataPoints = F.m_nDataPointCount.empty() ? 0u : F.m_nDataPointCount[0];
+    p.m_bOwnSupplier = files.m_bOwnSupplier != 0;
+    p.m_nOwnTestMode = P.m_nTestMode;
+    p.m_nOwnReadoutMode = P.m_nReadoutMode;
+    p.m_nOwnResolutionMode = P.m_nResolutionMode;
+    p.m_nOwnSetting = P.m_nSetting;
+    p.m_nOwnMarkB = P.m_nMarkB;
+    p.m_nOwnReceiveTime = P.m_nReceiveTime;
+    p.m_nOwnReceiveDist = P.m_nReceiveDist;
+    p.m_nOwnAuxTime = P.m_nAuxTime;
+    p.m_nOwnAuxDist = P.m_nAuxDist;
+    p.m_nOwnAuxCode1 = P.m_nAuxCode1;
+    p.m_nOwnAuxCode2 = P.m_nAuxCode2;
+    return p;
+}
+
+void ApplyLoadedParams(const TraceFileState& files, WaveStore& store, MarkSamples& marks)
+{
+    ApplyLoadedParams(store, files.m_TestHeader, files.m_nFileKind, SorLoadParamsOf(files), marks);
+}
+
+}  // namespace otdr

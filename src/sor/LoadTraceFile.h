@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/MessageSink.h"
+#include "sor/FindSiblingFiles.h"
+#include "sor/TraceFileState.h"
+#include "store/WaveStore.h"
+
+#include <cstdio>
+#include <string>
+
+namespace otdr {
+
+/// Texts the loader shows.
+inline constexpr const char* NotCorrectDataFileText = "Not correct data file！";
+inline constexpr const char* OpenDataFileFailedText = "Open data file failed！";
+/// Shown by the caller after any failed load.
+inline constexpr const char* OpeningDataFileFailedText = "Opening data file is failed！";
+
+/// Loads a trace file chosen by the user into the store: a SOR file together with its siblings
+/// of the other wavelengths as waves 0..3. folder is the text before the file name in path,
+/// with its final separator. True when the store holds the new traces; the caller then runs
+/// ApplyLoadedParams. A failed load may leave the event tables cleared and some waves refilled.
+bool LoadTraceFile(
+    const std::string& path, const std::string& folder, TraceFileState& files, WaveStore& store, MessageSink& sink);
+
+/// 1 when the open file starts with "Map" (a SOR file), else 0. The caller rewinds the file.
+int IsSorFile(std::FILE* file);
+
+/// Reads paths[w] into files.m_SorFile and fills wave w of the store and of the header from it.
+/// -1 when the file cannot be read or holds no trace.
+int LoadSorWave(int w, const std::string& path, TraceFileState& files, WaveStore& store);
+
+/// File names relative to folder and the files' creation times of waves 0..count-1.
+void SetWaveFileNames(WaveStore& store, const WavePaths& paths, int count, const std::string& folder);
+
+/// The values of files.m_SorFile (wave 0's file) that the store derives its test conditions from.
+SorLoadParams SorLoadParamsOf(const TraceFileState& files);
+
+/// Runs the store's ApplyLoadedParams for the last load described by files.
+void ApplyLoadedParams(const TraceFileState& files, WaveStore& store, MarkSamples& marks);
+
+}  // namespace otdr

@@ -1,0 +1,208 @@
+#include "sor/SaveWaves.h"
+
+#include "sor/SorNumbers.h"
+#include "store/Units.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace otdr {
+
+namespace {
+
+std::string FileNameOfWave(const std::string& path, int nm)
+{
+    const std::string stem = path.size() >= 4 ? path.substr(0, path.size() - 4) : path;
+    return stem + "-" + std::to_string(nm) + ".sor";
+}
+
+// A wavelength index that the header of a load may hold, bounded to the fixed tables.
+int BoundedWavelengthIndex(int x)
+{
+    return (x < 0 || x > WavelengthCount - 1) ? 1 : x;
+}
+
+// Thresholds in dB to thousandths. Rounded: a threshold of 0.7 dB held as a float would
+// otherwise be written as 699.
+std::uint16_t ThresholdField(double dB)
+{
+    return SaturateCast<std::uint16_t>(std::floor(std::fabs(dB) * 1000 + 0.5));
+}
+
+}  // namespace
+
+void PrepareSorForSave(int w, int x, std::uint32_t t, TraceFileState& files, WaveStore& store, const MarkSamples& marks)
+{
+    CSorFileRW& sor = files.m_SorFile;
+    x = BoundedWavelengthIndex(x);
+    w = std::clamp(w, 0, MaxWaves - 1);
+    const double n = store.m_fGroupIndex[x];
+    const bool sorLoad = files.m_nFileKind == SorFile;
+    const double s = sorLoad ? files.m_TestHeader.m_dSampleSpacing[w] : SampleSpacingFromRange(store);
+    store.m_dSampleSpacing = s;
+    // After a device load the data spacing uses the group index of the saved wavelength.
+    const double sData = sorLoad ? s : SampleSpacingFromRange(store.m_nRangeIndex, store.m_fGroupIndex[x]);
+
+    // 1. Supplier.
+    SorSupParams& S = sor.m_SupParams;
+    S.m_strSupplier = sor.Encode(store.m_strSupplier);
+    S.m_strMainframeId = sor.Encode(store.m_strMainframeId);
+    S.m_strMainframeSn = sor.Encode(store.m_strMainframeSn);
+    S.m_strModuleId = sor.Encode(store.m_strModuleId);
+    S.m_strModuleSn = sor.Encode(store.m_strModuleSn);
+    S.m_strSoftwareRev = sor.Encode(store.m_strSoftwareRev);
+    S.m_strOther = sor.Encode(store.m_strSupOther);
+
+    // 2. Acquisition.
+    SorFxdParams& F = sor.m_FxdParams;
+    F.m_nActualWavelength = static_cast<std::uint16_t>(WavelengthNm[x] * 10);
+    // Rounded: truncating the float would lower the index by 0.00001 on every save.
+    F.m_nGroupIndex = SaturateCast<std::uint32_t>(std::floor(store.m_fGroupIndex[x] * 100000.0 + 0.5));
+    F.m_szDistanceUnits = store.m_nLengthUnit == 1 ? "kf" : store.m_nLengthUnit == 2 ? "mi" : "km";
+    F.m_nAcquisitionRange = SaturateCast<std::uint32_t>(KmToTimeBounded(s / 1000 * TraceLength, n));
+    F.m_nAcquisitionRangeDistance = 0;
+    std::uint32_t averages = 1;
+    if (store.m_nTestMode == 2 || store.m_nTestMode == 3)
+        averages = store.m_nAverageTime;
+    else if (store.m_nTestMode == 0)
+        averages = store.m_nAutoAverageTime;
+    F.m_nNumberOfAverages = averages;
+    F.m_nAveragingTime = static_cast<std::uint16_t>((averages * 10u) & 0xFFFFu);
+    F.m_nDateTime = t;
+    F.m_nPulseWidthCount = 1;
+    F.m_nPulseWidths.assign(1, store.m_nPulseWidth);
+    F.m_nDataSpacing.assign(1, SaturateCast<std::uint32_t>(KmToTimeBounded(sData / 1000 * 10000, n)));
+    F.m_nDataPointCount.assign(1, TraceLength);
+
+    // 3. Thresholds, for the program's own files only.
+    files.m_bOwnSupplier = sor.IsOwnSupplier();
+    const bool own = files.m_bOwnSupplier != 0;
+    if (own) {
+        F.m_nLossThreshold = ThresholdField(store.m_fLossThreshold);
+        F.m_nReflThreshold = ThresholdField(store.m_fReflThreshold);
+        F.m_nEndThreshold = ThresholdField(store.m_fEndThreshold);
+    }
+
+    // 4. Key events, positions re-derived from the sample indexes.
+    SorKeyEvents& K = sor.m_KeyEvents;
+    const int c = std::min<int>(store.m_nEventCount[w], MaxEvents);
+    const bool startEvent = store.m_nEventIndex[w][0] != 0 || c == 0;
+    const int e = startEvent ? 1 : 0;
+    K.m_nEventCount = static_cast<std::int16_t>(c + e);
+    sor.AllocKeyEvents();
+    const auto timeOfSample = [&](double sample) { return KmToTimeBounded(sample * s / 1000, n); };
+    if (startEvent) {
+        SorKeyEvent& start = K.m_Events[0];
+        start.m_nNumber = 1;
+        start.m_szCode = "0M9999";
+        start.m_szTechnique = "LS";
+        start.m_nMarkers = {0, 0, timeOfSample(40), timeOfSample(80), timeOfSample(20)};
+    }
+    for (int i = 0; i < c; ++i) {
+        SorKeyEvent& r = K.m_Events[i + e];
+        r.m_nNumber = static_cast<std::uint16_t>(i + 1 + e);
+        r.m_nPropagationTime = timeOfSample(store.m_nEventIndex[w][i]);
+        r.m_nAttenuation = SaturateCast<std::int16_t>(RoundThousandths(store.m_fEventAttenuation[w][i]));
+        r.m_nLoss = SaturateCast<std::int16_t>(RoundThousandths(store.m_fEventLoss[w][i]));
+        r.m_nReflectance = SaturateCast<std::int32_t>(RoundThousandths(store.m_fEventReflectance[w][i]));
+        std::string code = store.m_nEventType[w][i] == Reflective ? "1" : "0";
+        code += i == c - 1 ? "E9999" : "F9999";
+        r.m_szCode.Set(code);
+        r.m_szTechnique = "LS";
+        for (int k = 0; k < 5; ++k)
+            r.m_nMarkers[k] = timeOfSample(store.m_nEventMarker[w][i][k]);
+    }
+    if (c > 0) {
+        K.m_nEndToEndLoss = SaturateCast<std::int32_t>(std::trunc(store.m_fEventTotalLoss[w][c - 1] * 1000.0));
+        K.m_nEndToEndMarkers = {0, K.m_Events.back().m_nPropagationTime};
+    } else {
+        K.m_nEndToEndLoss = 0;
+        K.m_nEndToEndMarkers = {0, 0};
+    }
+
+    // 5. The program's own record; its values come from wave 0 for every saved wave.
+    if (own) {
+        SorSpclProprietary& P = sor.m_Spcl;
+        P.m_nTestMode = store.m_nTestMode;
+        P.m_nReadoutMode = store.m_nReadoutMode;
+        P.m_nResolutionMode = store.m_nResolutionMode;
+        P.m_nReserved = 0;
+        P.m_nSetting = store.m_nSpclSetting;
+        P.m_nMarkA = static_cast<std::uint16_t>(std::min<std::uint32_t>(marks[0], 0xFFFF));
+        P.m_nMarkB = static_cast<std::uint16_t>(std::min<std::uint32_t>(marks[1], 0xFFFF));
+        P.m_nReceiveTime = store.m_nReceiveFiberTime[0];
+        P.m_nReceiveDist =
+            SaturateCast<std::int32_t>(std::trunc(TimeToKm(P.m_nReceiveTime, F.m_nGroupIndex) * 10000 + 0.5));
+        P.m_nAuxTime = store.m_nAuxFiberTime[0];
+        P.m_nAuxDist = SaturateCast<std::int32_t>(std::trunc(TimeToKm(P.m_nAuxTime, F.m_nGroupIndex) * 10000 + 0.5));
+        P.m_nAuxCode1 = store.m_nAuxCode1[0];
+        P.m_nAuxCode2 = store.m_nAuxCode2[0];
+    }
+
+    // 6. Fibre texts of wave w.
+    SorGenParams& G = sor.m_GenParams;
+    G.m_szLanguageCode = "EN";
+    G.m_strCableId = sor.Encode(store.m_strCableId[w]);
+    G.m_strFiberId = sor.Encode(store.m_strFiberId[w]);
+    G.m_nFiberType = static_cast<std::uint16_t>(store.m_nFiberType[w]);
+    G.m_strCableCode = sor.Encode(store.m_strCableCode[w]);
+    G.m_strOrigLocation = sor.Encode(store.m_strOrigLocation[w]);
+    G.m_strTermLocation = sor.Encode(store.m_strTermLocation[w]);
+    G.m_szDataFlag.Set(sor.Encode(store.m_strDataFlag[w]));
+    G.m_strOperator = sor.Encode(store.m_strOperator[w]);
+    G.m_strComment = sor.Encode(store.m_strComment[w]);
+    G.m_nNominalWavelength = static_cast<std::uint16_t>(WavelengthNm[x]);
+    G.m_nUserOffset = store.m_nLaunchFiberTime[w];
+    G.m_nUserOffsetDistance = store.m_nLaunchFiberDist[w];
+
+    // 7. Which blocks are written. A wave without events has no KeyEvents block, even though
+    // its start event was prepared.
+    sor.m_Map.m_bPresent = 1;
+    G.m_bPresent = 1;
+    S.m_bPresent = 1;
+    F.m_bPresent = 1;
+    sor.m_DataPts.m_bPresent = 1;
+    sor.m_Cksum.m_bPresent = 1;
+    sor.m_LnkParams.m_bPresent = 0;
+    K.m_bPresent = c != 0 ? 1 : 0;
+    sor.m_Spcl.m_bPresent = own ? 1 : 0;
+    sor.m_Map.m_nBlockCount = static_cast<std::uint16_t>(1 + 5 + K.m_bPresent + sor.m_Spcl.m_bPresent);
+
+    // 8.
+    sor.ComputeBlockSizes();
+}
+
+int SaveWaves(const std::string& path,
+              TraceFileState& files,
+              WaveStore& store,
+              const MarkSamples& marks,
+              const ByteWriterFilter& filter)
+{
+    long sum = 0;
+    for (int k = 0; k < 15000; k += 50)
+        sum += store.m_pSamples[0][k];
+    if (sum / 300 < 50)
+        return SaveNoData;
+
+    const int count = store.m_nWaveCount;
+    if (count < 1 || count > MaxWaves)
+        return SaveBadWaveCount;
+
+    const std::uint32_t t =
+        static_cast<std::uint32_t>(store.m_tTestTime[std::min<int>(store.m_nCurWave, MaxWaves - 1)] & 0xFFFFFFFF);
+    CSorFileRW& sor = files.m_SorFile;
+    for (int i = 0; i < count; ++i) {
+        const int x = BoundedWavelengthIndex(files.m_TestHeader.m_nWavelengthIndex[i]);
+        const std::string name = count == 1 ? path : FileNameOfWave(path, WavelengthNm[x]);
+        sor.FreeBlocks();
+        sor.SetDefaults();
+        sor.SetDataPoints(store.m_pSamples[i]);
+        PrepareSorForSave(i, x, t, files, store, marks);
+        // The first failing wave stops the save; the files of earlier waves stay written.
+        if (sor.WriteFile(name, filter) != 0)
+            return SaveFailed;
+    }
+    return SaveOk;
+}
+
+}  // namespace otdr
