@@ -143,6 +143,7 @@ private:
     int SlopeChangeAt(int s, int floor) const;
     bool DropDetected(int s, int m0, int m1, int m2, int m3) const;
     bool SmallRiseDetected(int s) const;
+    bool FallsToNoiseAfter(int u) const;
     void EnsureEndCandidate(int start, int end, double deadZone);
     void GhostCheck(int end);
     void FillScanLists(int maxA);

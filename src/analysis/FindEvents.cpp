@@ -559,27 +559,26 @@ void CAnalyse::RefineEvents(int floor)
                 if (b[Ix(j)] > b[Ix(lateHi)])
                     lateHi = j;
             }
-            // A peak must rise above the level before it: the lowest block up to the highest.
-            // A window that only falls (the start of a large drop) shows no peak.
-            lo = 0;
-            for (int j = 1; j <= hi; ++j) {
-                if (b[Ix(j)] < b[Ix(lo)])
-                    lo = j;
-            }
-            const int low = b[Ix(lo)];
+            // A peak must rise above the fibre before it: the lowest of the blocks up to the
+            // highest and of the 20 samples before the window. A window that only falls from
+            // the fibre level (the start of a large drop) shows no peak; one that falls from a
+            // peak that began before it does.
+            int pre = 0;
+            for (int i = p - 4 * u - 25; i < p - 4 * u - 5; ++i)
+                pre += t[Ix(std::max(i, 0))];
+            pre /= 20;
+            int low = pre;
+            for (int j = 0; j <= hi; ++j)
+                low = std::min(low, b[Ix(j)]);
             const int high = b[Ix(hi)];
-            if (hi > 0 && (high > low + 300 || (high > low + 200 && lo < hi))) {
+            // The low taken this way always lies before the high: the 0.2 dB margin applies.
+            if (high > low + 200) {
                 // Back from the peak to the foot of the rise: the first sample that is at most 2
                 // above its predecessor and below the low level plus a fifth of the rise.
                 int peakAt = p - 4 * u + hi * u;
                 for (int i = p - 4 * u + hi * u; i < p - 4 * u + (hi + 1) * u; ++i) {
                     if (t[Ix(i)] > t[Ix(peakAt)])
                         peakAt = i;
-                }
-                if (lo > hi) {
-                    // The high lies before the low: the event sits on the falling side of a
-                    // peak that started before the window; its foot is before the peak.
-                    peakAt = std::min(peakAt, p);
                 }
                 const int rise = high - low;
                 int q = peakAt;

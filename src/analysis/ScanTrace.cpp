@@ -580,7 +580,6 @@ int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)
 
 void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone)
 {
-    const int noiseMargin = m_nScanMargin;
     const double sp = m_dSampleSpacing;
     const int w = pulseWindow;
     const int w0 = std::max(1, PulseSamples(m_nPulseWidth, sp));
@@ -626,7 +625,7 @@ void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
         previous = lastAdded;
         // Once the trace after a candidate has fallen to the noise, that candidate is the end
         // of the fibre: the walk stops.
-        if (lastAdded + 2 * w0 + 60 < ScanLimit && MeanOf(lastAdded + 2 * w0 + 20, 40) < floor + noiseMargin)
+        if (FallsToNoiseAfter(lastAdded))
             return end;
         if (w > 20)
             return lastAdded + w;
@@ -745,8 +744,12 @@ void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
             continue;
         }
 
+        // A drop starts from fibre: while the level before the walk position still falls
+        // steeply (the tail of a reflection, the receiver recovering), no drop is looked for.
+        const double fibre20 = 20 * TypicalAttenuationOf(m_nWavelengthIndex) * sp;
+        const bool settled = MeanOf(s - 29, 10) - MeanOf(s - 9, 10) < fibre20 + 100;
         bool dropFound = false;
-        if (s >= 701 && s >= noDropBefore && (m1 <= m0 + 300 || m1 <= floor + 2000)) {
+        if (settled && s >= 701 && s >= noDropBefore && (m1 <= m0 + 300 || m1 <= floor + 2000)) {
             if (DropDetected(s, m0, m1, m2, m3)) {
                 dropFound = true;
                 const int u = LocateEvent(s, 2, previous);
@@ -777,7 +780,7 @@ void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
             s += 5;
             continue;
         }
-        if (!dropFound && m_nRangeIndex >= 2 && s >= 50 && s >= noDropBefore) {
+        if (!dropFound && settled && m_nRangeIndex >= 2 && s >= 50 && s >= noDropBefore) {
             const int place = SlopeChangeAt(s, floor);
             if (place >= 0) {
                 const int u = LocateEvent(place, 4, previous);
@@ -795,6 +798,19 @@ void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
         m_nCandidateCount = 10;  // a walk that drowned in candidates keeps only its first ten
 }
 
+bool CAnalyse::FallsToNoiseAfter(int u) const
+{
+    // After the pulse (and the receiver's recovery from a strong reflection) the level lies
+    // within the noise margin of the floor: nothing but noise follows u.
+    const int w0 = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
+    const int to = std::min(u + 3 * w0 + 200, ScanLimit - 41);
+    for (int i = u + w0; i <= to; i += 10) {
+        if (MeanOf(i, 40) < m_nScanFloor + m_nScanMargin)
+            return true;
+    }
+    return false;
+}
+
 void CAnalyse::EnsureEndCandidate(int start, int end, double deadZone)
 {
     // The fibre end is always an event. A reflective end is found by the walk as a rise; a
@@ -810,11 +826,9 @@ void CAnalyse::EnsureEndCandidate(int start, int end, double deadZone)
     const int fitFrom = std::max(start, fitTo - 400);
     if (fitTo - fitFrom < 40)
         return;
-    // Candidates past the fitted stretch cover the end already.
-    for (int i = 0; i < m_nCandidateCount; ++i) {
-        if (m_Candidates[Ix(i)] > fitTo)
-            return;
-    }
+    // A candidate after which the trace falls to the noise is the end already.
+    if (m_nCandidateCount > 0 && FallsToNoiseAfter(m_Candidates[Ix(m_nCandidateCount - 1)]))
+        return;
     FitLine(fitFrom, fitTo);
     const double off = m_fLsaOffset;
     const double slope = m_fLsaSlope * sp;

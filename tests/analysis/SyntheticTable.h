@@ -21,7 +21,9 @@ inline TraceSpec StandardRow(int range, int pulse, int wavelengthIndex, bool ref
     s.startLevelDb = 31.0 + 5.0 * std::log10(pulse / 5.0);
     s.seed = seed;
     const double sp = 0.3125 * (1 << range) * 14990.0 / (1.468 * 100000.0);
-    const double fibreKm = 12000 * sp / 1000.0;
+    // The longest range holds more fibre than the dynamic range reaches: its fibre ends at half
+    // the range, 15 dB or more above the floor.
+    const double fibreKm = (range == 9 ? 8000 : 12000) * sp / 1000.0;
     s.events = {
         {SynthKind::Loss, 0.2 * fibreKm, 0.1, -100},
         {SynthKind::Reflection, 0.4 * fibreKm, 0.35, -45},
