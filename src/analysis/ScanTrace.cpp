@@ -215,7 +215,10 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
         const int tol = std::max(15, 2 * noise);
         for (int q = from; q + 4 <= to; ++q) {
             const double line = base - fibreSlope * (q + 2 - (from - 3));
-            if (MeanOf(q, 5) < line - tol)
+            const int level = MeanOf(q, 5);
+            // Down for a loss; up for a gain, which a long pulse smears into a mere flattening
+            // of the fibre slope.
+            if (level < line - tol || (mode == 2 && level > line + tol))
                 return q;
         }
         return -1;

@@ -1,0 +1,125 @@
+#include "cli/Cli.h"
+
+#include "support/Samples.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace otdr::cli {
+namespace {
+
+struct CliRun
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunWith(const std::vector<std::string>& args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunCli(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// Width and height from the IHDR chunk that follows the 8-byte PNG signature.
+struct PngSize
+{
+    bool valid = false;
+    int width = 0;
+    int height = 0;
+};
+
+PngSize ReadPngSize(const std::string& path)
+{
+    const std::string bytes = test::ReadFileBytes(path);
+    PngSize size;
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return size;
+    auto be32 = [&](std::size_t at) {
+        int v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v = v * 256 + static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    size.valid = true;
+    size.width = be32(16);
+    size.height = be32(20);
+    return size;
+}
+
+// A single-wave file of another maker with an event table of its own.
+const char* const Sample = "JamesHarrison__example1-noyes-ofl280.sor";
+
+TEST(PlotCommand, WritesThePlotOfTheWindowSize)
+{
+    test::TempDir dir;
+    const std::string png = dir.File("plot.png");
+    const CliRun r = RunWith({"plot", test::SorSamplePath(Sample), "-o", png});
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    const PngSize size = ReadPngSize(png);
+    EXPECT_TRUE(size.valid);
+    // Client 1214 × 750 gives a plot of 840 × 494.
+    EXPECT_EQ(size.width, 840);
+    EXPECT_EQ(size.height, 494);
+
+    const CliRun small = RunWith(
+        {"plot", test::SorSamplePath(Sample), "--width", "1000", "--height", "600", "--wave", "1", "-o", png});
+    ASSERT_EQ(small.status, ExitOk) << small.err;
+    EXPECT_EQ(ReadPngSize(png).width, 626);
+    EXPECT_EQ(ReadPngSize(png).height, 344);
+}
+
+TEST(PlotCommand, RefusesWhatItCannotDraw)
+{
+    test::TempDir dir;
+    const std::string png = dir.File("plot.png");
+    const std::string sample = test::SorSamplePath(Sample);
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {{"plot", sample}, "no output given"},
+        {{"plot", "-o", png}, "no trace file given"},
+        {{"plot", sample, "-o", png, "--width", "899"}, "900 x 500"},
+        {{"plot", sample, "-o", png, "--height", "12x"}, "--height needs a whole number"},
+        {{"plot", sample, "-o", png, "--wave", "5"}, "--wave takes 1 to 4"},
+        {{"plot", sample, "-o", png, "--wave", "2"}, "has 1 wave(s), not 2"},
+        {{"plot", sample, sample, "-o", png}, "one trace file only"},
+        {{"plot", sample, "-o", png, "--colour"}, "unknown option --colour"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = RunWith(c.args);
+        EXPECT_EQ(r.status, ExitBadArguments) << c.complaint;
+        EXPECT_NE(r.err.find(c.complaint), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(ReadPngSize(png).valid);
+}
+
+TEST(PlotCommand, AFileThatDoesNotLoadFails)
+{
+    test::TempDir dir;
+    const CliRun r = RunWith({"plot", dir.File("missing.sor"), "-o", dir.File("plot.png")});
+    EXPECT_EQ(r.status, ExitFailed);
+    EXPECT_NE(r.err.find("Opening data file is failed\xEF\xBC\x81"), std::string::npos) << r.err;
+
+    // An output that cannot be written.
+    const CliRun w = RunWith({"plot", test::SorSamplePath(Sample), "-o", dir.File("no/such/folder/plot.png")});
+    EXPECT_EQ(w.status, ExitFailed);
+    EXPECT_NE(w.err.find("cannot write"), std::string::npos) << w.err;
+}
+
+TEST(PlotCommand, IsListedInTheHelp)
+{
+    EXPECT_NE(RunWith({"--help"}).out.find("plot"), std::string::npos);
+    const CliRun r = RunWith({"plot", "--help"});
+    EXPECT_EQ(r.status, ExitOk);
+    EXPECT_NE(r.out.find("velkrin-cli plot FILE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace otdr::cli
