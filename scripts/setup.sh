@@ -14,6 +14,8 @@ packages=(
     xvfb xauth x11-apps imagemagick poppler-utils
     # fonts: Latin and Chinese glyphs on screen and on paper
     fonts-dejavu-core fonts-wqy-zenhei
+    # "Arial" of the plot and the pages: Liberation Sans has its metrics, so texts fit as laid out
+    fonts-liberation2
     # time zones for the local-time tests
     tzdata
 )

@@ -1,5 +1,7 @@
 #include "cli/Cli.h"
 
+#include "cli/PlotCommand.h"
+
 #include <ostream>
 #include <string_view>
 
@@ -24,6 +26,9 @@ int RunHelp(const std::vector<std::string>&, std::ostream& out, std::ostream&)
 
 constexpr Command Commands[] = {
     {"help", "print this text", &RunHelp},
+#ifdef VELKRIN_CLI_PLOT
+    {"plot", "draw the trace plot of a file into a PNG image", &RunPlot},
+#endif
 };
 
 void PrintUsage(std::ostream& out)

@@ -1,5 +1,4 @@
 #include "cli/Cli.h"
-
 #include "support/Samples.h"
 #include "support/TempDir.h"
 
@@ -65,8 +64,8 @@ TEST(PlotCommand, WritesThePlotOfTheWindowSize)
     EXPECT_EQ(size.width, 840);
     EXPECT_EQ(size.height, 494);
 
-    const CliRun small = RunWith(
-        {"plot", test::SorSamplePath(Sample), "--width", "1000", "--height", "600", "--wave", "1", "-o", png});
+    const CliRun small =
+        RunWith({"plot", test::SorSamplePath(Sample), "--width", "1000", "--height", "600", "--wave", "1", "-o", png});
     ASSERT_EQ(small.status, ExitOk) << small.err;
     EXPECT_EQ(ReadPngSize(png).width, 626);
     EXPECT_EQ(ReadPngSize(png).height, 344);
@@ -77,11 +76,13 @@ TEST(PlotCommand, RefusesWhatItCannotDraw)
     test::TempDir dir;
     const std::string png = dir.File("plot.png");
     const std::string sample = test::SorSamplePath(Sample);
+
     struct Case
     {
         std::vector<std::string> args;
         const char* complaint;
     };
+
     const Case cases[] = {
         {{"plot", sample}, "no output given"},
         {{"plot", "-o", png}, "no trace file given"},
