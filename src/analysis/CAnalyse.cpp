@@ -21,7 +21,7 @@ int PulseSamples(int pulseWidthNs, double spacing)
     return w > 16384.0 ? 16384 : static_cast<int>(w);
 }
 
-CAnalyse::CAnalyse()
+CAnalyse::CAnalyse(HeapToken)
 {
     m_EventFlags.fill(0);
 }
@@ -30,7 +30,7 @@ CAnalyse::~CAnalyse() = default;
 
 std::unique_ptr<CAnalyse> CAnalyse::Create()
 {
-    return std::make_unique<CAnalyse>();
+    return std::make_unique<CAnalyse>(HeapToken{});
 }
 
 namespace {

@@ -24,8 +24,14 @@ inline constexpr std::uint16_t PositionMask = 0x7FFF;
 /// never copied: create it with Create() and keep it on the heap.
 class CAnalyse
 {
+    // Only Create() can name this, so no engine is ever made on the stack.
+    struct HeapToken
+    {
+        explicit HeapToken() = default;
+    };
+
 public:
-    CAnalyse();
+    explicit CAnalyse(HeapToken);
     virtual ~CAnalyse();
     CAnalyse(const CAnalyse&) = delete;
     CAnalyse& operator=(const CAnalyse&) = delete;
@@ -138,7 +144,7 @@ public:
 private:
     // Trace-scan helpers (ScanTrace.cpp).
     int ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow);
-    void ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone);
+    bool ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone);
     bool AddCandidate(int position, int code);
     int SlopeChangeAt(int s, int floor) const;
     bool DropDetected(int s, int m0, int m1, int m2, int m3) const;

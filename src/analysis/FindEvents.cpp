@@ -634,8 +634,7 @@ void CAnalyse::MergeCloseEvents()
         // A non-reflective event within the reach of the difference window (90 samples) after
         // the end of a reflection's pulse is the loss of that reflection, seen on its falling
         // edge: it goes with the reflection.
-        const bool lossOfReflection =
-            IsRefl(m_EventList[Ix(k - 1)]) && !IsRefl(m_EventList[Ix(k)]) && b <= a + w + 90;
+        const bool lossOfReflection = IsRefl(m_EventList[Ix(k - 1)]) && !IsRefl(m_EventList[Ix(k)]) && b <= a + w + 90;
         if (b <= a + w * 6 / 5 || b <= a + 5 || lossOfReflection) {
             if (!IsRefl(m_EventList[Ix(k - 1)]) && IsRefl(m_EventList[Ix(k)]))
                 m_EventList[Ix(k - 1)] = m_EventList[Ix(k)];

@@ -581,7 +581,7 @@ int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)
     return std::clamp(e, 51, 16200);
 }
 
-void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone)
+bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone)
 {
     const double sp = m_dSampleSpacing;
     const int w = pulseWindow;
@@ -596,6 +596,9 @@ void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
 
     auto accept = [&](int u) {
         if (u * sp <= deadZone || u >= end + w0 || u < start)
+            return false;
+        // The falling edge of a reflection's peak belongs to the reflection.
+        if (u < noDropBefore && m_nCandidateCount > 0 && u > previous)
             return false;
         if (m_nCandidateCount > 0 && !(u >= previous + 8 && (u >= previous + 100 || !SameShape(u, previous))))
             return false;
@@ -617,6 +620,10 @@ void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
         }
         AddCandidate(u, code);
         lastAdded = u;
+        // Whatever detector found it, a candidate with a peak after it keeps the drop and slope
+        // detectors off its falling edge.
+        if (MeanOf(u + 1, std::max(3, w0 / 2)) > MeanOf(u - 10, 10) + 200)
+            noDropBefore = std::max(noDropBefore, u + w0 + w0 / 2 + 20);
         for (int i = 0; i < na; ++i) {
             if (m_nCandidateCount >= 98)
                 break;
@@ -797,8 +804,11 @@ void CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
         }
         s += 5;
     }
-    if (m_nCandidateCount >= MaxCandidates)
+    if (m_nCandidateCount >= MaxCandidates) {
         m_nCandidateCount = 10;  // a walk that drowned in candidates keeps only its first ten
+        return true;
+    }
+    return false;
 }
 
 bool CAnalyse::FallsToNoiseAfter(int u) const
@@ -842,7 +852,7 @@ void CAnalyse::EnsureEndCandidate(int start, int end, double deadZone)
     int q = std::min(end, ScanLimit - 6);
     while (q > fitTo && std::fabs(MeanOf(q - 4, 5) - (off + slope * (q - 2))) > allowed)
         --q;
-    if (q <= fitTo || q * sp <= deadZone)
+    if (q <= fitTo || q * sp <= deadZone || !FallsToNoiseAfter(q))
         return;
     if (m_nCandidateCount > 0 && m_Candidates[Ix(m_nCandidateCount - 1)] + tol >= q)
         return;
@@ -853,7 +863,7 @@ void CAnalyse::GhostCheck(int end)
 {
     m_bScanEndFound = 0;
     m_nScanEnd = end;
-    if (m_nCandidateCount < 2 || !(m_fEndThreshold > 6.0f))
+    if (m_nCandidateCount < 1 || !(m_fEndThreshold > 6.0f))
         return;
     const double sp = m_dSampleSpacing;
     const int r = m_nRangeIndex;
@@ -862,11 +872,31 @@ void CAnalyse::GhostCheck(int end)
     if (last + 90 >= ScanLimit)
         return;
     const int far = m_nScanFarLevel;
+    const int w0 = std::max(1, PulseSamples(m_nPulseWidth, sp));
+
+    // The walk ends where the trace falls to the noise, so a ghost beyond the fibre end is
+    // usually no candidate: look for it in the noise after the last candidate, at twice the
+    // distance of a candidate within the tolerance. Found, the last candidate is the end.
+    if (FallsToNoiseAfter(last)) {
+        const int slack = static_cast<int>(tol / sp) + 1;
+        for (int k = m_nCandidateCount - 1; k >= 0; --k) {
+            const int g = 2 * m_Candidates[Ix(k)];
+            if (g <= last + 2 * w0 || g + slack + 90 >= ScanLimit)
+                continue;
+            for (int x = g - slack; x <= g + slack; ++x) {
+                if (MeanOf(x, std::max(5, std::min(20, w0))) > far + 2000) {
+                    m_nScanEnd = last;
+                    m_bScanEndFound = 1;
+                    return;
+                }
+            }
+        }
+        return;
+    }
     const bool standsOut =
         MeanOf(last, 20) > far + 2000 || MeanOf(last + 20, 35) > far + 2000 || MeanOf(last + 55, 35) > far + 2000;
     if (!standsOut)
         return;
-    const int w0 = std::max(1, PulseSamples(m_nPulseWidth, sp));
     for (int k = m_nCandidateCount - 2; k >= 0; --k) {
         const int origin = m_Candidates[Ix(k)];
         if (std::abs(2.0 * origin * sp - last * sp) >= tol)
@@ -1016,8 +1046,8 @@ void CAnalyse::ScanTrace()
     }
     m_nScanWalkStart = start;
 
-    ScanWalk(start, end, sigma, maxA, floor, w, deadZone);
-    EnsureEndCandidate(start, end, deadZone);
+    if (!ScanWalk(start, end, sigma, maxA, floor, w, deadZone))
+        EnsureEndCandidate(start, end, deadZone);
 
     // Far level after the end: the lowest of four maxima of 5-sample means in the quarters
     // after E.

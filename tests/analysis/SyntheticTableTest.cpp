@@ -1,13 +1,13 @@
 // The engine on the table of synthetic traces: every true event found where it is, nothing on
 // plain fibre, in the noise after the end or in the dead zone of the front panel.
 
-#include "analysis/CAnalyse.h"
 #include "analysis/SyntheticTable.h"
 
-#include <gtest/gtest.h>
+#include "analysis/CAnalyse.h"
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace otdr::test {
@@ -54,7 +54,7 @@ std::string Check(const std::string& who, const SyntheticTrace& t, const std::ve
             t.events.begin(), t.events.end(), [&](const TrueEvent& e) { return std::abs(p - e.position) <= tol; });
         if (near)
             continue;
-        const char* where = p < t.deadZoneEnd ? "in the start dead zone"
+        const char* where = p < t.deadZoneEnd   ? "in the start dead zone"
                             : p > t.endPosition ? "in the noise after the end"
                                                 : "on plain fibre";
         out << "  " << who << " reported an event at sample " << p << " " << where << "\n";
@@ -94,7 +94,8 @@ RunResult RunEngine(const TraceSpec& spec, const SyntheticTrace& t)
 }
 
 class SyntheticTableTest : public ::testing::TestWithParam<TraceSpec>
-{};
+{
+};
 
 TEST_P(SyntheticTableTest, FindsEveryTrueEventAndNothingElse)
 {
@@ -107,8 +108,8 @@ TEST_P(SyntheticTableTest, FindsEveryTrueEventAndNothingElse)
     std::ostringstream truth;
     for (const auto& e : t.events)
         truth << " " << KindName(e.kind) << "@" << e.position;
-    EXPECT_TRUE(failures.empty()) << "trace " << spec.name << " (true events:" << truth.str()
-                                  << "; dead zone ends at " << t.deadZoneEnd << ")\n"
+    EXPECT_TRUE(failures.empty()) << "trace " << spec.name << " (true events:" << truth.str() << "; dead zone ends at "
+                                  << t.deadZoneEnd << ")\n"
                                   << failures;
 }
 

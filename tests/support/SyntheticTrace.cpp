@@ -25,8 +25,8 @@ double ToLinear(double db)
 
 double ReflectionHeightDb(double reflectanceDb, int pulseNs, int wavelengthIndex)
 {
-    const double ratio = std::pow(
-        10.0, (reflectanceDb + BackscatterCoefficient(wavelengthIndex) - 10.0 * std::log10(pulseNs)) / 10.0);
+    const double ratio =
+        std::pow(10.0, (reflectanceDb + BackscatterCoefficient(wavelengthIndex) - 10.0 * std::log10(pulseNs)) / 10.0);
     return 5.0 * std::log10(1.0 + ratio);
 }
 
@@ -74,7 +74,8 @@ SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec)
     }
     std::vector<double> bs(TraceLength, 0.0);
     for (int x = 0; x < TraceLength; ++x)
-        bs[static_cast<std::size_t>(x)] = alive[static_cast<std::size_t>(x)] ? ToLinear(levelDb[static_cast<std::size_t>(x)]) : 0.0;
+        bs[static_cast<std::size_t>(x)] =
+            alive[static_cast<std::size_t>(x)] ? ToLinear(levelDb[static_cast<std::size_t>(x)]) : 0.0;
 
     // The pulse smears the backscatter: the signal at x gathers the fibre over the pulse length
     // before it.
@@ -96,9 +97,9 @@ SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec)
     auto addReflection = [&](int at, double reflectanceDb, double scale, bool front) {
         if (reflectanceDb <= -100 || at < 0 || at >= TraceLength)
             return;
-        const double ratio = std::pow(10.0, (reflectanceDb + BackscatterCoefficient(spec.wavelengthIndex)
-                                             - 10.0 * std::log10(spec.pulseNs))
-                                                / 10.0);
+        const double ratio = std::pow(
+            10.0,
+            (reflectanceDb + BackscatterCoefficient(spec.wavelengthIndex) - 10.0 * std::log10(spec.pulseNs)) / 10.0);
         const double base = bs[static_cast<std::size_t>(std::max(at - 1, 0))];
         for (int x = at; x < std::min(at + box, TraceLength); ++x) {
             sig[static_cast<std::size_t>(x)] += ratio * base * scale;
@@ -148,7 +149,8 @@ SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec)
         p = std::max(p, 0.02 * floorPower);
         double db = 5.0 * std::log10(p);
         db = std::min(db, saturation);
-        out.levels[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(std::clamp(std::lround(db * 1000.0), 0L, 65535L));
+        out.levels[static_cast<std::size_t>(x)] =
+            static_cast<std::uint16_t>(std::clamp(std::lround(db * 1000.0), 0L, 65535L));
     }
 
     // Where the front reflection has died away: the noiseless level within 0.05 dB of the level
@@ -169,7 +171,8 @@ SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec)
         t.kind = e.kind;
         t.lossDb = e.kind == SynthKind::Gain ? -e.lossDb : e.lossDb;
         t.reflectanceDb = e.reflectanceDb;
-        t.levelAboveFloorDb = levelDb[static_cast<std::size_t>(std::clamp(t.position - 1, 0, TraceLength - 1))] - spec.floorDb;
+        t.levelAboveFloorDb =
+            levelDb[static_cast<std::size_t>(std::clamp(t.position - 1, 0, TraceLength - 1))] - spec.floorDb;
         if (e.kind == SynthKind::End)
             out.endPosition = t.position;
         out.events.push_back(t);

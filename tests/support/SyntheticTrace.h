@@ -21,9 +21,9 @@ enum class SynthKind
 struct SynthEvent
 {
     SynthKind kind = SynthKind::Loss;
-    double km = 0;               // distance from the front panel
-    double lossDb = 0;           // positive = loss; a Gain takes its size as a positive number
-    double reflectanceDb = -100; // Reflection and End; -100 and below = no reflection
+    double km = 0;                // distance from the front panel
+    double lossDb = 0;            // positive = loss; a Gain takes its size as a positive number
+    double reflectanceDb = -100;  // Reflection and End; -100 and below = no reflection
 };
 
 /// Description of one synthetic trace: test conditions, the fibre, its events and the receiver.
@@ -34,18 +34,18 @@ struct TraceSpec
     int pulseNs = 1000;
     int wavelengthIndex = 6;
     double groupIndex = 1.468;
-    double spacingM = 0;           // metres per sample; 0 = from the range index and group index
-    double startLevelDb = 40;      // backscatter level at the front panel
-    double attenuationDbKm = 0.19; // fibre attenuation
+    double spacingM = 0;            // metres per sample; 0 = from the range index and group index
+    double startLevelDb = 40;       // backscatter level at the front panel
+    double attenuationDbKm = 0.19;  // fibre attenuation
     std::vector<SynthEvent> events;
     double launchKm = 0;   // > 0: a launch fibre ending in a connector (-45 dB, 0.3 dB) there
     double receiveKm = 0;  // > 0: a receive fibre starting with such a connector that far before the end
     double frontReflectanceDb = -35;
-    double floorDb = 4;          // noise floor level (where the signal-to-noise ratio is 1)
-    double floorNoise = 0.3;     // standard deviation of the detector noise, relative to the floor power
-    double fibreNoiseDb = 0.003; // residual noise of the averaged backscatter (Rayleigh fading), dB rms
-    double saturationDb = 0;     // receiver saturation level; 0 = start level + 12 dB
-    double ghostAboveFloorDb = 0; // > 0: a ghost of the end reflection at twice its distance
+    double floorDb = 4;            // noise floor level (where the signal-to-noise ratio is 1)
+    double floorNoise = 0.3;       // standard deviation of the detector noise, relative to the floor power
+    double fibreNoiseDb = 0.003;   // residual noise of the averaged backscatter (Rayleigh fading), dB rms
+    double saturationDb = 0;       // receiver saturation level; 0 = start level + 12 dB
+    double ghostAboveFloorDb = 0;  // > 0: a ghost of the end reflection at twice its distance
     unsigned seed = 1;
 };
 

@@ -1,0 +1,80 @@
+// The engine allocates nothing while it runs: every buffer is a member. This program replaces
+// the global operator new to count the allocations made between two points.
+
+#include "analysis/CAnalyse.h"
+#include "analysis/SyntheticTable.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <new>
+
+namespace {
+std::atomic<long> g_nAllocations{0};
+}
+
+void* operator new(std::size_t size)
+{
+    ++g_nAllocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    ++g_nAllocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace otdr::test {
+namespace {
+
+TEST(CAnalyse, AllocatesNothingWhileItRuns)
+{
+    for (const TraceSpec& spec : SyntheticTable()) {
+        const SyntheticTrace t = MakeSyntheticTrace(spec);
+        auto a = CAnalyse::Create();
+        const long before = g_nAllocations.load();
+        a->ShiftToInstrumentLevels(t.levels.data());
+        std::copy(t.levels.begin(), t.levels.end(), a->m_Trace.begin());
+        a->m_dSampleSpacing = t.spacing;
+        a->m_nRangeIndex = static_cast<std::int16_t>(spec.rangeIndex);
+        a->m_nPulseWidth = static_cast<std::int16_t>(spec.pulseNs);
+        a->m_nWavelengthIndex = static_cast<std::int16_t>(spec.wavelengthIndex);
+        a->m_bFullMode = 1;
+        a->ScanTrace();
+        a->PrepareTrace(t.levels.data());
+        const long during = g_nAllocations.load() - before;
+        EXPECT_EQ(during, 0) << spec.name;
+    }
+    // The counter itself works: making an engine allocates.
+    const long before = g_nAllocations.load();
+    auto b = CAnalyse::Create();
+    EXPECT_GT(g_nAllocations.load(), before);
+}
+
+}  // namespace
+}  // namespace otdr::test
