@@ -84,6 +84,50 @@ CSorFileRW::CSorFileRW()
 
 CSorFileRW::~CSorFileRW() = default;
 
+std::uint8_t& CSorFileRW::Presence(int block)
+{
+    switch (block) {
+    case GenBlock:
+        return m_GenParams.m_bPresent;
+    case SupBlock:
+        return m_SupParams.m_bPresent;
+    case FxdBlock:
+        return m_FxdParams.m_bPresent;
+    case KeyBlock:
+        return m_KeyEvents.m_bPresent;
+    case LnkBlock:
+        return m_LnkParams.m_bPresent;
+    case DataBlock:
+        return m_DataPts.m_bPresent;
+    case SpclBlock:
+        return m_Spcl.m_bPresent;
+    default:
+        return m_Cksum.m_bPresent;
+    }
+}
+
+std::uint32_t& CSorFileRW::BlockSize(int block)
+{
+    switch (block) {
+    case GenBlock:
+        return m_GenParams.m_nBlockSize;
+    case SupBlock:
+        return m_SupParams.m_nBlockSize;
+    case FxdBlock:
+        return m_FxdParams.m_nBlockSize;
+    case KeyBlock:
+        return m_KeyEvents.m_nBlockSize;
+    case LnkBlock:
+        return m_LnkParams.m_nBlockSize;
+    case DataBlock:
+        return m_DataPts.m_nBlockSize;
+    case SpclBlock:
+        return m_Spcl.m_nBlockSize;
+    default:
+        return m_Cksum.m_nBlockSize;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading
 
@@ -138,42 +182,25 @@ int CSorFileRW::Parse(std::span<const std::uint8_t> bytes, ReadMode mode)
             return -1;
         in.Seek(BlockOffset(index));
         const std::uint32_t size = m_Map.m_Entries[index].m_nSize;
-        int result = 0;
+        BlockSize(block) = size;
         switch (block) {
         case GenBlock:
-            result = ReadGenParams(in);
-            m_GenParams.m_nBlockSize = size;
-            break;
+            return ReadGenParams(in);
         case SupBlock:
-            result = ReadSupParams(in);
-            m_SupParams.m_nBlockSize = size;
-            break;
+            return ReadSupParams(in);
         case FxdBlock:
-            result = ReadFxdParams(in);
-            m_FxdParams.m_nBlockSize = size;
-            break;
+            return ReadFxdParams(in);
         case KeyBlock:
-            result = ReadKeyEvents(in);
-            m_KeyEvents.m_nBlockSize = size;
-            break;
+            return ReadKeyEvents(in);
         case LnkBlock:
-            result = ReadLnkParams(in);
-            m_LnkParams.m_nBlockSize = size;
-            break;
+            return ReadLnkParams(in);
         case DataBlock:
-            result = ReadDataPts(in);
-            m_DataPts.m_nBlockSize = size;
-            break;
+            return ReadDataPts(in);
         case SpclBlock:
-            result = ReadSpclProprietary(in, size);
-            m_Spcl.m_nBlockSize = size;
-            break;
+            return ReadSpclProprietary(in, size);
         default:
-            result = ReadCksum(in, bytes);
-            m_Cksum.m_nBlockSize = size;
-            break;
+            return ReadCksum(in, bytes);
         }
-        return result;
     };
 
     switch (mode) {
@@ -185,16 +212,8 @@ int CSorFileRW::Parse(std::span<const std::uint8_t> bytes, ReadMode mode)
         break;
     }
 
-    const std::array<const std::uint8_t*, KnownBlockCount> present = {&m_GenParams.m_bPresent,
-                                                                      &m_SupParams.m_bPresent,
-                                                                      &m_FxdParams.m_bPresent,
-                                                                      &m_KeyEvents.m_bPresent,
-                                                                      &m_LnkParams.m_bPresent,
-                                                                      &m_DataPts.m_bPresent,
-                                                                      &m_Spcl.m_bPresent,
-                                                                      &m_Cksum.m_bPresent};
     for (int block = 0; block < KnownBlockCount; ++block) {
-        if (*present[block] != 0 && readBlock(block) != 0)
+        if (Presence(block) != 0 && readBlock(block) != 0)
             return -1;
     }
     return 0;
@@ -212,14 +231,6 @@ int CSorFileRW::ReadMap(SorByteReader& in)
     in.Read(m_Map.m_nBlockCount);
     m_Map.m_nBlockCount = std::min<std::uint16_t>(m_Map.m_nBlockCount, SorMaxBlocks);
 
-    const std::array<std::uint8_t*, KnownBlockCount> present = {&m_GenParams.m_bPresent,
-                                                                &m_SupParams.m_bPresent,
-                                                                &m_FxdParams.m_bPresent,
-                                                                &m_KeyEvents.m_bPresent,
-                                                                &m_LnkParams.m_bPresent,
-                                                                &m_DataPts.m_bPresent,
-                                                                &m_Spcl.m_bPresent,
-                                                                &m_Cksum.m_bPresent};
     const int entries = std::max(0, m_Map.m_nBlockCount - 1);
     for (int i = 0; i < SorMaxBlocks; ++i) {
         SorMapEntry& entry = m_Map.m_Entries[i];
@@ -231,7 +242,7 @@ int CSorFileRW::ReadMap(SorByteReader& in)
         in.Read(entry.m_nSize);
         const auto* known = std::find(SorBlockNames.begin(), SorBlockNames.end(), entry.m_strName);
         if (known != SorBlockNames.end())
-            *present[known - SorBlockNames.begin()] = 1;
+            Presence(static_cast<int>(known - SorBlockNames.begin())) = 1;
     }
     m_Map.m_bPresent = 1;
     return 0;
@@ -594,16 +605,8 @@ void CSorFileRW::ComputeBlockSizes()
     const auto L = [](const std::string& s) { return static_cast<std::uint32_t>(TextLength(s)); };
 
     std::uint32_t mapSize = L(m_Map.m_strBlockId) + 9;
-    const std::array<std::uint8_t, KnownBlockCount> present = {m_GenParams.m_bPresent,
-                                                               m_SupParams.m_bPresent,
-                                                               m_FxdParams.m_bPresent,
-                                                               m_KeyEvents.m_bPresent,
-                                                               m_LnkParams.m_bPresent,
-                                                               m_DataPts.m_bPresent,
-                                                               m_Spcl.m_bPresent,
-                                                               m_Cksum.m_bPresent};
     for (int i = 0; i < KnownBlockCount; ++i) {
-        if (present[i] != 0)
+        if (Presence(i) != 0)
             mapSize += static_cast<std::uint32_t>(SorBlockNames[i].size()) + 7;
     }
     m_Map.m_nMapSize = mapSize;
@@ -867,17 +870,9 @@ std::vector<std::uint8_t> CSorFileRW::WriteBuffer()
     // Each present block is encoded first, so that the Map states the sizes of exactly the bytes
     // that follow it, whatever the records hold.
     std::array<SorByteBuilder, KnownBlockCount> blocks;
-    const std::array<std::uint8_t, KnownBlockCount> present = {m_GenParams.m_bPresent,
-                                                               m_SupParams.m_bPresent,
-                                                               m_FxdParams.m_bPresent,
-                                                               m_KeyEvents.m_bPresent,
-                                                               m_LnkParams.m_bPresent,
-                                                               m_DataPts.m_bPresent,
-                                                               m_Spcl.m_bPresent,
-                                                               m_Cksum.m_bPresent};
     std::size_t cksumValueInBlock = 0;
     for (int i = 0; i < KnownBlockCount; ++i) {
-        if (present[i] == 0)
+        if (Presence(i) == 0)
             continue;
         SorByteBuilder& b = blocks[i];
         switch (i) {
@@ -913,7 +908,7 @@ std::vector<std::uint8_t> CSorFileRW::WriteBuffer()
     std::array<std::uint32_t, KnownBlockCount> sizes{};
     int written = 0;
     for (int i = 0; i < KnownBlockCount; ++i) {
-        if (present[i] == 0)
+        if (Presence(i) == 0)
             continue;
         sizes[i] = static_cast<std::uint32_t>(blocks[i].Size());
         m_Map.m_Entries[written++] = SorMapEntry{std::string(SorBlockNames[i]), 200, sizes[i]};
@@ -926,14 +921,8 @@ std::vector<std::uint8_t> CSorFileRW::WriteBuffer()
         m_Map.m_nMapSize += static_cast<std::uint32_t>(m_Map.m_Entries[i].m_strName.size() + 7);
     m_Map.m_bPresent = 1;
 
-    m_GenParams.m_nBlockSize = sizes[GenBlock];
-    m_SupParams.m_nBlockSize = sizes[SupBlock];
-    m_FxdParams.m_nBlockSize = sizes[FxdBlock];
-    m_KeyEvents.m_nBlockSize = sizes[KeyBlock];
-    m_LnkParams.m_nBlockSize = sizes[LnkBlock];
-    m_DataPts.m_nBlockSize = sizes[DataBlock];
-    m_Spcl.m_nBlockSize = sizes[SpclBlock];
-    m_Cksum.m_nBlockSize = sizes[CksumBlock];
+    for (int i = 0; i < KnownBlockCount; ++i)
+        BlockSize(i) = sizes[i];
 
     SorByteBuilder file;
     EncodeMap(file);
@@ -944,12 +933,12 @@ std::vector<std::uint8_t> CSorFileRW::WriteBuffer()
     bytes.reserve(total);
     std::size_t cksumValueAt = 0;
     for (int i = 0; i < KnownBlockCount; ++i) {
-        if (i == CksumBlock && present[i] != 0)
+        if (i == CksumBlock && Presence(i) != 0)
             cksumValueAt = bytes.size() + cksumValueInBlock;
         file.WriteBytes(blocks[i].Bytes());
     }
 
-    if (present[CksumBlock] != 0) {
+    if (Presence(CksumBlock) != 0) {
         const std::uint16_t crc = SorChecksum(std::span<const std::uint8_t>(bytes).first(cksumValueAt));
         PutLe16(bytes.data() + cksumValueAt, crc);
         m_Cksum.m_nValue = crc;

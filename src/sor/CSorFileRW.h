@@ -374,6 +374,10 @@ private:
         KeyEventsOnly,
     };
 
+    // Presence flag and size of a known block by its position in SorBlockNames.
+    std::uint8_t& Presence(int block);
+    std::uint32_t& BlockSize(int block);
+
     int Parse(std::span<const std::uint8_t> bytes, ReadMode mode);
     int ReadMap(SorByteReader& in);
     int ReadGenParams(SorByteReader& in);

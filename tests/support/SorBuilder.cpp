@@ -60,6 +60,16 @@ std::uint16_t Crc(const std::vector<std::uint8_t>& bytes, std::size_t n)
 
 }  // namespace
 
+SorEventSpec MakeEvent(std::uint16_t number, std::int32_t time, std::int16_t loss, std::string code)
+{
+    SorEventSpec e;
+    e.number = number;
+    e.time = time;
+    e.loss = loss;
+    e.code = std::move(code);
+    return e;
+}
+
 std::vector<std::uint8_t> OwnSpclSpec::Bytes() const
 {
     test::Bytes b;

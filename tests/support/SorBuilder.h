@@ -22,6 +22,9 @@ struct SorEventSpec
     std::string comment;
 };
 
+/// A key event of the given number, time, loss and code; its other fields are 0 or empty.
+SorEventSpec MakeEvent(std::uint16_t number, std::int32_t time, std::int16_t loss = 0, std::string code = "0F9999");
+
 /// One DataPts segment: its scale factor and points (loss below the reference, 0.001 dB).
 struct SorSegmentSpec
 {

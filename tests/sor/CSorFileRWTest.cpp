@@ -1,0 +1,465 @@
+#include "sor/CSorFileRW.h"
+
+#include "sor/SorChecksum.h"
+#include "support/FailingFile.h"
+#include "support/SorBuilder.h"
+#include "support/SorCompare.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace otdr {
+namespace {
+
+using namespace std::string_literals;
+using test::SorBuilder;
+using test::SorEventSpec;
+
+std::unique_ptr<CSorFileRW> Read(const std::vector<std::uint8_t>& bytes, int expected = 0)
+{
+    auto sor = std::make_unique<CSorFileRW>();
+    EXPECT_EQ(sor->ReadBuffer(bytes), expected);
+    return sor;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& s)
+{
+    return {s.begin(), s.end()};
+}
+
+TEST(SorChecksum, IsCrc16Ccitt)
+{
+    // The published check value of CRC-16/CCITT with initial value 0xFFFF ("CCITT-FALSE").
+    EXPECT_EQ(SorChecksum(Bytes("123456789")), 0x29B1);
+    EXPECT_EQ(SorChecksum({}), 0xFFFF);
+    const auto all = Bytes("123456789");
+    EXPECT_EQ(SorChecksumUpdate(SorChecksum(std::span(all).first(4)), std::span(all).subspan(4)), 0x29B1);
+}
+
+TEST(CSorFileRW, DefaultsAreThoseOfAnEmptyOwnFile)
+{
+    CSorFileRW sor;
+    EXPECT_EQ(sor.m_Map.m_nBlockCount, 9);
+    EXPECT_EQ(sor.m_Map.m_Entries[6].m_strName, "SpclProprietary");
+    EXPECT_EQ(sor.m_Map.m_Entries[8].m_strName, "");
+    EXPECT_EQ(sor.m_GenParams.m_szLanguageCode.Text(), "CH");
+    EXPECT_EQ(sor.m_SupParams.m_strSupplier, "MIRDAX");
+    EXPECT_EQ(sor.m_SupParams.m_strMainframeSn, "       ");
+    EXPECT_EQ(sor.m_FxdParams.m_nPulseWidthCount, 1);
+    EXPECT_TRUE(sor.m_FxdParams.m_nPulseWidths.empty());
+    EXPECT_EQ(sor.m_FxdParams.m_nReflThreshold, 40000);
+    EXPECT_EQ(sor.m_Spcl.m_nReserved, 1u);
+    for (std::uint8_t present : {sor.m_Map.m_bPresent,
+                                 sor.m_GenParams.m_bPresent,
+                                 sor.m_SupParams.m_bPresent,
+                                 sor.m_FxdParams.m_bPresent,
+                                 sor.m_Cksum.m_bPresent})
+        EXPECT_EQ(present, 1);
+    for (std::uint8_t absent :
+         {sor.m_KeyEvents.m_bPresent, sor.m_LnkParams.m_bPresent, sor.m_DataPts.m_bPresent, sor.m_Spcl.m_bPresent})
+        EXPECT_EQ(absent, 0);
+}
+
+TEST(CSorFileRW, AFileOfKnownBlocksInTheirOrderIsWrittenBackByteForByte)
+{
+    SorBuilder b;
+    b.gen.cableId = "Cable 7";
+    b.gen.comment = "spliced twice";
+    b.sup.supplier = "ACME";
+    SorEventSpec joint = test::MakeEvent(2, 48967, 120, "0E9999");
+    joint.attenuation = 190;
+    joint.reflectance = -45000;
+    joint.markers = {1, 2, 3, 4, 5};
+    joint.comment = "joint";
+    b.Events({test::MakeEvent(1, 0, 0, "1F9999"), joint});
+    b.key.endToEndLoss = 1500;
+    b.Spcl({1, 2, 3, 4, 5, 6, 7});
+    const std::vector<std::uint8_t> original = b.Bytes();
+    auto sor = Read(original);
+    EXPECT_EQ(sor->m_Cksum.m_nComputed, sor->m_Cksum.m_nValue);
+    EXPECT_EQ(sor->WriteBuffer(), original);
+}
+
+TEST(CSorFileRW, AMapOfTwentyFiveBlocksIsReadAsTwenty)
+{
+    SorBuilder b;
+    for (int i = 0; i < 14; ++i)
+        b.Raw("Extra" + std::to_string(i), Bytes("Extra" + std::to_string(i) + "\0"s));
+    b.mapBlockCount = 25;  // 19 entries follow: as many as the directory holds
+    auto sor = Read(b.Bytes());
+    EXPECT_EQ(sor->m_Map.m_nBlockCount, 20);
+    EXPECT_EQ(sor->FindBlock("Extra13"), 17);
+    EXPECT_EQ(sor->FindBlock("Cksum"), 18);
+
+    // Five more blocks: the Cksum entry is the 24th and is never read.
+    for (int i = 14; i < 19; ++i)
+        b.Raw("Extra" + std::to_string(i), Bytes("Extra" + std::to_string(i) + "\0"s));
+    b.mapBlockCount.reset();
+    auto cut = Read(b.Bytes(), -1);
+    EXPECT_EQ(cut->m_Map.m_nBlockCount, 20);
+    EXPECT_EQ(cut->FindBlock("Extra14"), 18);
+    EXPECT_EQ(cut->FindBlock("Cksum"), -1);
+}
+
+TEST(CSorFileRW, RequiredAndOptionalBlocks)
+{
+    for (const char* required : {"GenParams", "SupParams", "FxdParams", "Cksum"}) {
+        SorBuilder b;
+        b.Omit(required);
+        Read(b.Bytes(), -1);
+    }
+    SorBuilder b;
+    auto sor = Read(b.Bytes());
+    EXPECT_EQ(sor->m_KeyEvents.m_bPresent, 0);
+    EXPECT_TRUE(sor->m_KeyEvents.m_Events.empty());
+    EXPECT_EQ(sor->m_KeyEvents.m_nEventCount, 0);
+}
+
+TEST(CSorFileRW, BlocksOfOtherNamesStayInTheDirectory)
+{
+    SorBuilder b;
+    b.Raw("NetTestTSI ", Bytes("NetTestTSI \0abc"s));
+    b.Raw("LinkParams", {}, 200);  // listed with size 0
+    auto sor = Read(b.Bytes());
+    EXPECT_EQ(sor->FindBlock("NetTestTSI "), 4);
+    EXPECT_EQ(sor->FindBlock("NetTestTSI"), -1);
+    EXPECT_EQ(sor->m_Map.m_Entries[5].m_nSize, 0u);
+    EXPECT_EQ(sor->BlockOffset(6), sor->BlockOffset(5));
+    EXPECT_EQ(sor->m_LnkParams.m_bPresent, 0);
+}
+
+TEST(CSorFileRW, OwnSupplierNames)
+{
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"MIRDAX", 1},
+        {"Mirdax", 1},
+        {"mirdax", 1},
+        {"MD", 1},
+        {"md", 1},
+        {"BRANTEL", 1},
+        {"brantel", 1},
+        {"BranTel", 1},
+        {"Brantel", 1},
+        {"", 1},
+        {"MIRDAx", 0},
+        {"Md", 0},
+        {"mirdax ", 0},
+        {" ", 0},
+        {"BranTEL", 0},
+        {"MIRDAX2", 0},
+        {"ACME", 0},
+        {"JDSU ", 0},
+    };
+    CSorFileRW sor;
+    for (const auto& [name, own] : cases) {
+        sor.m_SupParams.m_strSupplier = name;
+        EXPECT_EQ(sor.IsOwnSupplier(), own) << '"' << name << '"';
+        EXPECT_EQ(sor.m_bOwnSupplierFlag, own);
+    }
+}
+
+TEST(CSorFileRW, AnotherMakersProprietaryBlockIsKeptByteForByte)
+{
+    std::vector<std::uint8_t> content(300);
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<std::uint8_t>(i * 7);
+    SorBuilder b;
+    b.sup.supplier = "ACME";
+    b.Spcl(content);
+    auto sor = Read(b.Bytes());
+    EXPECT_EQ(sor->m_Spcl.m_Opaque, content);
+    EXPECT_EQ(sor->m_Spcl.m_nBlockSize, 16u + 300u);
+
+    auto again = Read(sor->WriteBuffer());
+    EXPECT_EQ(again->m_Spcl.m_Opaque, content);
+}
+
+TEST(CSorFileRW, TheProgramsOwnRecordIsReadField)
+{
+    test::OwnSpclSpec own;
+    own.testMode = 1;
+    own.readoutMode = 2;
+    own.resolutionMode = 1;
+    own.setting = 3;
+    own.markA = 120;
+    own.markB = 9000;
+    own.receiveTime = 4896;
+    own.receiveDist = 10000;
+    own.auxTime = -7;
+    own.auxDist = 12;
+    own.auxCode1 = 5;
+    own.auxCode2 = 6;
+    SorBuilder b;
+    b.sup.supplier = "BRANTEL";
+    b.Spcl(own.Bytes());
+    auto sor = Read(b.Bytes());
+    const SorSpclProprietary& p = sor->m_Spcl;
+    EXPECT_EQ(p.m_nTestMode, 1);
+    EXPECT_EQ(p.m_nReadoutMode, 2);
+    EXPECT_EQ(p.m_nResolutionMode, 1);
+    EXPECT_EQ(p.m_nSetting, 3);
+    EXPECT_EQ(p.m_nMarkA, 120);
+    EXPECT_EQ(p.m_nMarkB, 9000);
+    EXPECT_EQ(p.m_nReceiveTime, 4896);
+    EXPECT_EQ(p.m_nReceiveDist, 10000);
+    EXPECT_EQ(p.m_nAuxTime, -7);
+    EXPECT_EQ(p.m_nAuxDist, 12);
+    EXPECT_EQ(p.m_nAuxCode1, 5);
+    EXPECT_EQ(p.m_nAuxCode2, 6);
+    EXPECT_TRUE(p.m_Opaque.empty());
+    // Written back as the 36 bytes of fields and 60 zero bytes.
+    EXPECT_EQ(sor->WriteBuffer(), b.Bytes());
+}
+
+TEST(CSorFileRW, ALongTextKeepsItsFirst1023BytesAndTheFieldsAfterIt)
+{
+    SorBuilder b;
+    b.gen.cableId = std::string(5000, 'c');
+    b.gen.fiberId = "F-12";
+    b.gen.fiberType = 655;
+    auto sor = Read(b.Bytes());
+    EXPECT_EQ(sor->m_GenParams.m_strCableId, std::string(1023, 'c'));
+    EXPECT_EQ(sor->m_GenParams.m_strFiberId, "F-12");
+    EXPECT_EQ(sor->m_GenParams.m_nFiberType, 655);
+}
+
+TEST(CSorFileRW, KeyEventsBeyondTheEventTableAreDropped)
+{
+    std::vector<SorEventSpec> events;
+    for (int i = 0; i < 250; ++i)
+        events.push_back(test::MakeEvent(static_cast<std::uint16_t>(i + 1), 1000 * i, 50));
+    SorBuilder b;
+    b.Events(events);
+    b.key.endToEndLoss = 4321;
+    b.key.returnLoss = 35000;
+    auto sor = Read(b.Bytes());
+    ASSERT_EQ(sor->m_KeyEvents.m_Events.size(), 200u);
+    EXPECT_EQ(sor->m_KeyEvents.m_nEventCount, 200);
+    EXPECT_EQ(sor->m_KeyEvents.m_Events[199].m_nNumber, 200);
+    // The trailer after all 250 events is still found.
+    EXPECT_EQ(sor->m_KeyEvents.m_nEndToEndLoss, 4321);
+    EXPECT_EQ(sor->m_KeyEvents.m_nOpticalReturnLoss, 35000);
+}
+
+TEST(CSorFileRW, ANegativeEventCountHoldsNoEvents)
+{
+    SorBuilder b;
+    b.Events({});
+    b.key.count = -3;
+    b.key.endToEndLoss = 77;
+    auto sor = Read(b.Bytes());
+    EXPECT_EQ(sor->m_KeyEvents.m_nEventCount, 0);
+    EXPECT_TRUE(sor->m_KeyEvents.m_Events.empty());
+    EXPECT_EQ(sor->m_KeyEvents.m_nEndToEndLoss, 77);
+}
+
+// Files that say more than they hold, or hold no trace, are refused before anything is
+// allocated for what they say.
+TEST(CSorFileRW, CountsTheFileCannotHoldAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(SorBuilder&)> change;
+    };
+
+    const std::vector<Case> cases = {
+        {"pulse widths", [](SorBuilder& b) { b.fxd.pulseWidthCount = 60000; }},
+        {"key events",
+         [](SorBuilder& b) {
+             b.Events({{}});
+             b.key.count = 32000;
+         }},
+        {"landmarks", [](SorBuilder& b) { b.Raw("LnkParams", Bytes("LnkParams\0\xff\x7f"s + std::string(40, '\0'))); }},
+        {"segments", [](SorBuilder& b) { b.data.segmentCount = 30000; }},
+        {"segment points",
+         [](SorBuilder& b) {
+             // 16384 points in one segment that claims 2^31 - 1 of them.
+             b.Raw("DataPts", Bytes("DataPts\0\x00\x40\x00\x00\x01\x00\xff\xff\xff\x7f\xe8\x03\x01\x02"s));
+         }},
+        {"no points", [](SorBuilder& b) { b.data.totalPoints = 0; }},
+        {"no segments", [](SorBuilder& b) { b.data.segmentCount = 0; }},
+        {"negative segments", [](SorBuilder& b) { b.data.segmentCount = -1; }},
+        {"empty segments",
+         [](SorBuilder& b) {
+             b.data.segments = {{1000, {}}, {2000, {}}};
+         }},
+        {"proprietary size",
+         [](SorBuilder& b) {
+             b.Spcl({1, 2, 3});
+             b.sizeOverrides.push_back({"SpclProprietary", 0xFFFFFFF0u});
+         }},
+        {"no block count", [](SorBuilder& b) { b.mapBlockCount = 0; }},
+        {"one block", [](SorBuilder& b) { b.mapBlockCount = 1; }},
+    };
+    for (const Case& c : cases) {
+        SorBuilder b;
+        b.sup.supplier = "ACME";
+        c.change(b);
+        Read(b.Bytes(), -1);
+        if (testing::Test::HasFailure()) {
+            ADD_FAILURE() << c.what;
+            return;
+        }
+    }
+}
+
+TEST(CSorFileRW, ShortAndForeignFilesAreRefused)
+{
+    for (const std::string& content : {std::string(),
+                                       std::string("Ma"),
+                                       std::string("Map"),
+                                       "Map\0"s,
+                                       "map\0xx"s,
+                                       "Map\0\xc8\x00\x0c\x00\x00\x00\x01\x00"s})
+        Read(Bytes(content), -1);
+}
+
+TEST(CSorFileRW, FieldsPastTheEndOfTheFileKeepTheirDefaults)
+{
+    SorBuilder b;
+    auto bytes = b.Bytes();
+    const auto full = Read(bytes);
+    bytes.pop_back();  // the checksum's high byte
+    auto cut = Read(bytes);
+    EXPECT_EQ(cut->m_Cksum.m_nValue, 0);
+    EXPECT_EQ(cut->m_Cksum.m_strBlockId, "Cksum");
+    EXPECT_EQ(cut->m_DataPts.m_nPointCount, full->m_DataPts.m_nPointCount);
+}
+
+TEST(CSorFileRW, ABlockPlacedPastTheEndHoldsNothing)
+{
+    SorBuilder b;
+    b.sizeOverrides.push_back({"FxdParams", 0x7FFFFFFFu});
+    // DataPts now lies far past the end: its point count stays 0 and the file is refused.
+    Read(b.Bytes(), -1);
+}
+
+TEST(CSorFileRW, AFileThatCannotBeOpenedChangesNothing)
+{
+    test::TempDir dir;
+    SorBuilder b;
+    b.gen.cableId = "kept";
+    auto sor = Read(b.Bytes());
+    EXPECT_EQ(sor->ReadFile(dir.File("missing.sor")), -1);
+    EXPECT_EQ(sor->ReadFile(dir.Folder()), -1);
+    EXPECT_EQ(sor->m_GenParams.m_strCableId, "kept");
+}
+
+TEST(CSorFileRW, AFileTooLargeForATraceIsRefusedUnread)
+{
+    test::TempDir dir;
+    const std::string path = dir.File("huge.sor");
+    SorBuilder b;
+    ASSERT_TRUE(b.Write(path));
+    // A sparse file: no disk space is used.
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(SorMaxFileBytes) + 1), 0);
+    CSorFileRW sor;
+    EXPECT_EQ(sor.ReadFile(path), -1);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(b.Bytes().size())), 0);
+    EXPECT_EQ(sor.ReadFile(path), 0);
+}
+
+TEST(CSorFileRW, ReadFxdParamsOnlyAndCountKeyEvents)
+{
+    test::TempDir dir;
+    SorBuilder b;
+    b.fxd.dateTime = 1234567;
+    b.gen.cableId = "not read";
+    b.Events({test::MakeEvent(1, 0), test::MakeEvent(2, 100), test::MakeEvent(3, 200)});
+    const std::string withStart = dir.File("a.sor");
+    ASSERT_TRUE(b.Write(withStart));
+    b.Events({test::MakeEvent(1, 50), test::MakeEvent(2, 100), test::MakeEvent(3, 200)});
+    const std::string withoutStart = dir.File("b.sor");
+    ASSERT_TRUE(b.Write(withoutStart));
+    SorBuilder plain;
+    const std::string noEvents = dir.File("c.sor");
+    ASSERT_TRUE(plain.Write(noEvents));
+    SorBuilder noFxd;
+    noFxd.Omit("FxdParams");
+    const std::string withoutFxd = dir.File("d.sor");
+    ASSERT_TRUE(noFxd.Write(withoutFxd));
+
+    CSorFileRW sor;
+    ASSERT_EQ(sor.ReadFxdParamsOnly(withStart), 0);
+    EXPECT_EQ(sor.m_FxdParams.m_nDateTime, 1234567u);
+    EXPECT_EQ(sor.m_GenParams.m_strCableId, "");
+    EXPECT_EQ(sor.ReadFxdParamsOnly(withoutFxd), -1);
+    EXPECT_EQ(sor.ReadFxdParamsOnly(dir.File("none.sor")), -1);
+
+    EXPECT_EQ(sor.CountKeyEvents(withStart), 2);
+    EXPECT_EQ(sor.CountKeyEvents(withoutStart), 3);
+    EXPECT_EQ(sor.CountKeyEvents(noEvents), 0);
+    EXPECT_EQ(sor.CountKeyEvents(dir.File("none.sor")), -1);
+}
+
+TEST(CSorFileRW, ComputedBlockSizesAreTheWrittenSizes)
+{
+    CSorFileRW sor;
+    std::vector<std::uint16_t> samples(TraceLength, 30000);
+    sor.SetDataPoints(samples);
+    sor.m_KeyEvents.m_bPresent = 1;
+    sor.m_KeyEvents.m_nEventCount = 3;
+    sor.AllocKeyEvents();
+    sor.m_KeyEvents.m_Events[1].m_strComment = "a comment";
+    sor.m_GenParams.m_strOperator = "Ан";
+    sor.m_Spcl.m_bPresent = 1;
+    sor.ComputeBlockSizes();
+    auto computed = std::make_unique<CSorFileRW>(sor);
+    const std::vector<std::uint8_t> bytes = sor.WriteBuffer();
+    auto read = Read(bytes);
+    EXPECT_EQ(computed->m_Map.m_nMapSize, read->m_Map.m_nMapSize);
+    EXPECT_EQ(computed->m_GenParams.m_nBlockSize, read->m_GenParams.m_nBlockSize);
+    EXPECT_EQ(computed->m_SupParams.m_nBlockSize, read->m_SupParams.m_nBlockSize);
+    EXPECT_EQ(computed->m_FxdParams.m_nBlockSize, read->m_FxdParams.m_nBlockSize);
+    EXPECT_EQ(computed->m_KeyEvents.m_nBlockSize, read->m_KeyEvents.m_nBlockSize);
+    EXPECT_EQ(computed->m_DataPts.m_nBlockSize, read->m_DataPts.m_nBlockSize);
+    EXPECT_EQ(computed->m_DataPts.m_nBlockSize, 7u + 7u + 6u + 2u * TraceLength);
+    EXPECT_EQ(computed->m_Spcl.m_nBlockSize, read->m_Spcl.m_nBlockSize);
+    EXPECT_EQ(computed->m_Cksum.m_nBlockSize, read->m_Cksum.m_nBlockSize);
+    EXPECT_EQ(read->m_Map.m_nBlockCount, 8);
+    EXPECT_EQ(read->BlockOffset(read->m_Map.m_nBlockCount - 1), bytes.size());
+    EXPECT_EQ(read->m_DataPts.m_Segments[0].m_nPoints[5], 65535 - 30000);
+}
+
+TEST(CSorFileRW, TheDirectoryAlwaysMatchesTheWrittenBytes)
+{
+    // The defaults count one pulse width without holding one, and a read file may list more
+    // blocks than are written: the Map states what follows it.
+    CSorFileRW sor;
+    auto read = Read(sor.WriteBuffer());
+    EXPECT_EQ(read->m_FxdParams.m_nPulseWidthCount, 1);
+    EXPECT_EQ(read->m_FxdParams.m_nPulseWidths, std::vector<std::uint16_t>{0});
+    EXPECT_EQ(read->m_Map.m_nBlockCount, 5);
+
+    SorBuilder b;
+    b.Raw("Vendor", Bytes("Vendor\0xyz"s));
+    auto foreign = Read(b.Bytes());
+    EXPECT_EQ(foreign->m_Map.m_nBlockCount, 7);
+    auto rewritten = Read(foreign->WriteBuffer());
+    EXPECT_EQ(rewritten->m_Map.m_nBlockCount, 6);
+    EXPECT_EQ(rewritten->FindBlock("Vendor"), -1);
+    EXPECT_TRUE(test::SorDifferences(*foreign, *rewritten).empty());
+}
+
+TEST(CSorFileRW, AFailedWriteReturnsAnErrorAndLeavesTheOldFile)
+{
+    test::TempDir dir;
+    const std::string target = dir.File("route.sor");
+    ASSERT_TRUE(test::WriteFileBytes(target, "old content"));
+    CSorFileRW sor;
+    sor.SetDataPoints(std::vector<std::uint16_t>(TraceLength, 20000));
+    const ByteWriterFilter fails = [](ByteWriter& file) { return std::make_unique<test::FailingFile>(file, 100); };
+    EXPECT_EQ(sor.WriteFile(target, fails), -1);
+    EXPECT_EQ(test::ReadFileBytes(target), "old content");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+
+    EXPECT_EQ(sor.WriteFile(dir.File("no-folder/route.sor")), -1);
+    EXPECT_EQ(sor.WriteFile(target), 0);
+    EXPECT_EQ(Read(sor.WriteBuffer())->m_DataPts.m_nPointCount, 16384u);
+}
+
+}  // namespace
+}  // namespace otdr

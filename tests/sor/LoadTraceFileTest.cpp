@@ -1,0 +1,461 @@
+#include "sor/LoadTraceFile.h"
+
+#include "sor/ResampleDataPoints.h"
+#include "store/Units.h"
+#include "support/Samples.h"
+#include "support/SorBuilder.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace otdr {
+namespace {
+
+using test::SorBuilder;
+
+// A file of one wavelength of a measurement; siblings share the date, pulse widths and range.
+SorBuilder Trace(int nm)
+{
+    SorBuilder b;
+    b.gen.nominalWavelength = static_cast<std::uint16_t>(nm);
+    b.fxd.actualWavelength = static_cast<std::uint16_t>(nm * 10);
+    return b;
+}
+
+class LoadTraceFileTest : public testing::Test
+{
+protected:
+    bool Load(const std::string& name) { return LoadTraceFile(dir.File(name), dir.Folder(), *files, *store, sink); }
+
+    void Write(const std::string& name, const SorBuilder& b) { ASSERT_TRUE(b.Write(dir.File(name))); }
+
+    test::TempDir dir;
+    std::unique_ptr<WaveStore> store = std::make_unique<WaveStore>();
+    std::unique_ptr<TraceFileState> files = std::make_unique<TraceFileState>();
+    RecordingMessageSink sink;
+    MarkSamples marks{1600, 6400};
+};
+
+TEST_F(LoadTraceFileTest, RefusedFilesSayWhy)
+{
+    store->m_nEventCount[1] = 3;
+    Write("trace.txt", Trace(1550));
+    EXPECT_FALSE(Load("trace.txt"));
+    EXPECT_FALSE(Load("missing.sor"));
+    std::filesystem::create_directory(dir.File("folder.sor"));
+    EXPECT_FALSE(Load("folder.sor"));
+    EXPECT_EQ(
+        sink.Texts(),
+        (std::vector<std::string>{"Not correct data file！", "Open data file failed！", "Open data file failed！"}));
+    // Refused before anything was touched.
+    EXPECT_EQ(store->m_nEventCount[1], 3);
+}
+
+TEST_F(LoadTraceFileTest, FilesThatDoNotStartWithMapAreRefusedForNow)
+{
+    std::filesystem::copy_file(test::SorSamplePath("sid5432__demo_ab.sor"), dir.File("issue1.sor"));
+    EXPECT_FALSE(Load("issue1.sor"));
+    EXPECT_EQ(sink.Texts(), std::vector<std::string>{"Not correct data file！"});
+    EXPECT_EQ(files->m_nFileKind, DeviceFile);
+}
+
+TEST_F(LoadTraceFileTest, TracesWithoutDataAreRefusedWithoutAMessage)
+{
+    SorBuilder empty = Trace(1550);
+    empty.data.totalPoints = 0;
+    Write("empty.sor", empty);
+    SorBuilder none = Trace(1550);
+    none.Omit("DataPts");
+    Write("none.sor", none);
+    EXPECT_FALSE(Load("empty.sor"));
+    EXPECT_FALSE(Load("none.sor"));
+    EXPECT_TRUE(sink.Texts().empty());
+}
+
+TEST_F(LoadTraceFileTest, SiblingsOfTheSameMeasurementBecomeWaves)
+{
+    Write("a-1550.sor", Trace(1550));
+    Write("a-1310.sor", Trace(1310));
+    Write("a-1625.sor", Trace(1625));
+    SorBuilder later = Trace(1490);
+    later.fxd.dateTime += 1;  // one second apart: another measurement
+    Write("a-1490.sor", later);
+    SorBuilder otherRange = Trace(1260);
+    otherRange.fxd.acquisitionRange += 1;
+    Write("a-1260.sor", otherRange);
+
+    ASSERT_TRUE(Load("a-1550.sor"));
+    EXPECT_EQ(store->m_nWaveCount, 3);
+    EXPECT_EQ(files->m_TestHeader.m_nWaveCount, 3);
+    EXPECT_EQ(files->m_TestHeader.m_nWavelengthIndex, (std::array<std::uint16_t, 4>{6, 1, 8, 0}));
+    EXPECT_EQ(store->m_strFileName[0], "a-1550.sor");
+    EXPECT_EQ(store->m_strFileName[1], "a-1310.sor");
+    EXPECT_EQ(store->m_strFileName[2], "a-1625.sor");
+    EXPECT_EQ(store->m_strFolder[2], dir.Folder());
+    EXPECT_TRUE(std::regex_match(store->m_strFileDate[0], std::regex(R"(\d{4}/\d{1,2}/\d{1,2} \d\d:\d\d:\d\d)")))
+        << store->m_strFileDate[0];
+    EXPECT_EQ(store->m_nCurWave, 0);
+    EXPECT_EQ(store->m_nCurWavelengthIndex, 6);
+    // m_SorFile holds wave 0's file, read last.
+    EXPECT_EQ(files->m_SorFile.m_GenParams.m_nNominalWavelength, 1550);
+    EXPECT_TRUE(sink.Texts().empty());
+}
+
+TEST_F(LoadTraceFileTest, SiblingRules)
+{
+    Write("a-1550.sor", Trace(1550));
+    Write("a-1310.sor", Trace(1310));
+    Write("a-1625.sor", Trace(1625));
+    Write("b850.sor", Trace(850));
+    Write("b1300.sor", Trace(1300));
+    Write("trace.sor", Trace(1550));
+    SorBuilder wrongDigits = Trace(1550);
+    Write("c-1310.sor", wrongDigits);  // says 1310 in its name, 1550 inside
+    Write("c-1550.sor", Trace(1550));
+    SorBuilder noPulses = Trace(1310);
+    noPulses.fxd.pulseWidths.clear();
+    noPulses.fxd.dataSpacing.clear();
+    noPulses.fxd.pointCounts.clear();
+    Write("d-1310.sor", noPulses);
+    Write("d-1550.sor", Trace(1550));
+
+    struct Case
+    {
+        std::string chosen;
+        std::vector<std::string> waves;
+    };
+
+    const std::vector<Case> cases = {
+        {"a-1550.sor", {"a-1550.sor", "a-1310.sor", "a-1625.sor"}},
+        {"a-1310.sor", {"a-1310.sor", "a-1550.sor", "a-1625.sor"}},
+        // Above 1600 nm the longer wavelengths are not looked for.
+        {"a-1625.sor", {"a-1625.sor", "a-1310.sor"}},
+        {"b850.sor", {"b850.sor", "b1300.sor"}},
+        {"b1300.sor", {"b850.sor", "b1300.sor"}},
+        {"trace.sor", {"trace.sor"}},
+        {"c-1310.sor", {"c-1310.sor"}},
+        {"d-1310.sor", {"d-1310.sor"}},
+        {"missing-1310.sor", {}},
+    };
+    for (const Case& c : cases) {
+        WavePaths paths;
+        paths[0] = dir.File(c.chosen);
+        const int count = FindSiblingFiles(paths);
+        std::vector<std::string> waves;
+        for (int i = 0; i < count; ++i)
+            waves.push_back(std::filesystem::path(paths[i]).filename().string());
+        EXPECT_EQ(waves, c.waves) << c.chosen;
+    }
+}
+
+TEST_F(LoadTraceFileTest, OpeningTheLongerOfAnInfraredPairStillLoads850First)
+{
+    Write("b850.sor", Trace(850));
+    Write("b1300.sor", Trace(1300));
+    ASSERT_TRUE(Load("b1300.sor"));
+    EXPECT_EQ(store->m_nWaveCount, 2);
+    EXPECT_EQ(files->m_TestHeader.m_nWavelengthIndex[0], 10);
+    EXPECT_EQ(files->m_TestHeader.m_nWavelengthIndex[1], 11);
+    EXPECT_EQ(store->m_strFileName[0], "b850.sor");
+}
+
+TEST_F(LoadTraceFileTest, WaveValuesComeFromTheirFiles)
+{
+    SorBuilder b = Trace(1550);
+    b.gen.cableId = "C-7";
+    b.gen.fiberId = "F-3";
+    b.gen.fiberType = 655;
+    b.gen.origLocation = "North";
+    b.gen.termLocation = "South";
+    b.gen.cableCode = "X1";
+    b.gen.dataFlag = "RC";
+    b.gen.operatorName = "Ann";
+    b.gen.comment = "after repair";
+    b.gen.userOffset = 4897;  // 100 m at 1.468
+    b.gen.userOffsetDistance = 1000;
+    b.sup = {"ACME", "M1", "S1", "MOD", "S2", "1.0", "other"};
+    b.fxd.groupIndex = 146500;
+    b.fxd.lossThreshold = 150;
+    b.fxd.reflThreshold = 45000;
+    b.fxd.endThreshold = 5000;
+    b.Points(SorBuilder::FallingPoints(16384));
+    Write("w-1550.sor", b);
+    store->m_strMask[0] = "old mask";
+
+    ASSERT_TRUE(Load("w-1550.sor"));
+    EXPECT_EQ(store->m_strCableId[0], "C-7");
+    EXPECT_EQ(store->m_strFiberId[0], "F-3");
+    EXPECT_EQ(store->m_nFiberType[0], 655);
+    EXPECT_EQ(store->m_strOrigLocation[0], "North");
+    EXPECT_EQ(store->m_strTermLocation[0], "South");
+    EXPECT_EQ(store->m_strCableCode[0], "X1");
+    EXPECT_EQ(store->m_strDataFlag[0], "RC");
+    EXPECT_EQ(store->m_strOperator[0], "Ann");
+    EXPECT_EQ(store->m_strComment[0], "after repair");
+    EXPECT_EQ(store->m_strMask[0], "");
+    EXPECT_EQ(store->m_nLaunchFiberTime[0], 4897);
+    EXPECT_EQ(store->m_nLaunchFiberDist[0], 1000);
+    EXPECT_NEAR(store->m_dLaunchFiberKm, 0.1 * 1.468 / 1.465, 1e-5);
+    EXPECT_EQ(store->m_strSupplier, "ACME");
+    EXPECT_EQ(store->m_strSupOther, "other");
+    EXPECT_FLOAT_EQ(store->m_fGroupIndex[6], 1.465f);
+    EXPECT_EQ(files->m_TestHeader.m_nGroupIndex[0], 146500u);
+    EXPECT_FLOAT_EQ(store->m_fLossThreshold, 0.15f);
+    EXPECT_FLOAT_EQ(store->m_fReflThreshold, -45.0f);
+    EXPECT_FLOAT_EQ(store->m_fEndThreshold, 5.0f);
+    EXPECT_EQ(files->m_TestHeader.m_nPulse, 100);
+    // 16384 points of 1 m at 1.468, read at 1.465.
+    EXPECT_NEAR(store->m_dSampleSpacing, 1.468 / 1.465, 1e-4);
+    EXPECT_EQ(store->m_pSamples[0][0], 65535 - 5000);
+    EXPECT_EQ(store->m_pSamples[0][16383], 65535 - (5000 + 16383 / 5));
+    EXPECT_EQ(files->m_bOwnSupplier, 0);
+}
+
+TEST_F(LoadTraceFileTest, ThresholdsWithAZeroLeaveTheStoresThresholds)
+{
+    SorBuilder b = Trace(1550);
+    b.fxd.lossThreshold = 0;
+    Write("t.sor", b);
+    store->m_fLossThreshold = 0.3f;
+    store->m_fReflThreshold = 50.0f;
+    ASSERT_TRUE(Load("t.sor"));
+    EXPECT_FLOAT_EQ(store->m_fLossThreshold, 0.3f);
+    EXPECT_FLOAT_EQ(store->m_fReflThreshold, 50.0f);
+}
+
+TEST_F(LoadTraceFileTest, EventsBecomeTheWavesEventTable)
+{
+    SorBuilder b = Trace(1550);
+    // 1 m per point at 1.468: 48.967 time units per sample.
+    std::vector<test::SorEventSpec> events = {
+        test::MakeEvent(1, 0, 0, "1F9999"),
+        test::MakeEvent(2, 48967, -50, "0F9999"),   // 1 km, a gain
+        test::MakeEvent(3, 97934, 120, "2F9999"),   // 2 km, code 2: non-reflective
+        test::MakeEvent(4, 146901, 300, "1E9999"),  // 3 km, reflective end
+    };
+    events[1].attenuation = 200;
+    events[2].attenuation = 210;
+    events[3].attenuation = 190;
+    events[3].reflectance = -42500;
+    events[3].markers = {0, 48967, 146901, -10, 1000000000};
+    b.Events(events);
+    Write("e.sor", b);
+
+    ASSERT_TRUE(Load("e.sor"));
+    ASSERT_EQ(store->m_nEventCount[0], 4);
+    EXPECT_EQ(files->m_TestHeader.m_nHasEvents[0], 1u);
+    EXPECT_EQ(store->m_nEventIndex[0][1], 1000);
+    EXPECT_EQ(store->m_nEventIndex[0][3], 3000);
+    EXPECT_EQ(store->m_nEventType[0][0], Reflective);
+    EXPECT_EQ(store->m_nEventType[0][1], Gain);
+    EXPECT_EQ(store->m_nEventType[0][2], NonReflective);
+    EXPECT_EQ(store->m_nEventType[0][3], Reflective);
+    EXPECT_NEAR(store->m_fEventDistance[0][2], 2.0, 1e-5);
+    EXPECT_FLOAT_EQ(store->m_fEventAttenuation[0][2], 0.21f);
+    EXPECT_FLOAT_EQ(store->m_fEventLoss[0][1], -0.05f);
+    EXPECT_FLOAT_EQ(store->m_fEventReflectance[0][3], -42.5f);
+    // Cumulative loss: fibre loss of each section plus every event's loss but the last's.
+    EXPECT_NEAR(store->m_fEventTotalLoss[0][0], 0.0, 1e-6);
+    EXPECT_NEAR(store->m_fEventTotalLoss[0][1], 0.2 - 0.05, 1e-5);
+    EXPECT_NEAR(store->m_fEventTotalLoss[0][2], 0.15 + 0.21 + 0.12, 1e-5);
+    EXPECT_NEAR(store->m_fEventTotalLoss[0][3], 0.48 + 0.19, 1e-5);
+    // Markers are sample indexes, kept on the trace.
+    EXPECT_EQ(store->m_nEventMarker[0][3], (std::array<std::int32_t, 5>{0, 1000, 3000, 0, 16383}));
+
+    ApplyLoadedParams(*files, *store, marks);
+    EXPECT_EQ(store->m_bHasEvents, 1);
+    EXPECT_EQ(marks[1], 3000u);  // a foreign file: mark B on the last event
+}
+
+TEST_F(LoadTraceFileTest, ALoadClearsTheEventsOfEveryWave)
+{
+    Write("e.sor", Trace(1550));
+    store->m_nEventCount = {5, 5, 5, 5};
+    store->m_fEventLoss[3][4] = 1.5f;
+    ASSERT_TRUE(Load("e.sor"));
+    EXPECT_EQ(store->m_nEventCount, (PerWave<std::uint16_t>{0, 0, 0, 0}));
+    EXPECT_EQ(store->m_fEventLoss[3][4], 0.0f);
+    EXPECT_EQ(files->m_TestHeader.m_nHasEvents[0], 0u);
+}
+
+TEST_F(LoadTraceFileTest, TheProgramsOwnFilesCarryTheirProprietaryValues)
+{
+    SorBuilder b = Trace(1550);
+    b.sup.supplier = "MIRDAX";
+    test::OwnSpclSpec own;
+    own.testMode = 0;
+    own.readoutMode = 1;
+    own.setting = 3;
+    own.markB = 5000;
+    own.receiveTime = 9793;
+    own.receiveDist = 2000;
+    own.auxTime = 11;
+    own.auxDist = 12;
+    own.auxCode1 = 13;
+    own.auxCode2 = 14;
+    b.Spcl(own.Bytes());
+    b.fxd.averages = 15;
+    Write("own.sor", b);
+    ASSERT_TRUE(Load("own.sor"));
+    EXPECT_EQ(files->m_bOwnSupplier, 1);
+    EXPECT_EQ(store->m_nReceiveFiberTime[0], 9793);
+    EXPECT_EQ(store->m_nReceiveFiberDist[0], 2000);
+    EXPECT_EQ(store->m_nAuxFiberTime[0], 11);
+    EXPECT_EQ(store->m_nAuxCode2[0], 14);
+    EXPECT_NEAR(store->m_dReceiveFiberKm, 0.2, 1e-4);
+
+    ApplyLoadedParams(*files, *store, marks);
+    EXPECT_EQ(store->m_nTestMode, 0);
+    EXPECT_EQ(store->m_nAutoAverageTime, 15);
+    EXPECT_EQ(store->m_nReadoutMode, 1);
+    EXPECT_EQ(store->m_nSpclSetting, 3);
+    EXPECT_EQ(store->m_nPulseWidth, 100);
+    EXPECT_EQ(marks, (MarkSamples{0, 5000}));
+}
+
+TEST_F(LoadTraceFileTest, PositionsOutsideTheTraceAndMissingSpacingsAreBounded)
+{
+    SorBuilder b = Trace(1550);
+    b.fxd.dataSpacing = {0};
+    b.fxd.acquisitionRange = 0;
+    b.Events({test::MakeEvent(1, -5000), test::MakeEvent(2, 2000000000)});
+    Write("odd.sor", b);
+    ASSERT_TRUE(Load("odd.sor"));
+    // No data spacing: the spacing of the range is taken (range index 0 for a range of 0 km).
+    EXPECT_EQ(files->m_TestHeader.m_nRangeIndex, 0);
+    EXPECT_NEAR(files->m_TestHeader.m_dSampleSpacing[0], SampleSpacingFromRange(0, 1.468), 1e-9);
+    EXPECT_EQ(store->m_nEventIndex[0][0], 0);
+    EXPECT_EQ(store->m_nEventIndex[0][1], 16383);
+}
+
+TEST_F(LoadTraceFileTest, TextsAreStoredAsUtf8InTheFilesCodePage)
+{
+    SorBuilder b = Trace(1550);
+    // "Оператор Иванов, кабель магистральный" in Windows-1251.
+    b.gen.comment = "\xCE\xEF\xE5\xF0\xE0\xF2\xEE\xF0 \xC8\xE2\xE0\xED\xEE\xE2, \xEA\xE0\xE1\xE5\xEB\xFC "
+                    "\xEC\xE0\xE3\xE8\xF1\xF2\xF0\xE0\xEB\xFC\xED\xFB\xE9";
+    b.gen.operatorName = "\xC8\xE2\xE0\xED\xEE\xE2";
+    Write("ru.sor", b);
+    ASSERT_TRUE(Load("ru.sor"));
+    EXPECT_EQ(files->m_SorFile.Codec().Name(), "WINDOWS-1251");
+    EXPECT_EQ(store->m_strComment[0], "Оператор Иванов, кабель магистральный");
+    EXPECT_EQ(store->m_strOperator[0], "Иванов");
+}
+
+TEST(LoadTraceFileSamples, EveryIssue2SampleLoads)
+{
+    for (const std::string& name : test::SorSampleNames()) {
+        test::TempDir dir;
+        std::filesystem::copy_file(test::SorSamplePath(name), dir.File(name));
+        auto store = std::make_unique<WaveStore>();
+        auto files = std::make_unique<TraceFileState>();
+        RecordingMessageSink sink;
+        MarkSamples marks{};
+        const bool issue2 = test::ReadFileBytes(dir.File(name)).starts_with("Map");
+        const bool loaded = LoadTraceFile(dir.File(name), dir.Folder(), *files, *store, sink);
+        EXPECT_EQ(loaded, issue2) << name;
+        if (!loaded)
+            continue;
+        ApplyLoadedParams(*files, *store, marks);
+        EXPECT_EQ(store->m_nWaveCount, 1) << name;
+        EXPECT_GT(store->m_dSampleSpacing, 0.0) << name;
+        EXPECT_LE(marks[1], 16383u) << name;
+        for (int i = 0; i < store->m_nEventCount[0]; ++i)
+            EXPECT_LE(store->m_nEventIndex[0][i], 16383) << name;
+        EXPECT_EQ(store->m_nEventCount[0], files->m_SorFile.m_KeyEvents.m_Events.size()) << name;
+    }
+}
+
+// Resampling onto the store's 16384 levels.
+SorDataPts Points(std::vector<std::pair<std::int16_t, std::vector<std::uint16_t>>> segments)
+{
+    SorDataPts d;
+    for (auto& [scale, points] : segments) {
+        SorScaleSegment s;
+        s.m_nScaleFactor = scale;
+        s.m_nPointCount = static_cast<std::uint32_t>(points.size());
+        s.m_nPoints = std::move(points);
+        d.m_nPointCount += s.m_nPointCount;
+        d.m_Segments.push_back(std::move(s));
+    }
+    d.m_nSegmentCount = static_cast<std::int16_t>(d.m_Segments.size());
+    return d;
+}
+
+std::vector<std::uint16_t> Ramp(std::size_t n, unsigned step)
+{
+    std::vector<std::uint16_t> v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = static_cast<std::uint16_t>((i * step) % 60000);
+    return v;
+}
+
+TEST(ResampleDataPoints, TwoScaleSegments)
+{
+    const auto first = Ramp(10000, 3);
+    const auto second = Ramp(6384, 5);
+    std::array<std::uint16_t, TraceLength> out{};
+    ResampleDataPoints(Points({{1000, first}, {2000, second}}), out);
+    EXPECT_EQ(out[0], 65535);
+    EXPECT_EQ(out[9999], 65535 - first[9999]);
+    EXPECT_EQ(out[10000], 65535 - 2 * second[0]);
+    EXPECT_EQ(out[10001], 65535 - 2 * second[1]);
+    EXPECT_EQ(out[16383], 65535 - 2 * second[6383]);
+}
+
+TEST(ResampleDataPoints, MorePointsAreThinnedOut)
+{
+    const auto points = Ramp(32768, 1);
+    std::array<std::uint16_t, TraceLength> out{};
+    ResampleDataPoints(Points({{1000, points}}), out);
+    for (int k : {0, 1, 777, 16383})
+        EXPECT_EQ(out[k], 65535 - points[2 * k]) << k;
+}
+
+TEST(ResampleDataPoints, FewerPointsAreInterpolated)
+{
+    std::vector<std::uint16_t> points(8192);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i] = static_cast<std::uint16_t>(1000 + 7 * i);
+    std::array<std::uint16_t, TraceLength> out{};
+    ResampleDataPoints(Points({{1000, points}}), out);
+    EXPECT_EQ(out[0], 65535 - 1000);
+    EXPECT_EQ(out[2], 65535 - 1007);
+    // Every second sample is the mean of its two neighbours, truncated: (64535 + 64528) / 2.
+    EXPECT_EQ(out[1], 64531);
+    EXPECT_EQ(out[16382], 65535 - (1000 + 7 * 8191));
+    EXPECT_EQ(out[16383], 65535 - (1000 + 7 * 8191));
+}
+
+TEST(ResampleDataPoints, LevelsOutsideTheScaleAreCut)
+{
+    // Scale 1470 puts large points below zero; a negative scale above the top of the scale.
+    std::array<std::uint16_t, TraceLength> out{};
+    ResampleDataPoints(
+        Points({{1470, std::vector<std::uint16_t>(8192, 50000)}, {-1000, std::vector<std::uint16_t>(8192, 50000)}}),
+        out);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[16383], 65535);
+}
+
+TEST(ResampleDataPoints, WhatTheFileDoesNotReachIsZero)
+{
+    std::array<std::uint16_t, TraceLength> out;
+    out.fill(1234);
+    // The total claims 16384 points; the only segment holds 100.
+    SorDataPts d = Points({{1000, std::vector<std::uint16_t>(100, 10)}});
+    d.m_nPointCount = 16384;
+    ResampleDataPoints(d, out);
+    EXPECT_EQ(out[99], 65525);
+    EXPECT_EQ(out[100], 0);
+    EXPECT_EQ(out[16383], 0);
+    // Very few points spread over the whole trace and stop at its end.
+    ResampleDataPoints(Points({{1000, {0, 1000}}}), out);
+    EXPECT_EQ(out[0], 65535);
+    EXPECT_EQ(out[16383], 64535);
+}
+
+}  // namespace
+}  // namespace otdr
