@@ -328,6 +328,17 @@ EventNumbering NumberEvents(const WaveStore& store)
     return numbering;
 }
 
+PlotBackgroundKey BackgroundKeyOf(const WaveStore& store, const ViewState& view)
+{
+    return {view.m_bPlotVisible,
+            view.m_nPlotWidth,
+            view.m_nPlotHeight,
+            view.m_nSamplesPerColumn,
+            view.m_nVerticalZoom,
+            store.m_nLengthUnit,
+            store.m_dSampleSpacing};
+}
+
 void DrawPlotBackground(Surface& surface, const WaveStore& store, const ViewState& view)
 {
     if (!view.m_bPlotVisible)

@@ -50,8 +50,27 @@ struct EventNumbering
 /// fibre lengths.
 EventNumbering NumberEvents(const WaveStore& store);
 
+/// Everything paint step 1 depends on. The scale labels follow the zoom, the unit and the
+/// sample spacing, so a kept background is drawn again whenever this changes, not only on a
+/// resize.
+struct PlotBackgroundKey
+{
+    bool m_bPlotVisible = false;
+    int m_nPlotWidth = 0;
+    int m_nPlotHeight = 0;
+    int m_nSamplesPerColumn = 0;
+    int m_nVerticalZoom = 0;
+    int m_nLengthUnit = 0;
+    double m_dSampleSpacing = 0;
+
+    friend bool operator==(const PlotBackgroundKey&, const PlotBackgroundKey&) = default;
+};
+
+/// The key of the background that DrawPlotBackground would draw now.
+PlotBackgroundKey BackgroundKeyOf(const WaveStore& store, const ViewState& view);
+
 /// Paint step 1 alone: background, grid, axes and scale labels. The window keeps this part on a
-/// surface of its own between resizes.
+/// surface of its own while its BackgroundKeyOf stays the same.
 void DrawPlotBackground(Surface& surface, const WaveStore& store, const ViewState& view);
 
 /// Paint steps 2 to 5: curves, mark lines with crosses and letters, read-outs and event

@@ -215,6 +215,29 @@ TEST_F(TracePlot, BackgroundGridAxesAndLabelsFollowTheGeometry)
     EXPECT_GT(readout, firstCurve);
 }
 
+TEST_F(TracePlot, KeptBackgroundFollowsZoomUnitAndSize)
+{
+    Load(1);
+    Resize(1214, 750);
+    const PlotBackgroundKey full = BackgroundKeyOf(S(), V());
+    // Moving the trace or the marks leaves the background as it is.
+    V().m_nLevelOffset = -3000;
+    V().m_nMarkSample = {100, 200};
+    EXPECT_EQ(BackgroundKeyOf(S(), V()), full);
+    // The labels change with the horizontal and vertical zoom and the unit.
+    V().m_nSamplesPerColumn = 16;
+    EXPECT_FALSE(BackgroundKeyOf(S(), V()) == full);
+    V().m_nSamplesPerColumn = 21;
+    V().m_nVerticalZoom = 1;
+    EXPECT_FALSE(BackgroundKeyOf(S(), V()) == full);
+    V().m_nVerticalZoom = 0;
+    S().m_nLengthUnit = Mi;
+    EXPECT_FALSE(BackgroundKeyOf(S(), V()) == full);
+    S().m_nLengthUnit = Km;
+    Resize(1300, 750);
+    EXPECT_FALSE(BackgroundKeyOf(S(), V()) == full);
+}
+
 TEST_F(TracePlot, WithoutWavesOnlyTheMarkLinesAndLettersAreDrawn)
 {
     Resize(1214, 750);
