@@ -3,6 +3,7 @@
 #include "support/SyntheticTrace.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,11 @@ inline TraceSpec StandardRow(int range, int pulse, int wavelengthIndex, bool ref
         {SynthKind::Loss, 0.7 * fibreKm, 0.5, -100},
         {SynthKind::End, fibreKm, 0, reflectiveEnd ? -14.0 : -100.0},
     };
-    s.name = "r" + std::to_string(range) + "_pw" + std::to_string(pulse) + "_wl" + std::to_string(wavelengthIndex)
-             + (reflectiveEnd ? "_reflEnd" : "_flatEnd");
+    // Built with snprintf: GCC 12 warns falsely (-Wrestrict) on chains of string additions.
+    char name[64];
+    std::snprintf(
+        name, sizeof name, "r%d_pw%d_wl%d_%s", range, pulse, wavelengthIndex, reflectiveEnd ? "reflEnd" : "flatEnd");
+    s.name = name;
     return s;
 }
 
