@@ -2,7 +2,6 @@
 #include "analysis/SyntheticTable.h"
 
 #include <benchmark/benchmark.h>
-
 #include <memory>
 #include <vector>
 

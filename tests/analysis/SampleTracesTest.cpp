@@ -8,14 +8,14 @@
 #include "support/Samples.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace otdr::test {
 namespace {
 
 class SampleTracesTest : public ::testing::TestWithParam<std::string>
-{};
+{
+};
 
 void Analyse(CAnalyse& a, const std::uint16_t* levels, const WaveStore& store, double spacing)
 {
