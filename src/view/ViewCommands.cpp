@@ -13,6 +13,18 @@
 
 namespace otdr {
 
+namespace {
+
+// The offset moves without limit but may not wrap round.
+void ShiftLevelOffset(ViewState& view, std::int64_t delta)
+{
+    const std::int64_t v = static_cast<std::int64_t>(view.m_nLevelOffset) + delta;
+    view.m_nLevelOffset = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
 bool InitView(ViewState& view, const WaveStore& store)
 {
     const double n = ViewPointCount(store);
@@ -132,18 +144,6 @@ bool CenterLevelOnActiveMark(ViewState& view, const WaveStore& store, std::strin
             static_cast<std::int32_t>(lvl - static_cast<std::int64_t>(25.0 / static_cast<double>(x) * 1000));
     return true;
 }
-
-namespace {
-
-// The offset moves without limit but may not wrap round.
-void ShiftLevelOffset(ViewState& view, std::int64_t delta)
-{
-    const std::int64_t v = static_cast<std::int64_t>(view.m_nLevelOffset) + delta;
-    view.m_nLevelOffset = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-}  // namespace
 
 bool MoveTraceUp(ViewState& view)
 {
