@@ -1,31 +1,812 @@
 #include "app/CVelkrinDlg.h"
 
+#include "app/PlotArea.h"
+#include "app/ToolbarIcons.h"
+#include "platform/qt/QPainterSurface.h"
+#include "platform/qt/QtMessageSink.h"
+#include "sor/LoadTraceFile.h"
+#include "sor/SaveWaves.h"
+#include "view/EventTable.h"
+#include "view/MainWindowLayout.h"
+#include "view/MarkCommands.h"
+#include "view/PanelTexts.h"
+#include "view/TracePlot.h"
+#include "view/ViewCommands.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
 #include <QScreen>
-#include <QString>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
 
 namespace otdr {
+
+namespace {
+
+QString Q(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string S(const QString& text)
+{
+    return text.toStdString();
+}
+
+QRect ToQRect(const Rect& r)
+{
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+// The toolbar in strip order: command number and tool tip.
+struct ToolbarEntry
+{
+    int id;
+    const char* tip;
+};
+
+constexpr ToolbarEntry Toolbar[ToolbarButtonCount] = {
+    {IdOpenFileButton, "Open File"},
+    {IdSaveFileButton, "Save File"},
+    {IdHorizontalExpandButton, "Horizon Zoom out"},
+    {IdHorizontalCompressButton, "Horizon Zoom in"},
+    {IdVerticalExpandButton, "Vertical Zoom out"},
+    {IdVerticalCompressButton, "Vertical Zoom in"},
+    {IdInitButton, "Init"},
+    {IdMoveLeftButton, "Move Left"},
+    {IdMoveRightButton, "Move Right"},
+    {IdMoveUpButton, "Move Up"},
+    {IdMoveDownButton, "Move Down"},
+    {IdChangeAbButton, "Change AB"},
+    {IdAnalyseButton, "Analyse"},
+    {IdAddEventButton, "Add Event Point"},
+    {IdDeleteEventButton, "Delete Event Point"},
+    {IdChangeEventButton, "Change Event Point"},
+};
+
+// Menu items that need a loaded trace.
+constexpr int TraceMenuCommands[] = {IdSaveFile,
+                                     IdHorizontalCompress,
+                                     IdHorizontalExpand,
+                                     IdVerticalCompress,
+                                     IdVerticalExpand,
+                                     IdChangeWave,
+                                     IdMoveLeft,
+                                     IdMoveRight,
+                                     IdMoveUp,
+                                     IdMoveDown,
+                                     IdPreview,
+                                     IdPrint,
+                                     IdAnalyse,
+                                     IdAddEvent,
+                                     IdDeleteEvent,
+                                     IdChangeEvent,
+                                     IdFiberInformation,
+                                     IdThreshold};
+
+// Keys of the trace commands.
+struct KeyEntry
+{
+    int key;
+    int id;
+};
+
+constexpr KeyEntry Keys[] = {
+    {Qt::Key_I, IdInitButton},
+    {Qt::Key_D, IdHorizontalExpandButton},
+    {Qt::Key_A, IdHorizontalCompressButton},
+    {Qt::Key_W, IdVerticalExpandButton},
+    {Qt::Key_S, IdVerticalCompressButton},
+    {Qt::Key_Up, IdMoveUpButton},
+    {Qt::Key_Down, IdMoveDownButton},
+    {Qt::Key_C, IdChangeCurveButton},
+    {Qt::Key_Left, IdMoveLeftButton},
+    {Qt::Key_Right, IdMoveRightButton},
+    {Qt::Key_P, IdChangeAbButton},
+    {Qt::Key_K, IdAnalyseButton},
+};
+
+// Collects what a paint wants to tell the user, so that no message box opens inside a paint.
+class DeferredMessages : public MessageSink
+{
+public:
+    void Show(std::string_view text, std::string_view caption, MessageIcon icon) override
+    {
+        m_Messages.push_back({std::string(text), std::string(caption), icon});
+    }
+
+    std::vector<ShownMessage> m_Messages;
+};
+
+void SetupList(QTableWidget* list)
+{
+    list->setShowGrid(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->verticalHeader()->hide();
+    list->horizontalHeader()->setSectionsMovable(true);
+    list->horizontalHeader()->setHighlightSections(false);
+    list->setWordWrap(false);
+}
+
+}  // namespace
 
 CVelkrinDlg::CVelkrinDlg(QWidget* parent)
     : QMainWindow(parent)
     , m_pStore(std::make_unique<WaveStore>())
+    , m_pFiles(std::make_unique<TraceFileState>())
+    , m_pView(std::make_unique<ViewState>())
+    , m_pOwnSink(std::make_unique<QtMessageSink>(this))
 {
+    m_pSink = m_pOwnSink.get();
     setObjectName(QStringLiteral("CVelkrinDlg"));
-    setWindowTitle(QString::fromUtf8(Title));
-    ResetWaveStore(*m_pStore, m_nMarkSample);
+    setWindowIcon(QIcon(ToolbarIcon(12)));
+
     resize(InitialWidth, InitialHeight);
-    CentreOnScreen();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(InitialWidth / 2, InitialHeight / 2));
+
+    CreateControls();
+    CreateMenus();
+    CreateCommandTable();
+    SetTexts();
+    setWindowTitle(Q(Title));
+
+    ResetWaveStore(*m_pStore, m_pView->m_nMarkSample);
+    m_pStore->m_dSampleSpacing = SampleSpacingFromRange(*m_pStore);
+    FillPanels();
+    EnableTraceCommands(false);
+    ApplyLayout();
+
+    setAcceptDrops(true);
+    qApp->installEventFilter(this);
 }
 
 CVelkrinDlg::~CVelkrinDlg() = default;
 
-void CVelkrinDlg::CentreOnScreen()
+CVelkrinDlg::PanelField CVelkrinDlg::MakeField(const char* label)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
+    PanelField f;
+    f.label = new QLabel(Q(label), m_pClient);
+    f.value = new QLabel(m_pClient);
+    f.value->setObjectName(QStringLiteral("value:") + Q(label));
+    return f;
+}
+
+void CVelkrinDlg::CreateControls()
+{
+    m_pClient = new QWidget(this);
+    m_pClient->setObjectName(QStringLiteral("client"));
+    setCentralWidget(m_pClient);
+    m_pClient->installEventFilter(this);
+
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(14);  // a cell height of 16
+    font.setWeight(static_cast<QFont::Weight>(550));
+    m_pClient->setFont(font);
+
+    m_pToolbarStrip = new QLabel(m_pClient);
+    m_pToolbarStrip->setAutoFillBackground(true);
+    m_pToolbarStrip->setFrameShape(QFrame::Panel);
+    m_pToolbarStrip->setFrameShadow(QFrame::Raised);
+
+    for (int i = 0; i < ToolbarButtonCount; ++i) {
+        auto* button = new QToolButton(m_pClient);
+        button->setObjectName(QStringLiteral("button%1").arg(Toolbar[i].id));
+        button->setIcon(QIcon(ToolbarIcon(i)));
+        button->setIconSize(i <= 1 ? QSize(32, 32) : QSize(30, 32));
+        button->setAutoRaise(true);
+        button->setToolTip(Q(Toolbar[i].tip));
+        button->setFocusPolicy(Qt::NoFocus);
+        const int id = Toolbar[i].id;
+        connect(button, &QToolButton::clicked, this, [this, id]() { RunCommand(id); });
+        m_pButtons[i] = button;
+    }
+    m_pChangeCurveButton = new QToolButton(m_pClient);
+    m_pChangeCurveButton->setObjectName(QStringLiteral("button%1").arg(IdChangeCurveButton));
+    m_pChangeCurveButton->setIcon(QIcon(ToolbarIcon(16)));
+    m_pChangeCurveButton->setToolTip(QStringLiteral("Change Curve"));
+    m_pChangeCurveButton->hide();
+    connect(m_pChangeCurveButton, &QToolButton::clicked, this, [this]() { RunCommand(IdChangeCurveButton); });
+
+    m_pPlot = new PlotArea(
+        m_pClient, [this](QImage& image) { PaintPlot(image); }, [this](QPoint p) { OnPlotClick(p); });
+
+    m_pTestConditionGroup = new QGroupBox(m_pClient);
+    m_pFiberGroup = new QGroupBox(m_pClient);
+    m_pFileGroup = new QGroupBox(m_pClient);
+
+    m_Wave = MakeField("Wave:");
+    m_Mode = MakeField("Mode:");
+    m_Range = MakeField("Range:");
+    m_Average = MakeField("Avearage Time:");
+    m_Pulse = MakeField("Pulse:");
+    m_Ior = MakeField("Ior:");
+    m_Helix = MakeField("Helix:");
+    m_LengthUnit = MakeField("Length Unit:");
+    m_Resolution = MakeField("Resolution Mode:");
+    m_CableNo = MakeField("Cable No:");
+    m_FiberType = MakeField("Fiber Type:");
+    m_FiberNo = MakeField("Fiber No:");
+    m_Operator = MakeField("Operator:");
+    m_FileName = MakeField("File Name:");
+    m_FileDate = MakeField("File Date:");
+    // The resolution mode is never shown.
+    m_Resolution.label->hide();
+    m_Resolution.value->hide();
+    // The unit next to "Length Unit:" is a fixed text of the layout.
+    m_LengthUnit.value->setText(QStringLiteral("km"));
+
+    m_pEventList = new QTableWidget(0, EventTableColumns, m_pClient);
+    m_pEventList->setObjectName(QStringLiteral("eventList"));
+    SetupList(m_pEventList);
+    connect(m_pEventList, &QTableWidget::cellClicked, this, [this](int row, int) { OnEventListClick(row); });
+
+    m_pFileListLabel = new QLabel(m_pClient);
+    m_pAddButton = new QPushButton(m_pClient);
+    m_pAddButton->setObjectName(QStringLiteral("addButton"));
+    m_pClearButton = new QPushButton(m_pClient);
+    m_pClearButton->setObjectName(QStringLiteral("clearButton"));
+    m_pFileList = new QTableWidget(0, 2, m_pClient);
+    m_pFileList->setObjectName(QStringLiteral("fileList"));
+    SetupList(m_pFileList);
+    m_pFileList->setColumnWidth(0, 60);
+    m_pFileList->setColumnWidth(1, 270);
+    connect(m_pFileList, &QTableWidget::cellClicked, this, [this](int row, int) { OnFileListClick(row); });
+    connect(m_pAddButton, &QPushButton::clicked, this, [this]() { OnFileListAdd(); });
+    connect(m_pClearButton, &QPushButton::clicked, this, [this]() { OnFileListClear(); });
+
+    // Labels and values sit on top of their group boxes.
+    for (PanelField* f : {&m_Wave,
+                          &m_Mode,
+                          &m_Range,
+                          &m_Average,
+                          &m_Pulse,
+                          &m_Ior,
+                          &m_Helix,
+                          &m_LengthUnit,
+                          &m_Resolution,
+                          &m_CableNo,
+                          &m_FiberType,
+                          &m_FiberNo,
+                          &m_Operator,
+                          &m_FileName,
+                          &m_FileDate}) {
+        f->label->raise();
+        f->value->raise();
+    }
+}
+
+void CVelkrinDlg::CreateMenus()
+{
+    auto add = [this](QMenu* menu, const char* text, int id) {
+        QAction* action = menu->addAction(Q(text));
+        action->setObjectName(QStringLiteral("menu%1").arg(id));
+        connect(action, &QAction::triggered, this, [this, id]() { RunCommand(id); });
+        m_MenuActions[id] = action;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    add(file, "Open File", IdOpenFile);
+    add(file, "Save File", IdSaveFile);
+    add(file, "Preview", IdPreview);
+    add(file, "Print", IdPrint);
+    add(file, "BatPrint", IdBatPrint);
+    add(file, "Exit", IdExit);
+    QMenu* wave = menuBar()->addMenu(QStringLiteral("Wave Operator"));
+    add(wave, "Horizon Zoom out", IdHorizontalExpand);
+    add(wave, "Horizon Zoom in", IdHorizontalCompress);
+    add(wave, "Vertical Zoom out", IdVerticalExpand);
+    add(wave, "Vertical Zoom in", IdVerticalCompress);
+    add(wave, "Move Up", IdMoveUp);
+    add(wave, "Move Down", IdMoveDown);
+    add(wave, "Change Wave", IdChangeWave);
+    QMenu* mark = menuBar()->addMenu(QStringLiteral("Mark-Line Operator"));
+    add(mark, "Move Left", IdMoveLeft);
+    add(mark, "Move Right", IdMoveRight);
+    QMenu* events = menuBar()->addMenu(QStringLiteral("Event Analyse Operator"));
+    add(events, "Threshold", IdThreshold);
+    add(events, "Analyse", IdAnalyse);
+    add(events, "Add Event Point", IdAddEvent);
+    add(events, "Delete Event Point", IdDeleteEvent);
+    add(events, "Change Event Point", IdChangeEvent);
+    // Two commands sit on the menu bar itself.
+    for (auto [text, id] : {std::pair{"Fiber Information", IdFiberInformation}, std::pair{"About", IdAbout}}) {
+        QAction* action = menuBar()->addAction(Q(text));
+        action->setObjectName(QStringLiteral("menu%1").arg(id));
+        const int command = id;
+        connect(action, &QAction::triggered, this, [this, command]() { RunCommand(command); });
+        m_MenuActions[id] = action;
+    }
+}
+
+void CVelkrinDlg::CreateCommandTable()
+{
+    auto bind = [this](std::initializer_list<int> ids, void (CVelkrinDlg::*handler)()) {
+        for (int id : ids)
+            m_Commands[id] = handler;
+    };
+    bind({IdOpenFileButton, IdOpenFile}, &CVelkrinDlg::OnOpenFile);
+    bind({IdSaveFileButton, IdSaveFile}, &CVelkrinDlg::OnSaveFile);
+    bind({IdExit}, &CVelkrinDlg::OnExit);
+    bind({IdAbout}, &CVelkrinDlg::OnAbout);
+    bind({IdInitButton}, &CVelkrinDlg::OnInit);
+    bind({IdHorizontalExpandButton, IdHorizontalExpand}, &CVelkrinDlg::OnHorizontalExpand);
+    bind({IdHorizontalCompressButton, IdHorizontalCompress}, &CVelkrinDlg::OnHorizontalCompress);
+    bind({IdVerticalExpandButton, IdVerticalExpand}, &CVelkrinDlg::OnVerticalExpand);
+    bind({IdVerticalCompressButton, IdVerticalCompress}, &CVelkrinDlg::OnVerticalCompress);
+    bind({IdMoveUpButton, IdMoveUp}, &CVelkrinDlg::OnMoveUp);
+    bind({IdMoveDownButton, IdMoveDown}, &CVelkrinDlg::OnMoveDown);
+    bind({IdChangeCurveButton, IdChangeWave}, &CVelkrinDlg::OnChangeWave);
+    bind({IdMoveLeftButton, IdMoveLeft}, &CVelkrinDlg::OnMoveLeft);
+    bind({IdMoveRightButton, IdMoveRight}, &CVelkrinDlg::OnMoveRight);
+    bind({IdChangeAbButton}, &CVelkrinDlg::OnChangeAb);
+    // Commands whose windows come with later work: in the table, doing nothing yet.
+    bind({IdPreview,
+          IdPrint,
+          IdBatPrint,
+          IdSorConversion,
+          IdAnalyseButton,
+          IdAnalyse,
+          IdAddEventButton,
+          IdAddEvent,
+          IdDeleteEventButton,
+          IdDeleteEvent,
+          IdChangeEventButton,
+          IdChangeEvent,
+          IdThreshold,
+          IdFiberInformation},
+         &CVelkrinDlg::OnNothingYet);
+}
+
+void CVelkrinDlg::SetTexts()
+{
+    m_pTestConditionGroup->setTitle(QStringLiteral("Test Condition"));
+    m_pFiberGroup->setTitle(QStringLiteral("Fiber Information"));
+    m_pFileGroup->setTitle(QStringLiteral("File"));
+    m_pFileListLabel->setText(QStringLiteral("File List:"));
+    m_pAddButton->setText(QStringLiteral("Add"));
+    m_pClearButton->setText(QStringLiteral("Clear"));
+    m_pFileList->setHorizontalHeaderLabels({QStringLiteral("No"), QStringLiteral("File")});
+    // The titles are chosen once, in the unit the window opens with.
+    QStringList titles;
+    for (const std::string& title : EventTableTitles(m_pStore->m_nLengthUnit))
+        titles << Q(title);
+    m_pEventList->setHorizontalHeaderLabels(titles);
+    for (int c = 0; c < EventTableColumns; ++c)
+        m_pEventList->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignCenter);
+}
+
+void CVelkrinDlg::ApplyLayout()
+{
+    const int w = m_pClient->width();
+    const int h = m_pClient->height();
+    const MainWindowLayout l = ComputeMainWindowLayout(w, h);
+    for (int i = 0; i < ToolbarButtonCount; ++i)
+        m_pButtons[i]->setGeometry(ToQRect(l.buttons[i]));
+    m_pToolbarStrip->setGeometry(ToQRect(l.toolbarStrip));
+    m_pToolbarStrip->lower();
+    m_pTestConditionGroup->setGeometry(ToQRect(l.testConditionGroup));
+    m_pFiberGroup->setGeometry(ToQRect(l.fiberGroup));
+    m_pFileGroup->setGeometry(ToQRect(l.fileGroup));
+    m_pEventList->setGeometry(ToQRect(l.eventList));
+    m_pFileListLabel->setGeometry(ToQRect(l.fileListLabel));
+    m_pAddButton->setGeometry(ToQRect(l.addButton));
+    m_pClearButton->setGeometry(ToQRect(l.clearButton));
+    m_pFileList->setGeometry(ToQRect(l.fileList));
+    for (QWidget* widget : {static_cast<QWidget*>(m_pFileListLabel),
+                            static_cast<QWidget*>(m_pAddButton),
+                            static_cast<QWidget*>(m_pClearButton),
+                            static_cast<QWidget*>(m_pFileList)})
+        widget->setVisible(l.fileListVisible);
+
+    const std::pair<PanelField*, const MainWindowLayout::Field*> fields[] = {
+        {&m_Wave, &l.wave},
+        {&m_Mode, &l.mode},
+        {&m_Range, &l.range},
+        {&m_Average, &l.average},
+        {&m_Pulse, &l.pulse},
+        {&m_Ior, &l.ior},
+        {&m_Helix, &l.helix},
+        {&m_LengthUnit, &l.lengthUnit},
+        {&m_CableNo, &l.cableNo},
+        {&m_FiberType, &l.fiberType},
+        {&m_FiberNo, &l.fiberNo},
+        {&m_Operator, &l.operatorName},
+        {&m_FileName, &l.fileName},
+        {&m_FileDate, &l.fileDate},
+    };
+    for (const auto& [field, rects] : fields) {
+        field->label->setGeometry(ToQRect(rects->label));
+        field->value->setGeometry(ToQRect(rects->value));
+    }
+
+    const std::array<int, 7> widths = EventListColumnWidths(w);
+    for (int c = 0; c < EventTableColumns; ++c)
+        m_pEventList->setColumnWidth(c, widths[c]);
+
+    ResizePlot(*m_pView, w, h, ViewPointCount(*m_pStore));
+    m_pPlot->setGeometry(ToQRect(l.plot));
+    m_pPlot->setVisible(l.plotVisible);
+    m_pClient->update();
+}
+
+void CVelkrinDlg::EnableTraceCommands(bool enable)
+{
+    for (int i = 1; i < ToolbarButtonCount; ++i)
+        m_pButtons[i]->setEnabled(enable);
+    m_pChangeCurveButton->setEnabled(enable);
+    for (int id : TraceMenuCommands)
+        m_MenuActions.at(id)->setEnabled(enable);
+}
+
+void CVelkrinDlg::SetMessageSink(MessageSink* sink)
+{
+    m_pSink = sink != nullptr ? sink : m_pOwnSink.get();
+}
+
+bool CVelkrinDlg::RunCommand(int id)
+{
+    const auto it = m_Commands.find(id);
+    if (it == m_Commands.end())
+        return false;
+    (this->*(it->second))();
+    return true;
+}
+
+// ---- Loading, saving and the file list ----------------------------------------------------
+
+bool CVelkrinDlg::OpenTraceFile(const std::string& path, const std::string& folder)
+{
+    if (!LoadTraceFile(path, folder, *m_pFiles, *m_pStore, *m_pSink)) {
+        m_pSink->Show(OpeningDataFileFailedText);
+        return false;
+    }
+    m_pView->m_bTraceOpen = true;
+    EnableTraceCommands(true);
+    ApplyLoadedParams(*m_pFiles, *m_pStore, m_pView->m_nMarkSample);
+    FillPanels();
+    InitView(*m_pView, *m_pStore);
+    FillEventList();
+    RepaintPlot();
+    return true;
+}
+
+int CVelkrinDlg::SaveTraceFile(const std::string& path)
+{
+    const int result = SaveWaves(path, *m_pFiles, *m_pStore, m_pView->m_nMarkSample);
+    if (result == SaveNoData)
+        m_pSink->Show(SaveNoDataText);
+    else if (result != SaveOk)
+        m_pSink->Show(SaveFailedText);
+    return result;
+}
+
+void CVelkrinDlg::OnOpenFile()
+{
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("SOR File (*.sor)"));
+    dialog.setDefaultSuffix(QStringLiteral("sor"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const QRect available = screen->availableGeometry();
-    move(available.center() - QPoint(width() / 2, height() / 2));
+    const std::string path = S(dialog.selectedFiles().front());
+    OpenTraceFile(path, FolderOf(path));
+    m_FileList.Add(path);
+    RefreshFileList();
+}
+
+void CVelkrinDlg::OnSaveFile()
+{
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("SOR File (*.sor)"));
+    dialog.setDefaultSuffix(QStringLiteral("sor"));
+    // Replacing an existing file is not asked about: the save itself never destroys it.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    SaveTraceFile(S(dialog.selectedFiles().front()));
+}
+
+void CVelkrinDlg::OnFileListAdd()
+{
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QStringLiteral("SOR File (*.SOR *.sor)"));
+    dialog.setDefaultSuffix(QStringLiteral("SOR"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    AddFilesToList(dialog.selectedFiles());
+}
+
+void CVelkrinDlg::AddFilesToList(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        m_FileList.Add(S(path));
+    RefreshFileList();
+}
+
+void CVelkrinDlg::OnDropFiles(const QStringList& paths)
+{
+    bool opened = false;
+    for (const QString& item : paths) {
+        if (QFileInfo(item).isDir())
+            continue;
+        const std::string path = S(item);
+        if (!IsDroppableTraceName(path))
+            continue;
+        if (!opened) {
+            opened = true;
+            OpenTraceFile(path, FolderOf(path));
+        }
+        m_FileList.Add(path);
+    }
+    RefreshFileList();
+}
+
+void CVelkrinDlg::OnFileListClick(int row)
+{
+    if (row < 0 || row >= m_FileList.Count())
+        return;
+    const std::string path = m_FileList.At(row);
+    OpenTraceFile(path, FolderOf(path));
+}
+
+void CVelkrinDlg::OnFileListClear()
+{
+    m_FileList.Clear();
+    m_pFileList->setRowCount(0);
+}
+
+void CVelkrinDlg::RefreshFileList()
+{
+    m_pFileList->setRowCount(0);
+    m_pFileList->setRowCount(m_FileList.Count());
+    for (int i = 0; i < m_FileList.Count(); ++i) {
+        m_pFileList->setItem(i, 0, new QTableWidgetItem(Q(m_FileList.NumberText(i))));
+        m_pFileList->setItem(i, 1, new QTableWidgetItem(Q(m_FileList.FileText(i))));
+    }
+}
+
+void CVelkrinDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CVelkrinDlg::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    OnDropFiles(paths);
+}
+
+// ---- Panels, event list and plot ----------------------------------------------------------
+
+void CVelkrinDlg::FillPanels()
+{
+    const PanelTexts t = FillTestConditionPanel(*m_pStore);
+    m_Wave.value->setText(Q(t.m_strWave));
+    m_Mode.value->setText(Q(t.m_strMode));
+    m_Range.value->setText(Q(t.m_strRange));
+    m_Average.value->setText(Q(t.m_strAverageTime));
+    m_Pulse.value->setText(Q(t.m_strPulse));
+    m_Ior.value->setText(Q(t.m_strIor));
+    m_Helix.value->setText(Q(t.m_strHelix));
+    m_Resolution.value->setText(Q(t.m_strResolutionMode));
+    m_CableNo.value->setText(Q(t.m_strCableNo));
+    m_FiberNo.value->setText(Q(t.m_strFiberNo));
+    m_FiberType.value->setText(Q(t.m_strFiberType));
+    m_Operator.value->setText(Q(t.m_strOperator));
+    m_FileName.value->setText(Q(t.m_strFileName));
+    m_FileDate.value->setText(Q(t.m_strFileDate));
+}
+
+void CVelkrinDlg::FillEventList()
+{
+    const std::vector<EventTableRow> rows = FillEventTable(*m_pView, *m_pStore);
+    m_pEventList->setRowCount(0);
+    m_pEventList->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        for (int c = 0; c < EventTableColumns; ++c) {
+            auto* item = new QTableWidgetItem(Q(rows[r].m_strCells[c]));
+            item->setTextAlignment(Qt::AlignCenter);
+            m_pEventList->setItem(r, c, item);
+        }
+    }
+    if (!rows.empty()) {
+        m_pEventList->selectRow(0);
+        m_pEventList->setCurrentCell(0, 0);
+    }
+    RepaintPlot();
+}
+
+void CVelkrinDlg::OnEventListClick(int row)
+{
+    if (ClickEventRow(*m_pView, *m_pStore, row))
+        RepaintPlot();
+}
+
+void CVelkrinDlg::RepaintPlot()
+{
+    m_pPlot->update();
+}
+
+void CVelkrinDlg::PaintPlot(QImage& image)
+{
+    image.fill(QColor(254, 254, 254));
+    DeferredMessages messages;
+    {
+        QPainter painter(&image);
+        QPainterSurface surface(painter, image.width(), image.height(), logicalDpiX(), logicalDpiY());
+        DrawTracePlot(surface, *m_pStore, *m_pView, m_Readouts, messages);
+    }
+    // A message box must not open inside a paint; it follows right after.
+    if (!messages.m_Messages.empty()) {
+        QTimer::singleShot(0, this, [this, shown = std::move(messages.m_Messages)]() {
+            for (const ShownMessage& m : shown)
+                m_pSink->Show(m.text, m.caption, m.icon);
+        });
+    }
+}
+
+void CVelkrinDlg::OnPlotClick(QPoint clientPos)
+{
+    if (!m_pView->m_bTraceOpen)
+        return;
+    const PlotClick click = ClickPlot(*m_pView, *m_pStore, clientPos.x(), clientPos.y(), *m_pSink);
+    if (click.m_bRepaint)
+        RepaintPlot();
+}
+
+// ---- View and mark commands ---------------------------------------------------------------
+
+void CVelkrinDlg::OnInit()
+{
+    if (InitView(*m_pView, *m_pStore))
+        RepaintPlot();
+}
+
+void CVelkrinDlg::OnHorizontalExpand()
+{
+    if (ExpandHorizontally(*m_pView, *m_pStore, *m_pSink))
+        RepaintPlot();
+}
+
+void CVelkrinDlg::OnHorizontalCompress()
+{
+    if (CompressHorizontally(*m_pView, *m_pStore, *m_pSink))
+        RepaintPlot();
+}
+
+void CVelkrinDlg::OnVerticalExpand()
+{
+    if (ExpandVertically(*m_pView, *m_pStore, *m_pSink))
+        RepaintPlot();
+}
+
+void CVelkrinDlg::OnVerticalCompress()
+{
+    if (CompressVertically(*m_pView, *m_pStore, *m_pSink))
+        RepaintPlot();
+}
+
+void CVelkrinDlg::OnMoveUp()
+{
+    if (MoveTraceUp(*m_pView))
+        RepaintPlot();
+}
+
+void CVelkrinDlg::OnMoveDown()
+{
+    if (MoveTraceDown(*m_pView))
+        RepaintPlot();
+}
+
+void CVelkrinDlg::OnChangeWave()
+{
+    if (!ChangeWave(*m_pView, *m_pStore, m_pFiles->m_TestHeader))
+        return;
+    FillPanels();
+    FillEventList();
+}
+
+void CVelkrinDlg::OnMoveLeft()
+{
+    if (MoveMarkLeft(*m_pView))
+        RepaintPlot();
+}
+
+void CVelkrinDlg::OnMoveRight()
+{
+    if (MoveMarkRight(*m_pView, *m_pStore))
+        RepaintPlot();
+}
+
+void CVelkrinDlg::OnChangeAb()
+{
+    if (ChangeActiveMark(*m_pView, *m_pStore))
+        RepaintPlot();
+}
+
+void CVelkrinDlg::OnNothingYet() {}
+
+void CVelkrinDlg::OnExit()
+{
+    close();
+}
+
+void CVelkrinDlg::OnAbout()
+{
+    QMessageBox box(QMessageBox::NoIcon,
+                    QStringLiteral("About SoftWare"),
+                    QStringLiteral("OTDR Analyse SoftWare, Ver 7.24"),
+                    QMessageBox::Ok,
+                    this);
+    box.exec();
+}
+
+// ---- Keys and window events ---------------------------------------------------------------
+
+bool CVelkrinDlg::HandleKey(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
+        return true;  // never close or reset anything
+    if (!m_pView->m_bTraceOpen)
+        return false;
+    for (const KeyEntry& k : Keys) {
+        if (k.key == key) {
+            RunCommand(k.id);
+            return key == Qt::Key_Up || key == Qt::Key_Down;
+        }
+    }
+    return false;
+}
+
+bool CVelkrinDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pClient && event->type() == QEvent::Resize) {
+        ApplyLayout();
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || widget->window() != this)
+            return false;
+        // A key that a child ignores travels on to its parents; take it only where it starts.
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && widget != focus && widget->isAncestorOf(focus))
+            return false;
+        return HandleKey(static_cast<QKeyEvent*>(event)->key());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CVelkrinDlg::closeEvent(QCloseEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QMainWindow::closeEvent(event);
 }
 
 }  // namespace otdr

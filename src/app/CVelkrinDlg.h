@@ -1,16 +1,34 @@
 #pragma once
 
-#include "store/TestHeader.h"
+#include "app/CommandIds.h"
+#include "sor/TraceFileState.h"
 #include "store/WaveStore.h"
+#include "view/FileList.h"
+#include "view/ReadoutValues.h"
+#include "view/ViewState.h"
 
 #include <QMainWindow>
 
+#include <array>
+#include <map>
 #include <memory>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
 
 namespace otdr {
 
+class MessageSink;
+class PlotArea;
+
 /// The main window: trace plot, event table, panels and file list, with the menus, toolbar and
-/// keys that drive them. It owns the one wave store of the program.
+/// keys that drive them. It owns the one wave store of the program and everything that goes
+/// with it (the files behind the store, the view state and the read-outs); handlers read the
+/// widgets, call the core and show the result.
 class CVelkrinDlg : public QMainWindow
 {
     Q_OBJECT
@@ -25,15 +43,117 @@ public:
     explicit CVelkrinDlg(QWidget* parent = nullptr);
     ~CVelkrinDlg() override;
 
-    /// The loaded traces.
     WaveStore& Store() { return *m_pStore; }
 
+    const ViewState& View() const { return *m_pView; }
+
+    const TraceFileState& TraceFiles() const { return *m_pFiles; }
+
+    const FileList& Files() const { return m_FileList; }
+
+    bool TraceOpen() const { return m_pView->m_bTraceOpen; }
+
+    /// Routes a command number to its handler, as a button, a menu item or a key does.
+    /// Returns false for a number the table lacks.
+    bool RunCommand(int id);
+
+    /// Whether the command table routes this number.
+    bool HasCommand(int id) const { return m_Commands.count(id) != 0; }
+
+    /// Where messages go: message boxes over this window, unless a test puts a recorder here.
+    void SetMessageSink(MessageSink* sink);
+
+    /// Loads a trace file and refreshes the window; on failure the window stays as it was.
+    bool OpenTraceFile(const std::string& path, const std::string& folder);
+    /// Saves every loaded wave to path (several waves: one file per wavelength) and tells
+    /// the user when that fails.
+    int SaveTraceFile(const std::string& path);
+    /// What a drop of these paths does: the first trace file among them is opened, all of
+    /// them are added to the file list.
+    void OnDropFiles(const QStringList& paths);
+    /// A click on row i of the file list.
+    void OnFileListClick(int row);
+    /// "Clear" under the file list.
+    void OnFileListClear();
+    /// Adds paths to the file list, as "Add" does after its dialog.
+    void AddFilesToList(const QStringList& paths);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
-    void CentreOnScreen();
+    struct PanelField
+    {
+        QLabel* label = nullptr;
+        QLabel* value = nullptr;
+    };
+
+    void CreateControls();
+    void CreateMenus();
+    void CreateCommandTable();
+    void SetTexts();
+    void ApplyLayout();
+    void EnableTraceCommands(bool enable);
+    void RefreshFileList();
+    void FillPanels();
+    void FillEventList();
+    void RepaintPlot();
+    void PaintPlot(QImage& image);
+    void OnPlotClick(QPoint clientPos);
+    void OnEventListClick(int row);
+    bool HandleKey(int key);
+    PanelField MakeField(const char* label);
+
+    // Command handlers.
+    void OnOpenFile();
+    void OnSaveFile();
+    void OnFileListAdd();
+    void OnExit();
+    void OnAbout();
+    void OnInit();
+    void OnHorizontalExpand();
+    void OnHorizontalCompress();
+    void OnVerticalExpand();
+    void OnVerticalCompress();
+    void OnMoveUp();
+    void OnMoveDown();
+    void OnChangeWave();
+    void OnMoveLeft();
+    void OnMoveRight();
+    void OnChangeAb();
+    void OnNothingYet();
 
     std::unique_ptr<WaveStore> m_pStore;
-    TestHeader m_TestHeader;
-    MarkSamples m_nMarkSample{};
+    std::unique_ptr<TraceFileState> m_pFiles;
+    std::unique_ptr<ViewState> m_pView;
+    ReadoutValues m_Readouts;
+    FileList m_FileList;
+
+    std::unique_ptr<MessageSink> m_pOwnSink;
+    MessageSink* m_pSink = nullptr;
+
+    std::map<int, void (CVelkrinDlg::*)()> m_Commands;
+    std::map<int, QAction*> m_MenuActions;
+
+    QWidget* m_pClient = nullptr;
+    QLabel* m_pToolbarStrip = nullptr;
+    std::array<QToolButton*, 16> m_pButtons{};
+    QToolButton* m_pChangeCurveButton = nullptr;
+    PlotArea* m_pPlot = nullptr;
+    QTableWidget* m_pEventList = nullptr;
+    QGroupBox* m_pTestConditionGroup = nullptr;
+    QGroupBox* m_pFiberGroup = nullptr;
+    QGroupBox* m_pFileGroup = nullptr;
+    QLabel* m_pFileListLabel = nullptr;
+    QPushButton* m_pAddButton = nullptr;
+    QPushButton* m_pClearButton = nullptr;
+    QTableWidget* m_pFileList = nullptr;
+
+    PanelField m_Wave, m_Mode, m_Range, m_Average, m_Pulse, m_Ior, m_Helix, m_LengthUnit, m_Resolution;
+    PanelField m_CableNo, m_FiberType, m_FiberNo, m_Operator, m_FileName, m_FileDate;
 };
 
 }  // namespace otdr

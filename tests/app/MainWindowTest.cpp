@@ -1,9 +1,59 @@
 #include "app/CVelkrinDlg.h"
+#include "platform/MessageSink.h"
+#include "sor/LoadTraceFile.h"
+#include "support/Samples.h"
+#include "support/TempDir.h"
+#include "view/MainWindowLayout.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
+
+#include <filesystem>
 
 using namespace otdr;
+
+namespace {
+
+// A sample with an event table of its own, copied where the test may write.
+const char* const SampleWithEvents = "diolan12__yokogawa.sor";
+
+std::string CopySample(const test::TempDir& dir, const std::string& sample, const std::string& as)
+{
+    const std::string target = dir.File(as);
+    std::filesystem::copy_file(test::SorSamplePath(sample), target);
+    return target;
+}
+
+QString ValueText(CVelkrinDlg& dlg, const char* label)
+{
+    auto* value = dlg.findChild<QLabel*>(QStringLiteral("value:") + QString::fromUtf8(label));
+    return value != nullptr ? value->text() : QStringLiteral("<missing>");
+}
+
+// Keys go where the user's keys go: to the widget with the focus, else to the window.
+void PressKey(CVelkrinDlg& dlg, Qt::Key key)
+{
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target != nullptr ? target : &dlg, key);
+}
+
+void ResizeClient(CVelkrinDlg& dlg, int width, int height)
+{
+    QWidget* client = dlg.centralWidget();
+    dlg.resize(dlg.width() + width - client->width(), dlg.height() + height - client->height());
+    QCoreApplication::processEvents();
+}
+
+QRect ToQRect(const Rect& r)
+{
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+}  // namespace
 
 class MainWindowTest : public QObject
 {
@@ -18,14 +68,265 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QCOMPARE(dlg.windowTitle(), QStringLiteral("OTDR Analyse SoftWare"));
         QCOMPARE(dlg.size(), QSize(940, 650));
+        QCOMPARE(int(dlg.Store().m_nWaveCount), 0);
+        QCOMPARE(ValueText(dlg, "Wave:"), QStringLiteral("1550 nm"));
+        QCOMPARE(ValueText(dlg, "Range:"), QStringLiteral("4 km"));
+        QVERIFY(!dlg.TraceOpen());
+        // Only "Open File" works before a trace is open.
+        QVERIFY(dlg.findChild<QToolButton*>(QStringLiteral("button1001"))->isEnabled());
+        QVERIFY(!dlg.findChild<QToolButton*>(QStringLiteral("button1003"))->isEnabled());
+        QVERIFY(!dlg.findChild<QAction*>(QStringLiteral("menu32782"))->isEnabled());
+        QVERIFY(dlg.findChild<QAction*>(QStringLiteral("menu32781"))->isEnabled());
     }
 
-    void startsWithAnEmptyStore()
+    void layoutFollowsTheClientSize_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("fileListShown");
+        QTest::newRow("940x650") << 940 << 650 << false;
+        QTest::newRow("1100x700") << 1100 << 700 << false;
+        QTest::newRow("1100x800") << 1100 << 800 << true;
+    }
+
+    void layoutFollowsTheClientSize()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, fileListShown);
+        CVelkrinDlg dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        ResizeClient(dlg, width, height);
+        QCOMPARE(dlg.centralWidget()->size(), QSize(width, height));
+        const MainWindowLayout l = ComputeMainWindowLayout(width, height);
+        auto* eventList = dlg.findChild<QTableWidget*>(QStringLiteral("eventList"));
+        auto* fileList = dlg.findChild<QTableWidget*>(QStringLiteral("fileList"));
+        QCOMPARE(eventList->geometry(), QRect(2, height - 200, width - 4, 198));
+        QCOMPARE(fileList->isVisible(), fileListShown);
+        if (fileListShown)
+            QCOMPARE(fileList->geometry(), ToQRect(l.fileList));
+        QCOMPARE(dlg.findChild<QToolButton*>(QStringLiteral("button1043"))->geometry(), ToQRect(l.buttons[15]));
+        QCOMPARE(dlg.findChild<QWidget*>(QStringLiteral("plotArea"))->geometry(),
+                 QRect(2, 47, width - 374, height - 256));
+        QCOMPARE(eventList->columnWidth(1), 100 + (width - 934) / 8);
+    }
+
+    void openingASampleFillsTheWindow()
+    {
+        test::TempDir dir;
+        const std::string path = CopySample(dir, SampleWithEvents, "yokogawa.sor");
+        RecordingMessageSink sink;
+        CVelkrinDlg dlg;
+        dlg.SetMessageSink(&sink);
+        QVERIFY(dlg.OpenTraceFile(path, dir.Folder()));
+        QVERIFY(sink.m_Messages.empty());
+        QVERIFY(dlg.TraceOpen());
+        QVERIFY(dlg.findChild<QToolButton*>(QStringLiteral("button1003"))->isEnabled());
+        QVERIFY(dlg.findChild<QAction*>(QStringLiteral("menu32788"))->isEnabled());
+        QCOMPARE(ValueText(dlg, "File Name:"), QStringLiteral("yokogawa.sor"));
+        QVERIFY(ValueText(dlg, "Wave:").endsWith(QStringLiteral(" nm")));
+        QVERIFY(ValueText(dlg, "Pulse:").endsWith(QStringLiteral(" ns")));
+
+        const WaveStore& store = dlg.Store();
+        const int n = store.m_nEventCount[0];
+        QVERIFY(n > 1);
+        auto* eventList = dlg.findChild<QTableWidget*>(QStringLiteral("eventList"));
+        QCOMPARE(eventList->rowCount(), 2 * n - 1);
+        QCOMPARE(eventList->item(1, 1)->text(), QStringLiteral("Section"));
+        QCOMPARE(eventList->item(2 * n - 2, 1)->text(), QStringLiteral("End"));
+        QCOMPARE(eventList->currentRow(), 0);
+        // The marks sit on the first and the last event.
+        QCOMPARE(dlg.View().m_nMarkSample[0], std::uint32_t(store.m_nEventIndex[0][0]));
+        QCOMPARE(dlg.View().m_nMarkSample[1], std::uint32_t(store.m_nEventIndex[0][n - 1]));
+
+        // A click on a section row puts A and B on its two events.
+        eventList->setCurrentCell(3, 0);
+        emit eventList->cellClicked(3, 0);
+        QCOMPARE(dlg.View().m_nMarkSample[0], std::uint32_t(store.m_nEventIndex[0][1]));
+        QCOMPARE(dlg.View().m_nMarkSample[1], std::uint32_t(store.m_nEventIndex[0][2]));
+    }
+
+    void aFailedOpenChangesNothing()
+    {
+        test::TempDir dir;
+        const std::string good = CopySample(dir, SampleWithEvents, "good.sor");
+        RecordingMessageSink sink;
+        CVelkrinDlg dlg;
+        dlg.SetMessageSink(&sink);
+        QVERIFY(dlg.OpenTraceFile(good, dir.Folder()));
+        auto* eventList = dlg.findChild<QTableWidget*>(QStringLiteral("eventList"));
+        const int rows = eventList->rowCount();
+        const QString fileName = ValueText(dlg, "File Name:");
+
+        QVERIFY(test::WriteFileBytes(dir.File("notes.txt"), "Map"));
+        QVERIFY(!dlg.OpenTraceFile(dir.File("notes.txt"), dir.Folder()));
+        QCOMPARE(sink.Texts(), (std::vector<std::string>{"Not correct data file！", "Opening data file is failed！"}));
+        sink.m_Messages.clear();
+        QVERIFY(!dlg.OpenTraceFile(dir.File("missing.sor"), dir.Folder()));
+        QCOMPARE(sink.Texts(), (std::vector<std::string>{"Open data file failed！", "Opening data file is failed！"}));
+        QVERIFY(dlg.TraceOpen());
+        QCOMPARE(eventList->rowCount(), rows);
+        QCOMPARE(ValueText(dlg, "File Name:"), fileName);
+    }
+
+    void dropOpensTheFirstTraceAndListsAll()
+    {
+        test::TempDir dir;
+        const std::string a = CopySample(dir, SampleWithEvents, "a.sor");
+        const std::string b = CopySample(dir, "diolan12__Core-1.SOR", "B.SOR");
+        const std::string c = CopySample(dir, SampleWithEvents, "c.Sor");
+        const std::string rejected = CopySample(dir, SampleWithEvents, "d.sOr");
+        std::filesystem::create_directory(dir.File("folder.sor"));
+        RecordingMessageSink sink;
+        CVelkrinDlg dlg;
+        dlg.SetMessageSink(&sink);
+        dlg.OnDropFiles({QString::fromStdString(dir.File("folder.sor")),
+                         QString::fromStdString(rejected),
+                         QString::fromStdString(b),
+                         QString::fromStdString(a),
+                         QString::fromStdString(c)});
+        QVERIFY(dlg.TraceOpen());
+        QCOMPARE(QString::fromStdString(dlg.Store().m_strFileName[0]), QStringLiteral("B.SOR"));
+        QCOMPARE(dlg.Files().Count(), 3);
+        QCOMPARE(dlg.Files().At(0), b);
+        QCOMPARE(dlg.Files().At(2), c);
+        auto* fileList = dlg.findChild<QTableWidget*>(QStringLiteral("fileList"));
+        QCOMPARE(fileList->rowCount(), 3);
+        QCOMPARE(fileList->item(1, 1)->text(), QStringLiteral("a.sor"));
+        QCOMPARE(fileList->item(2, 0)->text(), QStringLiteral("3"));
+
+        // A click on a row opens that file; below the last row nothing happens.
+        dlg.OnFileListClick(1);
+        QCOMPARE(QString::fromStdString(dlg.Store().m_strFileName[0]), QStringLiteral("a.sor"));
+        dlg.OnFileListClick(3);
+        QCOMPARE(QString::fromStdString(dlg.Store().m_strFileName[0]), QStringLiteral("a.sor"));
+        QVERIFY(sink.m_Messages.empty());
+
+        dlg.OnFileListClear();
+        QCOMPARE(dlg.Files().Count(), 0);
+        QCOMPARE(fileList->rowCount(), 0);
+    }
+
+    void theFileListHoldsAThousandFiles()
     {
         CVelkrinDlg dlg;
-        QCOMPARE(int(dlg.Store().m_nWaveCount), 0);
-        QCOMPARE(int(dlg.Store().m_nPointCount), 16384);
-        QCOMPARE(QString::fromStdString(dlg.Store().m_strDataFlag[0]), QStringLiteral("BC"));
+        QStringList paths;
+        for (int i = 0; i < 1001; ++i)
+            paths << QStringLiteral("/traces/f%1.sor").arg(i);
+        paths << QStringLiteral("/traces/f3.sor");
+        dlg.AddFilesToList(paths);
+        QCOMPARE(dlg.Files().Count(), 1000);
+        QCOMPARE(dlg.Files().At(999), std::string("/traces/f999.sor"));
+    }
+
+    void keysActOnlyWhileATraceIsOpen()
+    {
+        test::TempDir dir;
+        const std::string path = CopySample(dir, SampleWithEvents, "k.sor");
+        RecordingMessageSink sink;
+        CVelkrinDlg dlg;
+        dlg.SetMessageSink(&sink);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const int fullS = dlg.View().m_nSamplesPerColumn;
+        for (Qt::Key key : {Qt::Key_D, Qt::Key_W, Qt::Key_Up, Qt::Key_P, Qt::Key_Right})
+            PressKey(dlg, key);
+        QCOMPARE(dlg.View().m_nSamplesPerColumn, fullS);
+        QCOMPARE(dlg.View().m_nVerticalZoom, 0);
+        QCOMPARE(dlg.View().m_nLevelOffset, 0);
+        QCOMPARE(int(dlg.View().m_nActiveMark), 0);
+
+        QVERIFY(dlg.OpenTraceFile(path, dir.Folder()));
+        PressKey(dlg, Qt::Key_D);
+        QCOMPARE(dlg.View().m_nSamplesPerColumn, fullS / 2);
+        PressKey(dlg, Qt::Key_A);
+        QCOMPARE(dlg.View().m_nSamplesPerColumn, fullS);
+        PressKey(dlg, Qt::Key_W);
+        QCOMPARE(dlg.View().m_nVerticalZoom, 1);
+        PressKey(dlg, Qt::Key_S);
+        QCOMPARE(dlg.View().m_nVerticalZoom, 0);
+        const int offset = dlg.View().m_nLevelOffset;
+        PressKey(dlg, Qt::Key_Up);
+        QVERIFY(dlg.View().m_nLevelOffset != offset);
+        PressKey(dlg, Qt::Key_Down);
+        QCOMPARE(dlg.View().m_nLevelOffset, offset);
+        PressKey(dlg, Qt::Key_P);
+        QCOMPARE(int(dlg.View().m_nActiveMark), 1);
+        const auto markB = dlg.View().m_nMarkSample[1];
+        PressKey(dlg, Qt::Key_Left);
+        QVERIFY(dlg.View().m_nMarkSample[1] < markB);
+        PressKey(dlg, Qt::Key_Right);
+        QCOMPARE(dlg.View().m_nMarkSample[1], markB);
+        PressKey(dlg, Qt::Key_I);
+        QCOMPARE(dlg.View().m_nSamplesPerColumn, fullS);
+        // One wave: C changes nothing.
+        PressKey(dlg, Qt::Key_C);
+        QCOMPARE(int(dlg.Store().m_nCurWave), 0);
+
+        PressKey(dlg, Qt::Key_Escape);
+        PressKey(dlg, Qt::Key_Return);
+        PressKey(dlg, Qt::Key_Enter);
+        QVERIFY(dlg.isVisible());
+        QVERIFY(sink.m_Messages.empty());
+    }
+
+    void savedFilesLoadBackEqual()
+    {
+        test::TempDir dir;
+        const std::string path = CopySample(dir, SampleWithEvents, "in.sor");
+        RecordingMessageSink sink;
+        CVelkrinDlg first;
+        first.SetMessageSink(&sink);
+        QVERIFY(first.OpenTraceFile(path, dir.Folder()));
+        QCOMPARE(first.SaveTraceFile(dir.File("out.sor")), 0);
+        QVERIFY(sink.m_Messages.empty());
+
+        CVelkrinDlg second;
+        second.SetMessageSink(&sink);
+        QVERIFY(second.OpenTraceFile(dir.File("out.sor"), dir.Folder()));
+        const WaveStore& a = first.Store();
+        const WaveStore& b = second.Store();
+        QVERIFY(a.m_pSamples[0] == b.m_pSamples[0]);
+        // This maker's table has no event at the trace start; the saved file gains one first.
+        QVERIFY(a.m_nEventIndex[0][0] != 0);
+        QCOMPARE(b.m_nEventCount[0], a.m_nEventCount[0] + 1);
+        QCOMPARE(int(b.m_nEventIndex[0][0]), 0);
+        for (int i = 0; i < a.m_nEventCount[0]; ++i) {
+            QCOMPARE(b.m_nEventIndex[0][i + 1], a.m_nEventIndex[0][i]);
+            QCOMPARE(b.m_nEventType[0][i + 1], a.m_nEventType[0][i]);
+            QVERIFY(std::abs(b.m_fEventLoss[0][i + 1] - a.m_fEventLoss[0][i]) <= 0.0011f);
+            QVERIFY(std::abs(b.m_fEventReflectance[0][i + 1] - a.m_fEventReflectance[0][i]) <= 0.0011f);
+        }
+        QCOMPARE(b.m_strCableId[0], a.m_strCableId[0]);
+
+        // A save into a folder that does not exist fails with its message.
+        sink.m_Messages.clear();
+        QCOMPARE(first.SaveTraceFile(dir.File("no/such/folder/x.sor")), 5);
+        QCOMPARE(sink.Texts(), std::vector<std::string>{"Save Failed！"});
+    }
+
+    void saveWithoutDataSaysSo()
+    {
+        test::TempDir dir;
+        RecordingMessageSink sink;
+        CVelkrinDlg dlg;
+        dlg.SetMessageSink(&sink);
+        dlg.Store().m_nWaveCount = 1;  // zeroed samples: nothing measured
+        QCOMPARE(dlg.SaveTraceFile(dir.File("empty.sor")), 1);
+        QCOMPARE(sink.Texts(), std::vector<std::string>{"Not have data wave, save failed！"});
+        QVERIFY(!std::filesystem::exists(dir.File("empty.sor")));
+    }
+
+    void everyCommandNumberIsRouted()
+    {
+        CVelkrinDlg dlg;
+        for (int id : {1001,  1003,  1004,  1005,  1006,  1007,  1008,  1009,  1010,  1011,  1012,  1038,  1039,  1040,
+                       1041,  1042,  1043,  32781, 32782, 32783, 32784, 32785, 32786, 32787, 32788, 32789, 32790, 32793,
+                       32795, 32797, 32810, 32812, 32814, 32819, 32820, 32821, 32822, 32824, 32827, 32830})
+            QVERIFY2(dlg.HasCommand(id), qPrintable(QString::number(id)));
+        QVERIFY(!dlg.HasCommand(4242));
+        QVERIFY(!dlg.RunCommand(4242));
     }
 };
 
