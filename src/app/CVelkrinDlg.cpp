@@ -251,8 +251,6 @@ void CVelkrinDlg::CreateControls()
     // The resolution mode is never shown.
     m_Resolution.label->hide();
     m_Resolution.value->hide();
-    // The unit next to "Length Unit:" is a fixed text of the layout.
-    m_LengthUnit.value->setText(QStringLiteral("km"));
 
     m_pEventList = new QTableWidget(0, EventTableColumns, m_pClient);
     m_pEventList->setObjectName(QStringLiteral("eventList"));
@@ -384,7 +382,13 @@ void CVelkrinDlg::SetTexts()
     m_pAddButton->setText(QStringLiteral("Add"));
     m_pClearButton->setText(QStringLiteral("Clear"));
     m_pFileList->setHorizontalHeaderLabels({QStringLiteral("No"), QStringLiteral("File")});
-    // The titles are chosen once, in the unit the window opens with.
+    SetEventListTitles();
+}
+
+void CVelkrinDlg::SetEventListTitles()
+{
+    // The titles name the unit of the loaded trace, so that a trace measured in miles is not
+    // shown under kilometre titles.
     QStringList titles;
     for (const std::string& title : EventTableTitles(m_pStore->m_nLengthUnit))
         titles << Q(title);
@@ -614,6 +618,8 @@ void CVelkrinDlg::FillPanels()
     m_Pulse.value->setText(Q(t.m_strPulse));
     m_Ior.value->setText(Q(t.m_strIor));
     m_Helix.value->setText(Q(t.m_strHelix));
+    // The trace's own unit, so that the panel agrees with the distances it labels.
+    m_LengthUnit.value->setText(Q(t.m_strLengthUnit));
     m_Resolution.value->setText(Q(t.m_strResolutionMode));
     m_CableNo.value->setText(Q(t.m_strCableNo));
     m_FiberNo.value->setText(Q(t.m_strFiberNo));
@@ -625,6 +631,7 @@ void CVelkrinDlg::FillPanels()
 
 void CVelkrinDlg::FillEventList()
 {
+    SetEventListTitles();
     const std::vector<EventTableRow> rows = FillEventTable(*m_pView, *m_pStore);
     m_pEventList->setRowCount(0);
     m_pEventList->setRowCount(static_cast<int>(rows.size()));
@@ -655,12 +662,23 @@ void CVelkrinDlg::RepaintPlot()
 
 void CVelkrinDlg::PaintPlot(QImage& image)
 {
-    image.fill(QColor(254, 254, 254));
+    // The background (grid, axes, scale labels) is kept between paints and redrawn only when
+    // what it shows changes; the curves, marks and triangles are drawn over a copy of it.
+    const PlotBackgroundKey key = BackgroundKeyOf(*m_pStore, *m_pView);
+    if (m_Background.size() != image.size() || !(key == m_BackgroundKey)) {
+        m_Background = QImage(image.size(), QImage::Format_RGB32);
+        m_Background.fill(QColor(254, 254, 254));
+        QPainter painter(&m_Background);
+        QPainterSurface surface(painter, image.width(), image.height(), logicalDpiX(), logicalDpiY());
+        DrawPlotBackground(surface, *m_pStore, *m_pView);
+        m_BackgroundKey = key;
+    }
     DeferredMessages messages;
     {
         QPainter painter(&image);
+        painter.drawImage(0, 0, m_Background);
         QPainterSurface surface(painter, image.width(), image.height(), logicalDpiX(), logicalDpiY());
-        DrawTracePlot(surface, *m_pStore, *m_pView, m_Readouts, messages);
+        DrawPlotForeground(surface, *m_pStore, *m_pView, m_Readouts, messages);
     }
     // A message box must not open inside a paint; it follows right after.
     if (!messages.m_Messages.empty()) {

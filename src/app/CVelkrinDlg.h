@@ -5,8 +5,10 @@
 #include "store/WaveStore.h"
 #include "view/FileList.h"
 #include "view/ReadoutValues.h"
+#include "view/TracePlot.h"
 #include "view/ViewState.h"
 
+#include <QImage>
 #include <QMainWindow>
 
 #include <array>
@@ -95,6 +97,7 @@ private:
     void CreateMenus();
     void CreateCommandTable();
     void SetTexts();
+    void SetEventListTitles();
     void ApplyLayout();
     void EnableTraceCommands(bool enable);
     void RefreshFileList();
@@ -130,6 +133,8 @@ private:
     std::unique_ptr<TraceFileState> m_pFiles;
     std::unique_ptr<ViewState> m_pView;
     ReadoutValues m_Readouts;
+    QImage m_Background;  // the kept plot background
+    PlotBackgroundKey m_BackgroundKey;
     FileList m_FileList;
 
     std::unique_ptr<MessageSink> m_pOwnSink;

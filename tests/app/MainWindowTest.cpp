@@ -140,6 +140,19 @@ private slots:
         QCOMPARE(dlg.View().m_nMarkSample[0], std::uint32_t(store.m_nEventIndex[0][0]));
         QCOMPARE(dlg.View().m_nMarkSample[1], std::uint32_t(store.m_nEventIndex[0][n - 1]));
 
+        // The plot shows wave 0's red curve over the kept background, twice the same.
+        dlg.resize(1214, 800);
+        QCoreApplication::processEvents();
+        auto* plot = dlg.findChild<QWidget*>(QStringLiteral("plotArea"));
+        const QImage first = plot->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < first.height(); ++y) {
+            for (int x = 0; x < first.width(); ++x)
+                red += first.pixelColor(x, y) == QColor(255, 0, 0) ? 1 : 0;
+        }
+        QVERIFY2(red > 100, qPrintable(QString::number(red)));
+        QCOMPARE(plot->grab().toImage(), first);
+
         // A click on a section row puts A and B on its two events.
         eventList->setCurrentCell(3, 0);
         emit eventList->cellClicked(3, 0);
