@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev libuchardet-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # JSON parser for the tests of velkrin-cli's JSON output (header only)
+    nlohmann-json3-dev
     # running the desktop program without a screen, screenshots, PDF pages
     xvfb xauth x11-apps imagemagick poppler-utils
     # fonts: Latin and Chinese glyphs on screen and on paper

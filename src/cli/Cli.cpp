@@ -1,5 +1,7 @@
 #include "cli/Cli.h"
 
+#include "cli/InfoCommand.h"
+#include "cli/LoadCommand.h"
 #include "cli/PlotCommand.h"
 
 #include <ostream>
@@ -26,6 +28,8 @@ int RunHelp(const std::vector<std::string>&, std::ostream& out, std::ostream&)
 
 constexpr Command Commands[] = {
     {"help", "print this text", &RunHelp},
+    {"info", "print the blocks and fields of SOR files as JSON", &RunInfo},
+    {"load", "load a trace file and its siblings; print the waves as JSON", &RunLoad},
 #ifdef VELKRIN_CLI_PLOT
     {"plot", "draw the trace plot of a file into a PNG image", &RunPlot},
 #endif
