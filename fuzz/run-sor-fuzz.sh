@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Fuzzes the SOR reader with libFuzzer on one core.
+#   fuzz/run-sor-fuzz.sh [SECONDS]     (default 1200: twenty minutes)
+# Builds build/sor-fuzz with clang, makes the seed corpus from the real samples and runs
+# sor_read_fuzz. A crash is written to build/sor-fuzz/crashes/; keep it as a regression input in
+# tests/data/fuzz/sor/ (the replay test runs every file there under the sanitizers).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-1200}
+build=build/sor-fuzz
+samples=${VELKRIN_SOR_SAMPLES_DIR:-../shared/sor-samples}
+
+CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKRIN_FUZZ=ON \
+    -DVELKRIN_WITH_QT=OFF -DVELKRIN_TESTS=OFF -DVELKRIN_BENCH=OFF >/dev/null
+cmake --build "$build" --target sor_read_fuzz sor_fuzz_seeds -j2
+
+mkdir -p "$build/corpus-sor" "$build/crashes"
+"$build/fuzz/sor_fuzz_seeds" "$build/seeds-sor" "$samples"/*.sor "$samples"/*.SOR
+cp tests/data/fuzz/sor/* "$build/seeds-sor/" 2>/dev/null || true
+
+# libFuzzer writes the job's log (fuzz-0.log) into the working folder.
+cd "$build"
+./fuzz/sor_read_fuzz corpus-sor seeds-sor -dict=../../fuzz/sor.dict -max_len=65536 \
+    -max_total_time="$seconds" -jobs=1 -workers=1 -artifact_prefix=crashes/ -print_final_stats=1
+tail -n 20 fuzz-0.log
