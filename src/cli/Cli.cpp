@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include "cli/ConvertCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/LoadCommand.h"
 #include "cli/PlotCommand.h"
@@ -30,6 +31,7 @@ constexpr Command Commands[] = {
     {"help", "print this text", &RunHelp},
     {"info", "print the blocks and fields of SOR files as JSON", &RunInfo},
     {"load", "load a trace file and its siblings; print the waves as JSON", &RunLoad},
+    {"convert", "convert the instrument's .otdr files into SOR files", &RunConvert},
 #ifdef VELKRIN_CLI_PLOT
     {"plot", "draw the trace plot of a file into a PNG image", &RunPlot},
 #endif

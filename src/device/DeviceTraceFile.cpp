@@ -97,6 +97,7 @@ bool LoadDeviceTraceBytes(std::span<const std::uint8_t> bytes, WaveStore& store,
             return refuse();
     }
 
+    ClearEventTables(store);
     store.m_nCurWave = 0;
     header = h;
     store.m_nPointCount = TraceLength;

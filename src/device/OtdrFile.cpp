@@ -114,49 +114,85 @@ bool ScanTestDate(NumberScanner& in, OtdrData& d)
 
 }  // namespace
 
-bool ParseOtdrText(std::string_view text, OtdrData& d)
+bool ParseOtdrText(std::string_view text, OtdrData& d, std::string* reason)
 {
+    auto fail = [reason](std::string why) {
+        if (reason != nullptr)
+            *reason = std::move(why);
+        return false;
+    };
+    auto outside = [&fail](const char* field, double value, const char* range) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "%s %g outside %s", field, value, range);
+        return fail(buf);
+    };
     NumberScanner in(text);
-    if (!ScanThroughGroupIndex(in, d))
-        return false;
+    if (!in.Int(d.m_nPointCount))
+        return fail("no point count");
+    if (d.m_nPointCount < 0 || d.m_nPointCount > OtdrData::MaxPoints)
+        return outside("point count", d.m_nPointCount, "0..32768");
+    for (int i = 0; i < d.m_nPointCount; ++i) {
+        if (!in.Double(d.m_dLevel[i]))
+            return fail("fewer levels than the point count");
+    }
+    if (!in.Int(d.m_nRange))
+        return fail("no distance range");
     if (d.m_nRange < 400 || d.m_nRange > 500000)
-        return false;
+        return outside("distance range", d.m_nRange, "400..500000 m");
+    if (!in.Int(d.m_nPulseWidth))
+        return fail("no pulse width");
     if (d.m_nPulseWidth < 1 || d.m_nPulseWidth > 50000)
-        return false;
+        return outside("pulse width", d.m_nPulseWidth, "1..50000 ns");
+    if (!in.Int(d.m_nWavelength))
+        return fail("no wavelength");
     if (d.m_nWavelength < 800 || d.m_nWavelength > 1700)
-        return false;
+        return outside("wavelength", d.m_nWavelength, "800..1700 nm");
+    if (!in.Float(d.m_fGroupIndex))
+        return fail("no group index");
     if (d.m_fGroupIndex < 1.2f || d.m_fGroupIndex > 1.8f)
         d.m_fGroupIndex = 1.4685f;
     if (!in.Float(d.m_fAverageTime))
-        return false;
+        return fail("no averaging time");
     if (d.m_fAverageTime < 1.0f || d.m_fAverageTime > 1000.0f)
         d.m_fAverageTime = 30.0f;
-    if (!in.Int(d.m_nTestKindA) || !in.Int(d.m_nTestKindB) || !ScanTestDate(in, d))
-        return false;
+    if (!in.Int(d.m_nTestKindA) || !in.Int(d.m_nTestKindB))
+        return fail("no test kind");
+    if (!ScanTestDate(in, d))
+        return fail("no test date");
     for (float& v : d.m_fUnused) {
         if (!in.Float(v))
-            return false;
+            return fail("file ends before the event count");
     }
-    if (!in.Int(d.m_nEventCount) || d.m_nEventCount < 0 || d.m_nEventCount > OtdrData::MaxEvents)
-        return false;
+    if (!in.Int(d.m_nEventCount))
+        return fail("no event count");
+    if (d.m_nEventCount < 0 || d.m_nEventCount > OtdrData::MaxEvents)
+        return outside("event count", d.m_nEventCount, "0..100");
     for (int i = 0; i < d.m_nEventCount; ++i) {
         if (!in.Int(d.m_nEventPosition[i]) || !in.Int(d.m_nEventType[i]) || !in.Float(d.m_fEventReflectance[i])
             || !in.Float(d.m_fEventLoss[i]) || !in.Float(d.m_fEventAttenuation[i]) || !in.Float(d.m_fEventTotalLoss[i]))
-            return false;
+            return fail("fewer events than the event count");
     }
     // A file that ends before its sampling rate is refused: no value may come from the file read
     // before it.
-    return in.Float(d.m_fSamplingRate);
+    if (!in.Float(d.m_fSamplingRate))
+        return fail("file ends before the sampling rate");
+    return true;
 }
 
-bool ReadOtdrFile(const std::string& path, OtdrData& data)
+bool ReadOtdrFile(const std::string& path, OtdrData& data, std::string* reason)
 {
-    if (!HasOtdrExtension(path))
+    if (!HasOtdrExtension(path)) {
+        if (reason != nullptr)
+            *reason = "not an .otdr file";
         return false;
+    }
     std::string text;
-    if (!ReadText(path, text))
+    if (!ReadText(path, text)) {
+        if (reason != nullptr)
+            *reason = "cannot be read";
         return false;
-    return ParseOtdrText(text, data);
+    }
+    return ParseOtdrText(text, data, reason);
 }
 
 std::string ReadOtdrTestDate(const std::string& folder, const std::string& name)

@@ -41,11 +41,11 @@ struct OtdrData
 
 /// Reads an ".otdr" file (the name must end in ".otdr", any case) into data. False when the file
 /// cannot be opened, a value is refused, or the file ends before its last field; what data then
-/// holds must not be used.
-bool ReadOtdrFile(const std::string& path, OtdrData& data);
+/// holds must not be used, and reason (when given) says what was wrong.
+bool ReadOtdrFile(const std::string& path, OtdrData& data, std::string* reason = nullptr);
 
 /// The same, from the file's text.
-bool ParseOtdrText(std::string_view text, OtdrData& data);
+bool ParseOtdrText(std::string_view text, OtdrData& data, std::string* reason = nullptr);
 
 /// The test date of an ".otdr" file as "%4d.%02d.%02d  %02d:%02d:%02d", or empty when the file
 /// cannot be read that far or its values are implausible.

@@ -1,5 +1,6 @@
 #include "sor/LoadTraceFile.h"
 
+#include "device/DeviceTraceFile.h"
 #include "platform/FileTimes.h"
 #include "platform/LocalTime.h"
 #include "sor/ResampleDataPoints.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 namespace otdr {
 
@@ -47,35 +49,24 @@ FilePtr OpenRegularFile(const std::string& path)
     return file;
 }
 
-void ClearEventTables(WaveStore& store)
-{
-    store.m_nEventCount.fill(0);
-    for (int w = 0; w < MaxWaves; ++w) {
-        store.m_nEventIndex[w].fill(0);
-        store.m_nEventType[w].fill(0);
-        store.m_fEventDistance[w].fill(0);
-        store.m_fEventAttenuation[w].fill(0);
-        store.m_fEventLoss[w].fill(0);
-        store.m_fEventReflectance[w].fill(0);
-        store.m_fEventTotalLoss[w].fill(0);
-        store.m_nEventMarker[w].fill({});
-    }
-    store.m_bHasEvents = 0;
-}
-
 // The instrument's own binary trace files also end in ".sor" but do not start with "Map".
 // Their reader continues the load from here, on the open file.
-bool LoadDeviceBranch(std::FILE* /*file*/,
-                      const std::string& /*path*/,
-                      const std::string& /*folder*/,
-                      TraceFileState& /*files*/,
-                      WaveStore& /*store*/,
+bool LoadDeviceBranch(std::FILE* file,
+                      const std::string& path,
+                      const std::string& folder,
+                      TraceFileState& files,
+                      WaveStore& store,
                       MessageSink& sink)
 {
-    // Until the device-file reader is part of the program, such a file is refused as one it
-    // cannot take.
-    sink.Show(NotCorrectDataFileText);
-    return false;
+    // No more than the largest file the format describes is read; bytes beyond it are unused.
+    std::vector<std::uint8_t> bytes(DeviceFormat::MaxUsedSize);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    if (!LoadDeviceTraceBytes(bytes, store, files.m_TestHeader, sink))
+        return false;
+    WavePaths paths;
+    paths.fill(path);
+    SetWaveFileNames(store, paths, store.m_nWaveCount, folder);
+    return true;
 }
 
 // Sample index of a distance on a trace of s_km per sample. Event positions and markers index
@@ -254,13 +245,14 @@ bool LoadTraceFile(
         sink.Show(OpenDataFileFailedText);
         return false;
     }
-    ClearEventTables(store);
-
     files.m_nFileKind = IsSorFile(file.get()) != 0 ? SorFile : DeviceFile;
     std::rewind(file.get());
+    // A device file is checked whole before it clears anything: a refused one leaves the store
+    // as it was.
     if (files.m_nFileKind == DeviceFile)
         return LoadDeviceBranch(file.get(), path, folder, files, store, sink);
     file.reset();
+    ClearEventTables(store);
 
     WavePaths paths;
     paths[0] = path;

@@ -103,6 +103,22 @@ void ResetWaveStore(WaveStore& store, MarkSamples& marks)
     marks = {1600, 6400};
 }
 
+void ClearEventTables(WaveStore& store)
+{
+    store.m_nEventCount.fill(0);
+    for (int w = 0; w < MaxWaves; ++w) {
+        store.m_nEventIndex[w].fill(0);
+        store.m_nEventType[w].fill(0);
+        store.m_fEventDistance[w].fill(0);
+        store.m_fEventAttenuation[w].fill(0);
+        store.m_fEventLoss[w].fill(0);
+        store.m_fEventReflectance[w].fill(0);
+        store.m_fEventTotalLoss[w].fill(0);
+        store.m_nEventMarker[w].fill({});
+    }
+    store.m_bHasEvents = 0;
+}
+
 void ApplyTestHeader(WaveStore& store, const TestHeader& header, MarkSamples& marks)
 {
     store.m_nTestMode = std::min<std::uint16_t>(header.m_nTestMode, 2);

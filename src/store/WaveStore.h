@@ -138,6 +138,9 @@ double SampleSpacingFromRange(const WaveStore& store);
 /// Start-up reset, run once before the first load: zeroed traces, default texts and marks.
 void ResetWaveStore(WaveStore& store, MarkSamples& marks);
 
+/// Empties the event tables of all four waves; m_bHasEvents becomes 0.
+void ClearEventTables(WaveStore& store);
+
 /// Test conditions of a device-format load, from its header.
 void ApplyTestHeader(WaveStore& store, const TestHeader& header, MarkSamples& marks);
 

@@ -93,6 +93,32 @@ TEST_F(OtdrFileTest, RefusesAndReplacesValues)
     }
 }
 
+TEST_F(OtdrFileTest, ARefusalSaysWhichFieldAndValue)
+{
+    struct Case
+    {
+        void (*change)(OtdrSpec&);
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        {[](OtdrSpec& s) { s.wavelength = 1701; }, "wavelength 1701 outside 800..1700 nm"},
+        {[](OtdrSpec& s) {
+             s.events.assign(101, {5, 2, -50, 0.1, 0.2, 1});
+         },
+         "event count 101 outside 0..100"},
+        {[](OtdrSpec& s) { s.stopBeforeSamplingRate = true; }, "file ends before the sampling rate"},
+        {[](OtdrSpec& s) { s.pointCountOverride = 40000; }, "point count 40000 outside 0..32768"},
+    };
+    for (const Case& c : cases) {
+        OtdrSpec spec;
+        c.change(spec);
+        std::string reason;
+        EXPECT_FALSE(ParseOtdrText(test::BuildOtdrText(spec), *data, &reason));
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
 TEST_F(OtdrFileTest, GroupIndexAndAveragingTimeDefaults)
 {
     OtdrSpec spec;
