@@ -4,6 +4,7 @@
 #include "store/ByteOrder.h"
 #include "store/Units.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <vector>
@@ -114,7 +115,9 @@ bool LoadDeviceTraceBytes(std::span<const std::uint8_t> bytes, WaveStore& store,
         const DeviceEventRecord& r = records[w];
         store.m_nEventCount[w] = r.m_nCount;
         for (int i = 0; i < r.m_nCount; ++i) {
-            store.m_nEventIndex[w][i] = r.m_nIndex[i];
+            // Every part of the program indexes the trace with it: an index past the trace is
+            // placed on its last sample, as the SOR loader places positions beyond the trace.
+            store.m_nEventIndex[w][i] = std::min<std::uint16_t>(r.m_nIndex[i], TraceLength - 1);
             store.m_nEventType[w][i] = r.m_nType[i];
             store.m_fEventDistance[w][i] = r.m_fDistance[i];
             store.m_fEventAttenuation[w][i] = r.m_fAttenuation[i];

@@ -144,6 +144,10 @@ TEST_F(DeviceTraceFileTest, FlaggedWavesCarryTheirEventTables)
     EXPECT_FLOAT_EQ(store->m_fEventLoss[0][2], 0.3f);
     EXPECT_FLOAT_EQ(store->m_fEventReflectance[0][1], -41.0f);
     EXPECT_FLOAT_EQ(store->m_fEventTotalLoss[0][2], 3.0f);
+    // Event i lies at 1000 × (i + 1), kept in 16 bits: 16000 is on the trace, 17000 is past it
+    // and sits on its last sample; 200000 wraps to 3392.
+    EXPECT_EQ(store->m_nEventIndex[2][15], 16000);
+    EXPECT_EQ(store->m_nEventIndex[2][16], 16383);
     EXPECT_EQ(store->m_nEventIndex[2][199], 200 * 1000 % 65536);
     // Events past the count are not taken.
     EXPECT_EQ(store->m_nEventIndex[0][3], 0);
