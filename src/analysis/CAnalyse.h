@@ -8,6 +8,8 @@
 
 namespace otdr {
 
+struct WaveStore;
+
 /// Room of the candidate list of the trace scan.
 inline constexpr int MaxCandidates = 100;
 /// Words of the event lists (element 0 holds the count).
@@ -78,6 +80,68 @@ public:
     /// Builds m_EventList from the difference array, the start edges and the noise estimates.
     void FindEvents();
 
+    // --- Event measurement ---------------------------------------------------------------------
+
+    /// Measures the events of list (the standard analysis's list of FindEvents and the driver)
+    /// on levels into the event table of the store's displayed wave, removing the events that
+    /// do not stand out, and puts the front-panel event first. scale multiplies the stored
+    /// attenuations and cumulative losses. list may be m_EventList itself.
+    void MeasureEvents(WaveStore& store,
+                       const std::uint16_t* levels,
+                       double scale,
+                       const std::array<std::uint16_t, EventListWords>& list);
+    /// The same for the short-pulse analysis: the list of ScanTrace, no event removed.
+    void MeasureEventsFine(WaveStore& store,
+                           const std::uint16_t* levels,
+                           double scale,
+                           const std::array<std::uint16_t, EventListWords>& list);
+    /// Puts the front-panel event (sample 0, reflective) first in the list and the event table
+    /// of the displayed wave, unless the list already starts at 0 or is full. window is the
+    /// base length of the fit ranges; the front reflection is looked for in its first half.
+    void InsertStartEvent(WaveStore& store, int window);
+    /// Sets m_nLsaWindow from the pulse width, spacing and range index; returns it.
+    int ComputeLsaWindow();
+    /// 3 × the mean absolute deviation of m_Trace[s..e] from the line through T[s] with the
+    /// typical fibre slope, shifted by the mean offset; 0 for an empty or out-of-trace range.
+    double LineDeviation(int s, int e) const;
+    /// True when from..to looks like plain fibre; slope receives its slope in dB/km from four
+    /// block means (positive for a falling level).
+    bool SectionIsFibre(int from, int to, double& slope) const;
+    /// The six-block test: true when the level after from falls at a steady rate; slope
+    /// receives that rate in dB/km.
+    bool SlopeIsSteady(int from, int to, double& slope) const;
+
+    // --- Launch and receive fibre -----------------------------------------------------------
+
+    /// Puts an event exactly at sample a, the end of the launch fibre: an event within 20
+    /// samples moves there, else one is inserted (reflective when IsReflectiveAt) and forced.
+    /// 1, or −1 (a < 20), −2 (a beyond the trace), −3 (the list is full).
+    int SetLaunchFiber(int a);
+    /// Puts an event b samples before the last event, the start of the receive fibre, as
+    /// SetLaunchFiber places its event. 1, or −11 (b beyond the trace), −12 (no event),
+    /// −13 (the list is full), −14 (a + b reaches the last event).
+    int SetReceiveFiber(int b, int a);
+    /// True when the levels after p stand clearly above the fibre before it or fall or rise
+    /// unlike fibre.
+    bool IsReflectiveAt(int p) const;
+
+    // --- Between detection and measurement (the analysis driver) ----------------------------
+
+    /// Merges the result lists of ScanTrace into m_EventList, marking the merged events in
+    /// m_EventFlags, drops events beyond the scan's end, then runs CheckSaturation and
+    /// CheckEventLevels.
+    void MergeScanResults();
+    /// Removes unflagged non-reflective events inside a saturated reflection.
+    void CheckSaturation();
+    /// Removes events whose step the levels around them do not support (long pulses on the
+    /// two longest ranges only).
+    void CheckEventLevels();
+    /// Removes the events beyond the fibre end found on the wave's samples s with the end
+    /// threshold (dB).
+    void CutAtFibreEnd(const std::uint16_t* s, float endThreshold);
+    /// Height of the highest level within a pulse after q above the level at q.
+    int PeakAbove(int q) const;
+
     // --- Traces of other makers -------------------------------------------------------------
 
     /// Fills m_ShiftedLevels with the levels shifted by one constant that puts the noise floor
@@ -121,6 +185,8 @@ public:
     // Members that the detection and measurement steps add.
     std::int32_t m_nExtraReflective = 0;  // events FindEvents added beyond the noise start
     std::int32_t m_nLsaWindow = 0;        // base length of the measurement's fit ranges
+    std::int32_t m_nSaturatedEnd = 0;     // R: reference end of the saturated start
+    std::int32_t m_nLaunchLevel = 0;      // L0: the fibre level extrapolated back to sample 0
 
     // Inputs the driver copies from the store besides the trace.
     float m_fEndThreshold = 10.0f;  // dB; the ghost check runs only above 6 dB
@@ -136,6 +202,7 @@ public:
     std::int32_t m_nScanPulseWindow = 0;  // pulse window w
     std::int32_t m_nScanFarLevel = 0;     // far level after the end
     std::int32_t m_nScanMargin = 0;       // noise margin M
+    std::int32_t m_nScanTailSlope = 0;    // tail slope g, level drop per 1000 samples
 
     // The shifted copy of another maker's trace, and the shift.
     std::array<std::uint16_t, TraceLength> m_ShiftedLevels{};
@@ -144,6 +211,7 @@ public:
 private:
     // Trace-scan helpers (ScanTrace.cpp).
     int ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow);
+    int VoteNoiseBlocks(int start, int end) const;
     bool ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone);
     bool AddCandidate(int position, int code);
     int SlopeChangeAt(int s, int floor) const;
@@ -154,6 +222,17 @@ private:
     void GhostCheck(int end);
     void FillScanLists(int maxA);
     int MeanOf(int from, int count) const;
+
+    // Measurement helpers (MeasureEvents.cpp).
+    void Measure(WaveStore& store,
+                 const std::uint16_t* levels,
+                 double scale,
+                 const std::array<std::uint16_t, EventListWords>& list,
+                 bool fine);
+    int LaunchLevel(bool fine);
+    bool RemoveListEntry(int index);
+    int PlaceForcedEvent(int position, int fullCode);
+    bool InsertListEntry(int index, std::uint16_t value, std::int32_t flag);
 
     // Event-detection helpers (FindEvents.cpp).
     void FillMarks(int threshold);
@@ -175,5 +254,14 @@ double TypicalAttenuationOf(int wavelengthIndex);
 
 /// Pulse length in samples: trunc(pw × 0.1 / spacing + 0.5).
 int PulseSamples(int pulseWidthNs, double spacing);
+
+/// Backscatter coefficient B of the reflectance formula, dB: 81.7 for wavelength index 1
+/// (1310 nm), else 80.3.
+double BackscatterCoefficient(int wavelengthIndex);
+
+/// Reflectance in dB of a peak heightDb above the fibre level before it, for a pulse of
+/// pulseWidthNs: 10 log10(10^(H/5) − 1) + 10 log10(pw) − B, without the first term when
+/// 10^(H/5) − 1 is not positive, and never above 0.
+double ReflectanceFromHeight(double heightDb, int pulseWidthNs, int wavelengthIndex);
 
 }  // namespace otdr

@@ -455,6 +455,7 @@ int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)
             sum += blocks[Ix(k)] - blocks[Ix(k + 1)];
         g = std::max(0, sum / (14 - last));
     }
+    m_nScanTailSlope = g;
 
     // Coarse end: back from sample 16200 in steps of 30 against the noise limit, confirmed by
     // the 540 samples before the place standing above the limit (a noise spike is no fibre).
@@ -535,8 +536,15 @@ int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)
             }
         }
     } else {
-        // Short ranges lose almost nothing along the fibre: the end is where the level falls
-        // 2 dB below the start level for good.
+        // Short ranges lose almost nothing along the fibre. E steps back from the coarse end
+        // while the level is below 0.8 maxA: it stops on the peak of a strong end reflection,
+        // or, without one, goes back to the front reflection.
+        const int coarse = e;
+        int q = std::min(e, ScanLimit - 1);
+        while (q > 51 && 5 * (m_Trace[Ix(q - 1)] + m_Trace[Ix(q)]) < 8 * maxA)
+            --q;
+        // The start level: past the front reflection (the first place below 0.8 maxA after
+        // its peak), the first two 50-sample means that agree within 0.5 dB.
         int f = 0;
         for (int i = 0; i < 300; ++i) {
             if (m_Trace[Ix(i)] > m_Trace[Ix(f)])
@@ -554,10 +562,46 @@ int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)
             }
         }
         startLevel = std::max(startLevel, 5000);
-        int q = 16200;
-        while (q > 51 && MeanOf(q - 20, 20) < startLevel - 2000)
-            --q;
-        e = std::max(q, 51);
+        // The noise entry: the first 50-sample mean after E that lies within the noise margin.
+        // Nothing beyond it is fibre, whatever rises there later (a ghost, a noise burst).
+        int searchTo = std::min(coarse, 16200);
+        for (int i = q; i + 50 < searchTo; i += 50) {
+            if (MeanOf(i, 50) < floor + margin) {
+                searchTo = i + 50;
+                break;
+            }
+        }
+        // E is the point beyond which the 20-sample means stay 2 dB below the start level, not
+        // before the place the step back reached.
+        int x = searchTo;
+        while (x > q && x > 51 && MeanOf(x - 20, 20) < startLevel - 2000)
+            --x;
+        e = std::max(x, 51);
+    }
+
+    if (e >= 1001 && e < 16000) {
+        // With level = the noise after E + 3 dB, E steps back in 100-sample blocks. Stepping
+        // back while the block stands at or above that level would walk E back over every
+        // stretch of live fibre (fibre lies more than 3 dB above the noise everywhere), so E
+        // steps back while the block before it lies below that level: an E that the coarse
+        // search left in the noise comes back to the last block of fibre. It stays at least
+        // five blocks from the trace start.
+        const int level = MeanOf(e + 100, 100) + 3000;
+        while (e - 100 >= 500 && MeanOf(e - 100, 100) < level)
+            e -= 100;
+    } else if (e >= 241) {
+        // E outside the usual window: back while the level at E, or over the 200 samples
+        // before it, lies below maxA / 5 (the noise of a fibre that fills the whole range, or
+        // a short trace).
+        const int low = maxA / 5;
+        e = std::min(e, ScanLimit - 1);
+        std::int64_t sum200 = 0;
+        for (int i = e - 200; i < e; ++i)
+            sum200 += m_Trace[Ix(i)];
+        while (e > 241 && ((m_Trace[Ix(e - 1)] + m_Trace[Ix(e)]) / 2 < low || static_cast<int>(sum200 / 200) < low)) {
+            --e;
+            sum200 += m_Trace[Ix(e - 200)] - m_Trace[Ix(e)];
+        }
     }
 
     // A reflection at the end whose peak is already past E leaves E where it is; a plateau
@@ -579,6 +623,35 @@ int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)
         }
     }
     return std::clamp(e, 51, 16200);
+}
+
+int CAnalyse::VoteNoiseBlocks(int start, int end) const
+{
+    // Eight block means between the walk start and E. Along fibre each block lies below the
+    // one before it by about the tail slope; a block that rises above the one before it by
+    // more than 2 dB plus twice that drop is noise. Two such votes on a stretch that strays
+    // from a fibre line (line deviation above 0.6 dB) put E back at the end of the last block
+    // that still falls normally. The tail slope is a drop per 1000 samples, so a block of
+    // len samples is expected to fall by g × len / 1000.
+    const int len = (end - start) / 8;
+    if (start < 0 || len < 10)
+        return end;
+    std::array<int, 8> b{};
+    for (int k = 0; k < 8; ++k)
+        b[Ix(k)] = MeanOf(start + k * len, len);
+    const int drop = static_cast<int>(static_cast<std::int64_t>(m_nScanTailSlope) * len / 1000);
+    int votes = 0;
+    int first = -1;
+    for (int k = 1; k < 8; ++k) {
+        if (b[Ix(k)] > b[Ix(k - 1)] + 2000 + 2 * drop) {
+            ++votes;
+            if (first < 0)
+                first = k;
+        }
+    }
+    if (votes >= 2 && LineDeviation(start, end) > 600)
+        return start + first * len;
+    return end;
 }
 
 bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone)
@@ -1016,7 +1089,7 @@ void CAnalyse::ScanTrace()
     m_nScanSigma = sigma;
     m_nScanMargin = margin;
 
-    const int end = ScanFibreEnd(floor, margin, maxA, w);
+    int end = ScanFibreEnd(floor, margin, maxA, w);
     const double deadZone = DeadZoneMetres();
 
     // Walk start: past the front reflection, where three consecutive 10-sample means agree
@@ -1045,6 +1118,7 @@ void CAnalyse::ScanTrace()
         start = std::max({m_nRangeIndex <= 1 ? 30 : 10, q, 10});
     }
     m_nScanWalkStart = start;
+    end = VoteNoiseBlocks(start, end);
 
     if (!ScanWalk(start, end, sigma, maxA, floor, w, deadZone))
         EnsureEndCandidate(start, end, deadZone);

@@ -180,4 +180,25 @@ SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec)
     return out;
 }
 
+void LoadIntoStore(const TraceSpec& spec, const SyntheticTrace& trace, WaveStore& store, TestHeader& header)
+{
+    store.m_nWaveCount = 1;
+    store.m_nCurWave = 0;
+    store.m_nCurWavelengthIndex = static_cast<std::uint16_t>(spec.wavelengthIndex);
+    store.m_nWaveWavelengthIndex[0] = static_cast<std::int16_t>(spec.wavelengthIndex);
+    store.m_fGroupIndex[static_cast<std::size_t>(spec.wavelengthIndex)] = static_cast<float>(spec.groupIndex);
+    store.m_nRangeIndex = static_cast<std::uint16_t>(spec.rangeIndex);
+    store.m_nPulseWidth = static_cast<std::uint16_t>(spec.pulseNs);
+    store.m_dSampleSpacing = trace.spacing;
+    store.m_pSamples[0] = trace.levels;
+    store.m_nEventCount[0] = 0;
+    store.m_nLaunchFiberTime[0] = 0;
+    store.m_nReceiveFiberTime[0] = 0;
+    header = TestHeader{};
+    header.m_nWaveCount = 1;
+    header.m_nWavelengthIndex[0] = static_cast<std::uint16_t>(spec.wavelengthIndex);
+    header.m_nRangeIndex = static_cast<std::uint16_t>(spec.rangeIndex);
+    header.m_dSampleSpacing[0] = trace.spacing;
+}
+
 }  // namespace otdr::test

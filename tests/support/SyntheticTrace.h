@@ -1,6 +1,8 @@
 #pragma once
 
 #include "store/Tables.h"
+#include "store/TestHeader.h"
+#include "store/WaveStore.h"
 
 #include <array>
 #include <cstdint>
@@ -79,5 +81,10 @@ SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec);
 /// Peak height in dB above the backscatter of a reflection of reflectance R (dB) measured with
 /// a pulse of pw ns, for the backscatter coefficient of the wavelength index.
 double ReflectionHeightDb(double reflectanceDb, int pulseNs, int wavelengthIndex);
+
+/// Puts the trace into the store as the one loaded wave, as a SOR load of it would: its
+/// levels, conditions and group index, and its spacing recorded in header. The event table is
+/// empty and the thresholds keep their start-up values.
+void LoadIntoStore(const TraceSpec& spec, const SyntheticTrace& trace, WaveStore& store, TestHeader& header);
 
 }  // namespace otdr::test

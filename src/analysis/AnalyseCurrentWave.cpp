@@ -1,0 +1,479 @@
+// The analysis driver: one run of the automatic analysis on the displayed wave, and the steps
+// between detection and measurement (merge of the scan results, saturation and level checks,
+// the cut at the fibre end).
+
+#include "analysis/AnalyseCurrentWave.h"
+
+#include "analysis/CAnalyse.h"
+#include "store/Units.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace otdr {
+
+namespace {
+
+std::size_t Ix(int i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+constexpr int Pos(std::uint16_t v)
+{
+    return v & PositionMask;
+}
+
+constexpr bool IsRefl(std::uint16_t v)
+{
+    return (v & ReflectiveBit) != 0;
+}
+
+}  // namespace
+
+std::int32_t FiberTimeToSamples(std::int32_t time, double ior, double spacing)
+{
+    double n = std::trunc(ior * 100000.0) * 0.00001;
+    if (n < 1.2 || n > 1.8)
+        n = DefaultGroupIndex;
+    if (!(spacing > 0))
+        spacing = 1.0;
+    const double samples = time * 2.99792458 / 100000.0 / n * 1000.0 / spacing;
+    // Far beyond the trace either way: refused by the placement, never wrapped around.
+    return static_cast<std::int32_t>(std::clamp(samples, -1.0e9, 1.0e9));
+}
+
+bool IsStandardAnalysis(int rangeIndex, int pulseWidthNs)
+{
+    return rangeIndex >= 1 || pulseWidthNs >= 10;
+}
+
+int CAnalyse::PeakAbove(int q) const
+{
+    const int w = std::max(3, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
+    const int from = std::clamp(q, 0, TraceLength - 1);
+    const int to = std::min(from + w, TraceLength - 1);
+    int high = m_Trace[Ix(from)];
+    for (int i = from; i <= to; ++i)
+        high = std::max<int>(high, m_Trace[Ix(i)]);
+    return high - m_Trace[Ix(from)];
+}
+
+void CAnalyse::MergeScanResults()
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int wp = std::max(3, PulseSamples(m_nPulseWidth, sp));
+    m_EventFlags.fill(0);
+    auto count = [this] { return static_cast<int>(m_EventList[0]); };
+    auto pos = [this](int i) { return Pos(m_EventList[Ix(i + 1)]); };
+    auto replace = [this](int i, std::uint16_t value) {
+        m_EventList[Ix(i + 1)] = value;
+        m_EventFlags[Ix(i)] = 1;
+    };
+
+    // Reflections of the scan that the detection missed or placed differently.
+    const int countA = std::min<int>(m_nScanCountA, EventListWords - 1);
+    for (int k = 1; k <= countA && count() <= 100; ++k) {
+        const std::uint16_t entry = m_ScanListA[Ix(k)];
+        const int a = Pos(entry);
+        if (a <= 30)
+            continue;  // the front panel's own reflection
+        const int n = count();
+        if (n == 0) {
+            InsertListEntry(0, entry, 1);
+            continue;
+        }
+        int j = 0;
+        while (j < n && pos(j) < a)
+            ++j;
+        if (j == n) {
+            const int last = pos(n - 1);
+            if (a > last + 200 || m_EventFlags[Ix(n - 1)] != 0)
+                InsertListEntry(n, entry, 1);
+            else
+                replace(n - 1, entry);
+            continue;
+        }
+        const int e = pos(j);
+        const bool hasPrev = j > 0;
+        const int prev = hasPrev ? pos(j - 1) : 0;
+        if (a <= e - 100 || m_EventFlags[Ix(j)] != 0) {
+            if (!hasPrev || a >= prev + 200)
+                InsertListEntry(j, entry, 1);
+            else if (m_EventFlags[Ix(j - 1)] == 0 && a - prev <= 10)
+                replace(j - 1, entry);
+            else if (a != prev)
+                InsertListEntry(j, entry, 1);
+            continue;
+        }
+        // Within 100 samples of the event after it: the same event, placed by the scan, unless
+        // the event before it is the nearer one and may be replaced.
+        if (hasPrev && m_EventFlags[Ix(j - 1)] == 0 && a - prev < e - a)
+            replace(j - 1, entry);
+        else
+            replace(j, entry);
+    }
+
+    // Events that the scan saw as reflections by their shape move onto the scan's place when
+    // the level rises after it.
+    const int countB = std::min<int>(m_nScanCountB, EventListWords - 1);
+    for (int i = 0; i < count() && countB > 0; ++i) {
+        if (m_EventFlags[Ix(i)] != 0)
+            continue;
+        const int e = pos(i);
+        int best = -1;
+        int bestDist = TraceLength;
+        for (int k = 1; k <= countB; ++k) {
+            const int b = Pos(m_ScanListB[Ix(k)]);
+            if (std::abs(b - e) < bestDist) {
+                bestDist = std::abs(b - e);
+                best = k;
+            }
+        }
+        if (best < 0 || bestDist >= 100)
+            continue;
+        const int b = Pos(m_ScanListB[Ix(best)]);
+        const int next = i + 1 < count() ? pos(i + 1) : TraceLength;
+        const int prev = i > 0 ? pos(i - 1) : -1;
+        if (!(std::abs(b - e) < std::abs(next - e) && b > prev && b < next))
+            continue;
+        bool rises = false;
+        const int base = Mean3(b);
+        for (int k = 1; k <= wp && b + k < TraceLength && !rises; ++k)
+            rises = Mean3(b + k) > base;
+        const int half = std::max(1, wp / 2);
+        if (rises && MeanOf(b + 1, half) > MeanOf(b - half, half) + 100)
+            replace(i, m_ScanListB[Ix(best)]);
+    }
+
+    // Changes of slope found by the scan.
+    const int countC = std::min<int>(m_nScanCountC, EventListWords - 1);
+    for (int k = 1; k <= countC && count() < EventListWords - 1; ++k) {
+        const int c = Pos(m_ScanListC[Ix(k)]);
+        const int n = count();
+        int j = 0;
+        while (j < n && pos(j) < c)
+            ++j;
+        // The nearer neighbour.
+        int nb = -1;
+        if (j < n)
+            nb = j;
+        if (j > 0 && (nb < 0 || c - pos(j - 1) < pos(j) - c))
+            nb = j - 1;
+        const double near = 1.5 * wp;
+        if (nb >= 0 && std::abs(pos(nb) - c) <= near) {
+            if (m_EventFlags[Ix(nb)] != 0)
+                continue;  // the same event, already taken from the scan
+            const int q = pos(nb);
+            bool take = false;
+            if (IsRefl(m_EventList[Ix(nb + 1)])) {
+                take = PeakAbove(q) < 200 && MeanOf(q - 5, 5) < m_Trace[Ix(c)] + 1000;
+            } else {
+                take = std::abs(m_Trace[Ix(q)] - m_Trace[Ix(c)]) > 2 * att * std::abs(c - q) * sp;
+            }
+            if (take)
+                replace(nb, static_cast<std::uint16_t>(c));
+            continue;
+        }
+        InsertListEntry(j, static_cast<std::uint16_t>(c), 1);
+    }
+
+    // The end found by the scan.
+    auto dropFrom = [&](int limit) {
+        while (count() > 0 && pos(count() - 1) >= limit)
+            RemoveListEntry(count() - 1);
+    };
+    if (m_bScanEndFound == 1 && m_nScanEnd > 0) {
+        dropFrom(m_nScanEnd + 10);
+    } else if (m_nRangeIndex < 2 && 16000 - m_nScanEnd > 2400 && m_nScanEnd >= 0) {
+        // Short ranges: what follows the end must be noise, with no second rise of the level.
+        const int drop800 = static_cast<int>(att * 800 * sp);
+        bool secondRise = false;
+        int before = MeanOf(m_nScanEnd, 800);
+        for (int b = 1; b < 10 && m_nScanEnd + 800 * (b + 1) <= 16300; ++b) {
+            const int m = MeanOf(m_nScanEnd + 800 * b, 800);
+            if (m - before + drop800 > 1000)
+                secondRise = true;
+            before = m;
+        }
+        if (!secondRise)
+            dropFrom(m_nScanEnd + 10);
+    }
+
+    CheckSaturation();
+    CheckEventLevels();
+}
+
+void CAnalyse::CheckSaturation()
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    // The saturation level: the highest level that holds within 20 units for more than 12
+    // consecutive samples.
+    int level = -1;
+    for (int i = 0; i + 12 < 16300; ++i) {
+        int lo = m_Trace[Ix(i)];
+        int hi = lo;
+        for (int k = i + 1; k <= i + 12; ++k) {
+            lo = std::min<int>(lo, m_Trace[Ix(k)]);
+            hi = std::max<int>(hi, m_Trace[Ix(k)]);
+        }
+        if (hi - lo <= 20)
+            level = std::max(level, lo);
+    }
+    if (level < 0)
+        return;
+    const int minLength = 4 * std::max(4, PulseSamples(m_nPulseWidth, sp)) / 5;
+    const double fibre5 = 2 * att * sp * 5;
+    auto atLevel = [&](int i) {
+        if (std::abs(m_Trace[Ix(i)] - level) <= 20)
+            return true;
+        // Beyond the front, a level above 15 dB that stays exactly constant is clipped too.
+        if (i > 200 && i + 5 < TraceLength && m_Trace[Ix(i)] > 15000) {
+            for (int k = 1; k < 6; ++k) {
+                if (m_Trace[Ix(i + k)] != m_Trace[Ix(i)])
+                    return false;
+            }
+            return true;
+        }
+        return false;
+    };
+    int i = 90;
+    while (i < 16300) {
+        if (!atLevel(i)) {
+            ++i;
+            continue;
+        }
+        const int s0 = i;
+        while (i < 16300 && atLevel(i))
+            ++i;
+        int s1 = i;
+        if (s1 - s0 <= minLength || MeanOf(s0, s1 - s0) <= MeanOf(s0 - 90, 70) + 3000)
+            continue;
+        // A saturated reflection: its extent goes on while the level after it falls faster
+        // than twice the fibre.
+        while (s1 + 10 < 16300 && MeanOf(s1, 5) - MeanOf(s1 + 5, 5) > fibre5)
+            s1 += 5;
+        for (int e = 0; e < m_EventList[0];) {
+            const std::uint16_t entry = m_EventList[Ix(e + 1)];
+            const int p = Pos(entry);
+            bool inScanC = false;
+            for (int k = 1; k <= std::min<int>(m_nScanCountC, EventListWords - 1) && !inScanC; ++k)
+                inScanC = Pos(m_ScanListC[Ix(k)]) == p;
+            if (p > s0 && p < s1 - 70 && m_EventFlags[Ix(e)] == 0 && !IsRefl(entry) && !inScanC) {
+                RemoveListEntry(e);
+                continue;
+            }
+            ++e;
+        }
+        i = std::max(i, s1);
+    }
+}
+
+void CAnalyse::CheckEventLevels()
+{
+    // Only the two longest ranges with long pulses: there a smeared slope change of the noisy
+    // far trace can pass for an event.
+    if (m_nPulseWidth < 1000 || m_nRangeIndex < 8)
+        return;
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int w = std::max(1, PulseSamples(m_nPulseWidth, sp));
+    for (int e = 1; e < m_EventList[0];) {
+        const std::uint16_t entry = m_EventList[Ix(e + 1)];
+        const int p = Pos(entry);
+        if (m_EventFlags[Ix(e)] != 0 || IsRefl(entry) || p < 200 || p + w + 200 >= 16300) {
+            ++e;
+            continue;
+        }
+        // The fibre levels 100 samples before the event and 100 samples after its pulse,
+        // brought to the event along the typical slope; their step must stand above the noise
+        // of the stretches around the event (a third of their line deviation is the mean
+        // absolute deviation; a 100-sample mean lies within a tenth of it).
+        const double before = MeanOf(p - 100, 100) - att * sp * 50;
+        const double after = MeanOf(p + w, 100) + att * sp * (w + 50);
+        const double noise =
+            std::min(LineDeviation(p - 200, p), LineDeviation(p + w, std::min(p + w + 200, TraceLength - 1))) / 3;
+        if (std::fabs(before - after) < std::max(30.0, 0.3 * noise)) {
+            RemoveListEntry(e);
+            continue;
+        }
+        ++e;
+    }
+}
+
+void CAnalyse::CutAtFibreEnd(const std::uint16_t* s, float endThreshold)
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    auto mean = [s](int from, int count) {
+        std::int64_t sum = 0;
+        for (int i = from; i < from + count; ++i)
+            sum += s[i];
+        return static_cast<int>(sum / count);
+    };
+
+    // Far noise level.
+    std::int64_t sum = 0;
+    int blocks = 0;
+    for (int b = 0; b < 67; ++b) {
+        const int m = mean(14000 + 30 * b, 30);
+        if (m < 10000) {
+            sum += m;
+            ++blocks;
+        }
+    }
+    int nf = blocks > 9 ? static_cast<int>(sum / blocks) : 6000;
+    if (m_nRangeIndex == 0)
+        nf = std::min(nf, 3000);
+    // The level limit lies thr − 6 dB above the far noise. At 850 nm the same limit is used:
+    // lowering it by 4 dB would put it at or below the noise and leave the end to chance.
+    const double e = nf * 0.001 + (endThreshold - 6.0);
+    const int limit = static_cast<int>(e * 1000);
+    const int low = static_cast<int>(endThreshold * 1000);
+
+    // Forward: a block at or below the threshold followed by ten blocks below the limit.
+    int l1 = 16284;
+    for (int b = 1000; b + 40 * 11 <= TraceLength; b += 40) {
+        if (mean(b, 40) > low)
+            continue;
+        bool below = true;
+        for (int k = 1; k <= 10 && below; ++k)
+            below = mean(b + 40 * k, 40) < limit;
+        if (below) {
+            l1 = b + 35;
+            break;
+        }
+    }
+    // Backward: the last 500-sample stretch above the limit with two more before it.
+    int l2 = 1000;
+    for (int n = 16284; n > 1000; n -= 500) {
+        if (n <= 1500 || mean(n - 499, 500) <= limit)
+            continue;
+        if (mean(n - 999, 500) > limit && mean(n - 1499, 500) > limit) {
+            l2 = n - 1000;
+            break;
+        }
+    }
+    const int l = std::max(l1, l2);
+
+    // No cut on a fibre whose last stretch after a reflection begins beyond 100 km.
+    const int n = m_EventList[0];
+    int j = -1;
+    for (int k = n - 1; k >= 0; --k) {
+        if (IsRefl(m_EventList[Ix(k + 1)])) {
+            j = k;
+            break;
+        }
+    }
+    const int after = (j >= 0 && j + 1 < n) ? Pos(m_EventList[Ix(j + 2)]) : 0;
+    if (after * sp > 100000)
+        return;
+
+    if (l >= 2001 && l <= 15001) {
+        std::array<int, 5> b{};
+        for (int k = 0; k < 5; ++k)
+            b[Ix(k)] = mean(l - 1999 + 500 * k, 500);
+        int above = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (b[Ix(k)] > b[4] + att * (2000 - 500 * k) * sp + 5000)
+                ++above;
+        }
+        if (above < 3)
+            return;
+    }
+    int keep = 0;
+    while (keep < n && Pos(m_EventList[Ix(keep + 1)]) <= l)
+        ++keep;
+    for (int k = keep; k < n; ++k) {
+        m_EventList[Ix(k + 1)] = 0;
+        m_EventFlags[Ix(k)] = 0;
+    }
+    m_EventList[0] = static_cast<std::uint16_t>(keep);
+}
+
+int AnalyseCurrentWave(WaveStore& store,
+                       const TestHeader& header,
+                       FileKind kind,
+                       CAnalyse& analyse,
+                       MessageSink& sink,
+                       const std::function<void()>& done)
+{
+    if (store.m_nWaveCount == 0)
+        return 0;
+    if (store.m_nCurWave >= store.m_nWaveCount || store.m_nCurWave >= MaxWaves)
+        store.m_nCurWave = 0;
+    const int w = store.m_nCurWave;
+    const auto wi = Ix(w);
+
+    // A cleared event table.
+    store.m_nEventCount[wi] = 0;
+    store.m_nEventIndex[wi].fill(0);
+    store.m_nEventType[wi].fill(0);
+    store.m_fEventDistance[wi].fill(0);
+    store.m_fEventAttenuation[wi].fill(0);
+    store.m_fEventLoss[wi].fill(0);
+    store.m_fEventReflectance[wi].fill(0);
+    store.m_fEventTotalLoss[wi].fill(0);
+
+    // The spacing of the wave: a SOR load records it per wave.
+    double spacing = SampleSpacingFromRange(store);
+    if (kind == SorFile && header.m_dSampleSpacing[wi] > 0 && std::isfinite(header.m_dSampleSpacing[wi]))
+        spacing = header.m_dSampleSpacing[wi];
+    store.m_dSampleSpacing = spacing;
+
+    const int wl = store.m_nCurWavelengthIndex < WavelengthCount ? store.m_nCurWavelengthIndex : 1;
+    const double ior = store.m_fGroupIndex[Ix(wl)];
+    const std::int32_t launch = FiberTimeToSamples(store.m_nLaunchFiberTime[wi], ior, spacing);
+    const std::int32_t receive = FiberTimeToSamples(store.m_nReceiveFiberTime[wi], ior, spacing);
+
+    analyse.m_EventList.fill(0);
+    analyse.m_EventFlags.fill(0);
+    analyse.m_bAutoAnalysis = 1;
+    const bool standard = IsStandardAnalysis(store.m_nRangeIndex, store.m_nPulseWidth);
+
+    // Another maker's trace is analysed at the instrument's levels.
+    analyse.ShiftToInstrumentLevels(store.m_pSamples[wi].data());
+    const std::uint16_t* levels = analyse.m_ShiftedLevels.data();
+
+    std::copy(levels, levels + TraceLength, analyse.m_Trace.begin());
+    analyse.m_dSampleSpacing = spacing;
+    analyse.m_nRangeIndex = static_cast<std::int16_t>(store.m_nRangeIndex);
+    analyse.m_nPulseWidth = static_cast<std::int16_t>(std::min<int>(store.m_nPulseWidth, 32767));
+    analyse.m_nWavelengthIndex = static_cast<std::int16_t>(wl);
+    analyse.m_bFullMode = standard ? 1 : 0;
+    analyse.m_fEndThreshold = store.m_fEndThreshold;
+
+    analyse.ScanTrace();
+    if (standard) {
+        analyse.PrepareTrace(levels);
+        analyse.MergeScanResults();
+    }
+    analyse.CutAtFibreEnd(levels, store.m_fEndThreshold);
+
+    int result = 0;
+    if (launch != 0 || receive != 0) {
+        if (analyse.m_EventList[0] >= EventListWords - 1) {
+            result = -99;
+        } else {
+            const int r = launch != 0 ? analyse.SetLaunchFiber(launch) : 0;
+            const int s = receive != 0 ? analyse.SetReceiveFiber(receive, launch) : 0;
+            result = r >= 0 ? s : r;
+        }
+    }
+
+    if (standard)
+        analyse.MeasureEvents(store, levels, 1.0, analyse.m_EventList);
+    else
+        analyse.MeasureEventsFine(store, levels, 1.0, analyse.m_EventList);
+
+    if (result < 0)
+        sink.Show(LaunchReceiveFailedText);
+    if (done)
+        done();
+    return result;
+}
+
+}  // namespace otdr

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/MessageSink.h"
+#include "store/TestHeader.h"
+#include "store/WaveStore.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace otdr {
+
+class CAnalyse;
+
+/// Shown when the launch or receive fibre event could not be placed.
+inline constexpr const char* LaunchReceiveFailedText = "It is failed to set launch and reveive fiber!";
+
+/// Launch index or receive length in samples of a one-way time in 100 ps at group index ior
+/// (taken to 5 decimals, 1.468 outside 1.2..1.8) and spacing metres per sample.
+std::int32_t FiberTimeToSamples(std::int32_t time, double ior, double spacing);
+
+/// Standard analysis (ScanTrace, PrepareTrace with FindEvents, the merge of the scan results)
+/// unless the range index is 0 and the pulse is shorter than 10 ns (short-pulse analysis).
+bool IsStandardAnalysis(int rangeIndex, int pulseWidthNs);
+
+/// Analyses the displayed wave of store into its event table: trace scan, detection, merge,
+/// end cut, launch and receive fibre events, measurement. header and kind describe the last
+/// load (a SOR load records each wave's sample spacing in the header). A failed placement of
+/// the launch or receive event shows LaunchReceiveFailedText through sink; the analysis goes on.
+/// done is called at the end (not when no wave is loaded), for the window to refill its event
+/// table. Another maker's trace is analysed on a copy shifted to the instrument's levels; the
+/// stored samples never change. Returns the result of the launch/receive placement (0 when
+/// neither length is set, 1 when placed, negative when refused).
+int AnalyseCurrentWave(WaveStore& store,
+                       const TestHeader& header,
+                       FileKind kind,
+                       CAnalyse& analyse,
+                       MessageSink& sink,
+                       const std::function<void()>& done = {});
+
+}  // namespace otdr

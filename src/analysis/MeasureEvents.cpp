@@ -1,0 +1,829 @@
+// Event measurement: losses, reflectances, section attenuations and cumulative losses of the
+// events of m_EventList, written into the event table of the displayed wave.
+
+#include "analysis/CAnalyse.h"
+#include "store/WaveStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace otdr {
+
+namespace {
+
+std::size_t Ix(int i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+constexpr int Pos(std::uint16_t v)
+{
+    return v & PositionMask;
+}
+
+constexpr bool IsRefl(std::uint16_t v)
+{
+    return (v & ReflectiveBit) != 0;
+}
+
+// Factor of the fit-range base length by pulse band and range index.
+double LsaFactor(int pwc, int r)
+{
+    // Columns: r 0-4, 5, 6, 7, 8, 9, other.
+    static constexpr double Table[9][7] = {
+        {50, 200, 35, 25, 7, 4, 2},
+        {25, 100, 28, 12, 4, 2, 1},
+        {14, 13, 13, 9, 7, 4, 1},
+        {7, 7, 10, 8, 4, 2, 1},
+        {4, 5, 5, 7, 7, 4, 1},
+        {1.8, 4, 3, 4, 7, 4, 1.1},
+        {1.3, 1.3, 1.3, 2, 2, 2, 1},
+        {2.6, 2.6, 2.6, 2.6, 2.6, 3, 1},
+        {1.15, 1.15, 1.15, 1.15, 1.15, 1.15, 1.15},
+    };
+    int band = 8;
+    if (pwc <= 20)
+        band = 0;
+    else if (pwc <= 50)
+        band = 1;
+    else if (pwc <= 200)
+        band = 2;
+    else if (pwc <= 400)
+        band = 3;
+    else if (pwc <= 800)
+        band = 4;
+    else if (pwc <= 1600)
+        band = 5;
+    else if (pwc <= 3200)
+        band = 6;
+    else if (pwc <= 6400)
+        band = 7;
+    const int col = r >= 0 && r <= 4 ? 0 : (r >= 5 && r <= 9 ? r - 4 : 6);
+    if (col == 6 && r == 10 && (band == 6 || band == 7))
+        return 2;
+    return Table[band][col];
+}
+
+// Rounded to 0.001 units half away from zero, as the cumulative loss adds them up.
+std::int64_t Milli(double v)
+{
+    return static_cast<std::int64_t>(v >= 0 ? (v + 0.0005) * 1000 : (v - 0.0005) * 1000);
+}
+
+}  // namespace
+
+double BackscatterCoefficient(int wavelengthIndex)
+{
+    return wavelengthIndex == 1 ? 81.7 : 80.3;
+}
+
+double ReflectanceFromHeight(double heightDb, int pulseWidthNs, int wavelengthIndex)
+{
+    const double pw = std::max(1, pulseWidthNs);
+    const double x = std::pow(10.0, heightDb / 5.0) - 1.0;
+    double r = 10.0 * std::log10(pw) - BackscatterCoefficient(wavelengthIndex);
+    if (x > 0)
+        r += 10.0 * std::log10(x);
+    return std::min(r, 0.0);
+}
+
+double CAnalyse::LineDeviation(int s, int e) const
+{
+    if (s < 0 || s >= e || s > TraceLength - 1 || e > TraceLength - 1)
+        return 0;
+    const double slope = TypicalAttenuationOf(m_nWavelengthIndex) * m_dSampleSpacing;
+    const double t0 = m_Trace[Ix(s)];
+    double mu = 0;
+    for (int k = s + 1; k <= e; ++k)
+        mu += m_Trace[Ix(k)] - (t0 - slope * (k - s));
+    mu /= (e - s);
+    double dev = 0;
+    for (int k = s; k <= e; ++k)
+        dev += std::fabs(m_Trace[Ix(k)] - (t0 + mu - slope * (k - s)));
+    return 3.0 * dev / (e - s);
+}
+
+bool CAnalyse::SectionIsFibre(int from, int to, double& slope) const
+{
+    slope = 0;
+    from = std::max(from, 0);
+    to = std::min(to, TraceLength - 1);
+    const int len = to - from;
+    const double sp = m_dSampleSpacing;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    if (len <= 50)
+        return false;
+    const int q = len / 4;
+    slope = (MeanOf(from, q) - MeanOf(from + 3 * q, q)) / (3.0 * q * sp);
+    const int half = from + len / 2;
+    int saturated = 0;
+    for (int i = half; i <= to; ++i) {
+        if (m_Trace[Ix(i)] >= m_nTraceMax)
+            ++saturated;
+    }
+    if (saturated > 3)
+        return false;
+    const int bl = std::max(1, len / 16);
+    std::array<int, 8> b{};
+    for (int k = 0; k < 8; ++k)
+        b[Ix(k)] = MeanOf(half + k * bl, bl);
+    const double second = (b[0] - b[7]) / (7.0 * bl * sp);
+    if (!(second > -0.5 * att && second <= 1.5 * att))
+        return false;
+    for (int k = 1; k < 8; ++k) {
+        const double d = (b[Ix(k - 1)] - b[Ix(k)]) / (bl * sp);
+        if (d > 5 * att || d < -3 * att)
+            return false;
+    }
+    return true;
+}
+
+bool CAnalyse::SlopeIsSteady(int from, int to, double& slope) const
+{
+    slope = 0;
+    const int w = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
+    const int skip = to - from <= 4 * w ? w + 1 : 2 * w;
+    const int len = to - (from + skip);
+    if (from < 0 || to < from || len < w || len <= 5)
+        return false;
+    const int k = len / 6;
+    std::array<int, 6> b{};
+    for (int i = 0; i < 6; ++i)
+        b[Ix(i)] = MeanOf(from + skip + i * k, k);
+    const double sp = m_dSampleSpacing;
+    slope = (b[0] + b[1] + b[2] - b[3] - b[4] - b[5]) / (9.0 * k * sp);
+    for (int i = 1; i < 6; ++i) {
+        const double d = (b[Ix(i - 1)] - b[Ix(i)]) / (k * sp);
+        if (!(d >= 0.7 * slope && d <= 1.3 * slope))
+            return false;
+    }
+    return true;
+}
+
+int CAnalyse::ComputeLsaWindow()
+{
+    const int r = m_nRangeIndex;
+    const int pw = m_nPulseWidth;
+    const int pwc = (r >= 9 && pw >= 1280) ? 1280 : pw;
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double raw = pwc / (sp * 10);
+    int b = raw >= 16384 ? 16384 : static_cast<int>(raw);
+    if (b <= 0)
+        b = 1;
+    const double w = b * LsaFactor(pwc, r);
+    m_nLsaWindow = w >= 2000 ? 2000 : std::max(1, static_cast<int>(w));
+    return m_nLsaWindow;
+}
+
+bool CAnalyse::RemoveListEntry(int index)
+{
+    const int n = m_EventList[0];
+    if (index < 0 || index >= n)
+        return false;
+    for (int i = index; i < n - 1; ++i) {
+        m_EventList[Ix(i + 1)] = m_EventList[Ix(i + 2)];
+        m_EventFlags[Ix(i)] = m_EventFlags[Ix(i + 1)];
+    }
+    m_EventList[Ix(n)] = 0;
+    m_EventFlags[Ix(n - 1)] = 0;
+    m_EventList[0] = static_cast<std::uint16_t>(n - 1);
+    return true;
+}
+
+bool CAnalyse::InsertListEntry(int index, std::uint16_t value, std::int32_t flag)
+{
+    const int n = m_EventList[0];
+    if (n >= EventListWords - 1 || index < 0 || index > n)
+        return false;
+    for (int i = n - 1; i >= index; --i) {
+        m_EventList[Ix(i + 2)] = m_EventList[Ix(i + 1)];
+        m_EventFlags[Ix(i + 1)] = m_EventFlags[Ix(i)];
+    }
+    m_EventList[Ix(index + 1)] = value;
+    m_EventFlags[Ix(index)] = flag;
+    m_EventList[0] = static_cast<std::uint16_t>(n + 1);
+    return true;
+}
+
+void CAnalyse::MeasureEvents(WaveStore& store,
+                             const std::uint16_t* levels,
+                             double scale,
+                             const std::array<std::uint16_t, EventListWords>& list)
+{
+    Measure(store, levels, scale, list, false);
+}
+
+void CAnalyse::MeasureEventsFine(WaveStore& store,
+                                 const std::uint16_t* levels,
+                                 double scale,
+                                 const std::array<std::uint16_t, EventListWords>& list)
+{
+    Measure(store, levels, scale, list, true);
+}
+
+int CAnalyse::LaunchLevel(bool fine)
+{
+    const double sp = m_dSampleSpacing;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int max = m_nTraceMax;
+    const int high = static_cast<int>(0.95 * max);
+    const int settled = static_cast<int>(0.97 * max);
+    int i = 0;
+    for (int k = 0; k < 500; k += 3) {
+        if (MeanOf(k, 3) >= high) {
+            i = k;
+            break;
+        }
+    }
+    int s = i;
+    if (fine) {
+        // The last 5-sample block that still stands at or above the threshold.
+        int lastHigh = i;
+        for (int k = i; k < 1000; k += 5) {
+            if (MeanOf(k, 5) >= settled)
+                lastHigh = k;
+        }
+        s = lastHigh + (m_nRangeIndex == 0 ? 150 : (m_nRangeIndex == 1 ? 500 : 600));
+    } else {
+        int k = i;
+        while (k < 1000 && MeanOf(k, 5) > settled)
+            k += 5;
+        s = k + (m_nRangeIndex == 0 ? 40 : (m_nRangeIndex == 1 ? 50 : 30));
+    }
+    // Past the fall of the front reflection: while a 32-sample block lies clearly above the
+    // next, the level still falls faster than fibre.
+    const int fall = static_cast<int>(1.5 * sp * 32 * att);
+    while (s < 10000 && MeanOf(s - 16, 32) - MeanOf(s + 16, 32) > fall)
+        s += 32;
+    int level = MeanOf(s, 20);
+    s += 10;
+    if (s > 100) {
+        const int end = s;
+        for (int k = 0; k < 5; ++k) {
+            const int blockEnd = end - 20 * k;
+            const int m = MeanOf(blockEnd - 19, 20);
+            if (m < level) {
+                level = m;
+                s = blockEnd - 10;
+            }
+        }
+    }
+    int l0 = level + static_cast<int>(s * sp * att);
+
+    // The first event after plain fibre gives a better estimate: its level extrapolated back
+    // along the fibre slope, when lower.
+    const int k = m_nRangeIndex == 0 ? 8 : (m_nRangeIndex == 1 ? 4 : (m_nRangeIndex == 2 ? 2 : 1));
+    for (int e = 0; e < m_EventList[0]; ++e) {
+        const int q = e == 0 ? 0 : Pos(m_EventList[Ix(e)]);
+        const int p = Pos(m_EventList[Ix(e + 1)]);
+        double g = 0;
+        const bool fibre = SectionIsFibre(q, p, g);
+        if (fibre || (g > -0.5 * att && g < 2 * att && p > 500)) {
+            int n = p - q;
+            if (n <= 20)
+                continue;
+            n = n < 41 ? n / 2 : 40;
+            const int m = MeanOf(p - n + 1, n);
+            const int candidate = m + static_cast<int>((p + n / 2) * g * sp);
+            l0 = std::min(l0, candidate);
+            break;
+        }
+        if (p <= 20 * k)
+            continue;
+        const int mm = MeanOf(p - k + 1, k);
+        bool steady = true;
+        for (int j = 1; j <= 19 && steady; ++j) {
+            const int b = MeanOf(p - k * j - k + 1, k);
+            if (std::abs(b - mm) > 300 + static_cast<int>(1.2 * att * sp * k * j))
+                steady = false;
+        }
+        if (steady) {
+            l0 = mm + static_cast<int>(att * sp * (p - k / 2));
+            break;
+        }
+    }
+    return l0;
+}
+
+void CAnalyse::Measure(WaveStore& store,
+                       const std::uint16_t* levels,
+                       double scale,
+                       const std::array<std::uint16_t, EventListWords>& list,
+                       bool fine)
+{
+    // A.1, A.2: the list (without reflective flags in the short-pulse variant), the trace and
+    // its conditions.
+    const std::array<std::uint16_t, EventListWords> input = list;
+    m_EventList = input;
+    const int count0 = std::min<int>(m_EventList[0], EventListWords - 1);
+    m_EventList[0] = static_cast<std::uint16_t>(count0);
+    if (fine) {
+        for (int i = 1; i < EventListWords; ++i)
+            m_EventList[Ix(i)] &= PositionMask;
+    }
+    std::copy(levels, levels + TraceLength, m_Trace.begin());
+    m_dSampleSpacing = store.m_dSampleSpacing > 0 ? store.m_dSampleSpacing : 1.0;
+    m_nRangeIndex = static_cast<std::int16_t>(store.m_nRangeIndex);
+    m_nPulseWidth = static_cast<std::int16_t>(std::min<int>(store.m_nPulseWidth, 32767));
+    m_nWavelengthIndex =
+        static_cast<std::int16_t>(store.m_nCurWavelengthIndex < WavelengthCount ? store.m_nCurWavelengthIndex : 1);
+    if (fine)
+        m_nTraceMax = *std::max_element(m_Trace.begin(), m_Trace.begin() + 16000);
+
+    const int w = store.m_nCurWave < MaxWaves ? store.m_nCurWave : 0;
+    const auto wi = Ix(w);
+    const double sp = m_dSampleSpacing;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const float attF = static_cast<float>(att);
+    const int pw = m_nPulseWidth;
+    const int r = m_nRangeIndex;
+    const bool autoRun = m_bAutoAnalysis == 1;
+    const double lossThreshold = store.m_fLossThreshold;
+    const int pulse = std::max(1, PulseSamples(pw, sp));
+    // A fit steeper than 2.5 dB/km is no fibre section and is fitted again closer to the
+    // event. Multimode fibre at 850 nm loses about 3 dB/km along every section, so there the
+    // limit lies at 1.5 times the typical attenuation instead.
+    const float steep = static_cast<float>(std::max(2.5, 1.5 * att));
+
+    // A.3, A.4: the fit-range base length and the end of the saturated start.
+    const int lsa = ComputeLsaWindow();
+    int i0 = lsa;
+    while (i0 <= 9999 && i0 < TraceLength && m_Trace[Ix(i0)] >= m_nTraceMax)
+        ++i0;
+    int rEnd = i0 + 100;
+    if (rEnd + 300 > 16299)
+        rEnd = 16000;
+    m_nSaturatedEnd = rEnd;
+
+    // A.5
+    if (m_EventList[0] == 0) {
+        store.m_nEventCount[wi] = 0;
+        InsertStartEvent(store, lsa);
+        return;
+    }
+
+    // A.6
+    m_nLaunchLevel = LaunchLevel(fine);
+
+    // The level reference of the first pass of the cumulative loss.
+    int reference = 0;
+    {
+        const int p0 = Pos(m_EventList[1]);
+        reference = p0 > rEnd ? MeanOf(p0 - 2, 3) : MeanOf(rEnd + 40, 5);
+    }
+    double firstPass0 = 0;
+    bool lastDone = false;  // the row measured as the last event is still the last
+
+    auto& rowIndex = store.m_nEventIndex[wi];
+    auto& rowType = store.m_nEventType[wi];
+    auto& rowDist = store.m_fEventDistance[wi];
+    auto& rowAtt = store.m_fEventAttenuation[wi];
+    auto& rowLoss = store.m_fEventLoss[wi];
+    auto& rowRefl = store.m_fEventReflectance[wi];
+    auto& rowTotal = store.m_fEventTotalLoss[wi];
+    auto& rowMarker = store.m_nEventMarker[wi];
+
+    int i = 0;
+    while (i < m_EventList[0]) {
+        const int n = m_EventList[0];
+        const std::uint16_t entry = m_EventList[Ix(i + 1)];
+        const int p = Pos(entry);
+        const bool refl = IsRefl(entry);
+        const bool removable = autoRun && m_EventFlags[Ix(i)] == 0 && !fine;
+        const double d = p * sp;
+        const bool isLast = i == n - 1;
+        const int prev = i > 0 ? Pos(m_EventList[Ix(i)]) : 0;
+        const bool prevRefl = i > 0 && IsRefl(m_EventList[Ix(i)]);
+        const int next = isLast ? std::min(p + 500, 16379) : Pos(m_EventList[Ix(i + 2)]);
+
+        // B.1 Removal beyond the end of the trace.
+        if (removable) {
+            const double margin = (r != 0 && (r > 3 || pw > 10)) ? 200.0 : 10.0;
+            if (d > margin + m_nEndSearch * sp) {
+                RemoveListEntry(i);
+                continue;
+            }
+        }
+        // B.2 Removal of close events.
+        if (removable && i > 0) {
+            const float gap = static_cast<float>((p - prev) * sp);
+            const auto spF = static_cast<float>(sp);
+            if (gap < 8 * spF) {
+                RemoveListEntry(i);
+                continue;
+            }
+            if (gap < 100 * spF) {
+                const int k =
+                    gap < 10 * spF ? 4 : (gap < 20 * spF ? 6 : (gap < 30 * spF ? 8 : (gap < 40 * spF ? 10 : 12)));
+                const int b0 = MeanOf(prev, k);
+                const int b1 = MeanOf(prev + k, k);
+                const int b2 = MeanOf(prev + 2 * k, k);
+                const int g = (b2 - b0) / 2;
+                const int step = b1 - b0;
+                bool departs = false;
+                if (g > 0)
+                    departs = step < 0.5 * g || step > 2 * g;
+                else if (g < 0)
+                    departs = step > 0.5 * g || step < 2 * g;
+                if (!departs) {
+                    RemoveListEntry(i);
+                    continue;
+                }
+            }
+            if (!refl && prevRefl && gap < 0.18 * pw) {
+                RemoveListEntry(i);
+                continue;
+            }
+        }
+
+        // B.4 Fit before the event.
+        int f0 = 0;
+        int f1 = 0;
+        if (fine) {
+            const int wl = lsa;
+            if (i == 0) {
+                f0 = p < 11 ? 0 : p / 3;
+                f1 = p;
+            } else {
+                int s = prev + 4;
+                if (prev + 3 * wl < p)
+                    s = prev + 2 * wl;
+                else if (prev + 2 * wl < p)
+                    s = prev + wl;
+                else if (prev + wl < p)
+                    s = prev + wl / 2;
+                if (s >= p - 4)
+                    s = p - 8;
+                f0 = std::max(s, 0);
+                f1 = std::max(p - 4, 0);
+            }
+        } else if (i == 0) {
+            if (p <= 10) {
+                f0 = p;
+                f1 = rEnd + 20;
+            } else if (p > rEnd && p - rEnd > 3500) {
+                f0 = p - 3500;
+                f1 = p - 10;
+            } else if (rEnd + 250 < p - 10) {
+                f0 = rEnd + 250;
+                f1 = p - 10;
+            } else {
+                const int a = rEnd + 100;
+                const int b = p - 10;
+                if (a == b) {
+                    f0 = a;
+                    f1 = b + 5;
+                } else if (a < b) {
+                    f0 = a;
+                    f1 = b;
+                } else if (b > 10) {
+                    f0 = b - 10;
+                    f1 = b;
+                } else {
+                    f0 = b;
+                    f1 = a;
+                }
+            }
+        } else {
+            int q = prev;
+            if (!prevRefl) {
+                while (q < TraceLength && m_Work[Ix(q)] != 0 && q < p - 20)
+                    ++q;
+                q += 10;
+                // The marks of a small reflection on a loss pass through zero between its rise
+                // and its fall: the section still starts only after the previous event's pulse,
+                // which smears its step over one pulse length.
+                if (prev + pulse + 10 < p - 20)
+                    q = std::max(q, prev + pulse + 10);
+            } else {
+                q = prev + 2 * lsa;
+                if (q > p - 20) {
+                    q = p - 10;
+                } else {
+                    while (q <= 16000 && m_Diff[Ix(q)] > 499 && q < p - 20)
+                        ++q;
+                }
+            }
+            if (p > 15)
+                q = std::min(q, p - 15);
+            if (q > p && p < 16)
+                q = 0;
+            f0 = q;
+            f1 = p < 11 ? p : p - 10;
+        }
+        f0 = std::clamp(f0, 0, TraceLength - 1);
+        f1 = std::clamp(f1, 0, TraceLength - 1);
+        FitLine(f0, f1);
+        if (std::fabs(m_fLsaSlope) > steep && p > 50) {
+            const float off = m_fLsaOffset;
+            const float slope = m_fLsaSlope;
+            FitLine(p - 50, p);
+            if (std::fabs(m_fLsaSlope) < steep) {
+                f0 = p - 50;
+                f1 = p;
+            } else {
+                m_fLsaOffset = off;
+                m_fLsaSlope = slope;
+            }
+        }
+        const double a1 = m_fLsaSlope;
+        const double b1 = m_fLsaOffset;
+        double attenuation = std::fabs(a1) * scale;
+        if (i == 0 && autoRun && m_EventFlags[0] == 0 && std::fabs(a1) > 5 && d > 800 && m_Trace[Ix(p)] < 8000)
+            attenuation = 0;
+
+        // B.5 Fit after the event.
+        const int span = next - p;
+        int g0 = p + span / 5;
+        int g1 = next - span / 5;
+        const int reach = refl ? 2 * lsa : lsa;
+        if (3 * span / 5 < reach)
+            g0 = p + 3 * span / 5;
+        else
+            g0 = std::max(g0, p + reach);
+        g1 = std::min(g1, g0 + 500);
+        g0 = std::clamp(g0, 0, TraceLength - 1);
+        g1 = std::clamp(g1, 0, TraceLength - 1);
+        FitLine(g0, g1);
+        if (std::fabs(m_fLsaSlope) > steep) {
+            if (next > 50) {
+                FitLine(next - 50, next - 5);
+                g0 = next - 50;
+                g1 = next - 5;
+            }
+            if (std::fabs(m_fLsaSlope) > steep && next > 10 && g0 + 20 < next) {
+                FitLine(g0, next - 10);
+                g1 = next - 10;
+            }
+        }
+        const double a2 = m_fLsaSlope;
+        const double b2 = m_fLsaOffset;
+        std::array<std::int32_t, 5> markers = {f0, f1, g0, g1, p};
+
+        // B.6 Loss: the drop between the two fitted lines at the event.
+        constexpr double MilliDb = static_cast<double>(0.001f);
+        double loss = ((b1 - b2) + p * sp * (a1 - a2)) * MilliDb;
+        double gBefore = 0;
+        double gAfter = 0;
+        const bool fibreBefore = SectionIsFibre(prev, p, gBefore);
+        const bool fibreAfter = SectionIsFibre(p, next, gAfter) || SlopeIsSteady(p, next, gAfter);
+        const bool linesAgree = std::fabs(a1) <= 2 * att && std::fabs(a2) <= 2 * att && std::fabs(a1 - a2) <= 0.4 * att;
+        if (!((fibreBefore && fibreAfter) || linesAgree)) {
+            if (!refl) {
+                const int u = prev;
+                if (markers[1] < markers[0] + 30 && u + 30 < markers[1])
+                    markers[0] = markers[1] - 30;
+                if (markers[0] + 2 < markers[1] && markers[2] + 2 < markers[3] && markers[0] > 0 && markers[2] > 0
+                    && markers[1] < 16000 && markers[3] < 16000) {
+                    const int q = prev;
+                    const int nn = isLast ? 16383 : next;
+                    int a = 0;
+                    int b = 0;
+                    const int dq = p - q;
+                    if (dq < 3 * pulse / 2) {
+                        a = p - 2;
+                        b = p;
+                    } else if (dq < 5 * pulse) {
+                        a = p - dq / 3;
+                        b = p;
+                    } else {
+                        a = markers[0];
+                        b = markers[1];
+                        if (markers[0] + 300 < markers[1])
+                            a = markers[1] - 300;
+                    }
+                    if (b - a < pulse / 2)
+                        b = p;
+                    int c = 0;
+                    int e = 0;
+                    const int d2 = nn - p;
+                    if (d2 < 3 * pulse / 2) {
+                        c = nn - 2;
+                        e = nn;
+                    } else if (d2 < 5 * pulse) {
+                        c = nn - d2 / 3;
+                        e = nn;
+                    } else {
+                        c = markers[2];
+                        e = markers[3];
+                        if (markers[2] + 300 < markers[3])
+                            e = markers[2] + 300;
+                    }
+                    if (e - c < pulse / 2)
+                        e = nn;
+                    a = std::clamp(a, 0, TraceLength - 1);
+                    b = std::clamp(b, a, TraceLength - 1);
+                    c = std::clamp(c, 0, TraceLength - 1);
+                    e = std::clamp(e, c, TraceLength - 1);
+                    const int m1 = MeanOf(a, b - a + 1);
+                    const int m2 = MeanOf(c, e - c + 1);
+                    const int shift = (c + e) / 2 - (a + b) / 2;
+                    loss = (m1 - m2 - shift * sp * att) * MilliDb;
+                }
+            } else {
+                // The level before the reflection against the level before the next event,
+                // the fibre between them taken off; a reflection never gains.
+                const int before = MeanOf(p - 10, 10);
+                const int nn = std::min(next, TraceLength - 1);
+                const int after = MeanOf(nn - 10, 10);
+                loss = std::max(0.0, (before - after - (nn - p) * sp * att) * MilliDb);
+            }
+        }
+
+        // B.7 Removal of weak events.
+        if (removable) {
+            double dev = 0;
+            if (p > 100) {
+                dev = LineDeviation(p - 100, p);
+                if (dev > 100 && p > 300)
+                    dev = std::min({dev, LineDeviation(p - 200, p - 100), LineDeviation(p - 300, p - 200)});
+            }
+            bool remove = false;
+            if (!refl && dev > att * 60 / 0.3) {
+                // On a noisy stretch: a straight fibre through eight blocks around the event
+                // explains it as well as a step does.
+                const int b = std::max(10, 2 * pulse);
+                if (4 * b < p && p + 4 * b < TraceLength) {
+                    int drop = static_cast<int>(b * sp * att + 0.5);
+                    std::array<int, 8> blk{};
+                    for (int k = 0; k < 8; ++k)
+                        blk[Ix(k)] = MeanOf(p - 4 * b + k * b, b);
+                    if (drop / 2 < blk[0] - blk[1] && blk[0] - blk[1] < 6 * drop / 5)
+                        drop = (blk[0] - blk[2]) / 2;
+                    const int tol = static_cast<int>(1000 * lossThreshold);
+                    for (int k = 0; k < 3 && !remove; ++k) {
+                        remove = blk[Ix(k)] - blk[5] - (5 - k) * drop < tol
+                                 && blk[Ix(k)] - blk[6] - (6 - k) * drop < tol
+                                 && blk[Ix(k)] - blk[7] - (7 - k) * drop < tol;
+                    }
+                }
+            }
+            if (!refl && std::fabs(loss) < lossThreshold)
+                remove = true;
+            if (d < 20 && pw > 10 && (std::fabs(loss) > 2.0 || p < 180))
+                remove = true;
+            if (remove) {
+                RemoveListEntry(i);
+                continue;
+            }
+        }
+
+        // B.3, B.8: the row.
+        rowIndex[Ix(i)] = static_cast<std::uint16_t>(p);
+        rowDist[Ix(i)] = static_cast<float>(d * 0.001);
+        rowAtt[Ix(i)] = static_cast<float>(attenuation);
+        if (isLast) {
+            loss = 0;
+            markers[2] = std::min(p + lsa, 16383);
+            markers[3] = std::min(p + 2 * lsa, 16383);
+            lastDone = true;
+        } else {
+            lastDone = false;
+        }
+        rowLoss[Ix(i)] = static_cast<float>(loss);
+        rowMarker[Ix(i)] = markers;
+
+        // B.9 Reflectance.
+        if (refl) {
+            int m = m_Trace[Ix(p)];
+            const int to = std::min(p + lsa / 2 - 1, TraceLength - 1);
+            for (int k = std::max(p - 2, 0); k <= to; ++k)
+                m = std::max<int>(m, m_Trace[Ix(k)]);
+            const double h = (m - m_Trace[Ix(p)]) / 1000.0;
+            rowRefl[Ix(i)] = static_cast<float>(ReflectanceFromHeight(h, pw, store.m_nCurWavelengthIndex));
+        } else {
+            rowRefl[Ix(i)] = 0;
+        }
+
+        // B.10 Cumulative loss, first pass.
+        double firstPass = 0;
+        if (i == 0) {
+            firstPass = attenuation * d * 0.001;
+        } else {
+            const int level = MeanOf(p - 1, 2);
+            firstPass = std::abs(reference - level) * 0.001 + firstPass0;
+        }
+        if ((r < 4 && pw < 81 && p < rEnd) || d < 50 || firstPass == 0)
+            firstPass = 0;
+        else
+            firstPass *= scale;
+        if (i == 0)
+            firstPass0 = firstPass;
+
+        // B.11 Section attenuation.
+        {
+            const double l = i == 0 ? rowDist[0] : rowDist[Ix(i)] - rowDist[Ix(i - 1)];
+            const double s = i == 0 ? firstPass : firstPass - rowTotal[Ix(i - 1)] - loss;
+            double a = rowAtt[Ix(i)];
+            const float aF = static_cast<float>(a);
+            const bool odd = (aF < 0.7f * attF || aF > 1.3f * attF) && l < pw / 10.0 / 1000.0 + 0.1;
+            if (odd || aF > 20 * attF) {
+                if (l > 0 && s / l > -1 && s / l < 5)
+                    a = s / l;
+                const auto a2F = static_cast<float>(a);
+                const bool keep = a2F >= 0.6f * attF && a <= 3 * att && a >= 0 && (r >= 2 || a <= 1.5 * att);
+                if (!keep)
+                    a = att + 0.3 * std::fabs(a - std::trunc(a / att) * att);
+                rowAtt[Ix(i)] = static_cast<float>(a);
+            }
+        }
+
+        // B.12 Cumulative loss, final.
+        {
+            const std::int64_t aMilli = Milli(rowAtt[Ix(i)]);
+            const std::int64_t lMilli = Milli(rowLoss[Ix(i)]);
+            if (i == 0) {
+                rowTotal[0] = static_cast<float>((rowDist[0] * aMilli + lMilli) / 1000.0);
+            } else {
+                const double l = rowDist[Ix(i)] - rowDist[Ix(i - 1)];
+                const double add = isLast ? l * aMilli / 1000.0 : (l * aMilli + lMilli) / 1000.0;
+                rowTotal[Ix(i)] = static_cast<float>(rowTotal[Ix(i - 1)] + add);
+            }
+        }
+        ++i;
+    }
+
+    const int count = m_EventList[0];
+    // Events removed after the one measured last leave another event at the end: it shows
+    // loss 0 and adds no event loss to the cumulative loss, as the last event always does.
+    if (count > 0 && !lastDone) {
+        const auto k = Ix(count - 1);
+        const int p = rowIndex[k];
+        rowLoss[k] = 0;
+        rowMarker[k][2] = std::min(p + lsa, 16383);
+        rowMarker[k][3] = std::min(p + 2 * lsa, 16383);
+        if (count >= 2) {
+            const double l = rowDist[k] - rowDist[k - 1];
+            rowTotal[k] = static_cast<float>(rowTotal[k - 1] + l * Milli(rowAtt[k]) / 1000.0);
+        } else {
+            rowTotal[k] = static_cast<float>(rowDist[k] * Milli(rowAtt[k]) / 1000.0);
+        }
+    }
+
+    // C.1, C.2 Kinds and count.
+    for (int k = 0; k < count; ++k) {
+        const auto kk = Ix(k);
+        if (IsRefl(m_EventList[kk + 1]))
+            rowType[kk] = Reflective;
+        else if (rowLoss[kk] < 0)
+            rowType[kk] = Gain;
+        else
+            rowType[kk] = NonReflective;
+    }
+    store.m_nEventCount[wi] = static_cast<std::uint16_t>(count);
+
+    // C.3 The front panel.
+    InsertStartEvent(store, lsa);
+}
+
+void CAnalyse::InsertStartEvent(WaveStore& store, int window)
+{
+    const int w = store.m_nCurWave < MaxWaves ? store.m_nCurWave : 0;
+    const auto wi = Ix(w);
+    const int n = m_EventList[0];
+    if (n >= 199 || (n > 0 && Pos(m_EventList[1]) == 0))
+        return;
+    const int to = std::clamp(window / 2, 2, 16000) - 1;
+    int k = 1;
+    for (int i = 1; i <= to; ++i) {
+        if (m_Trace[Ix(i)] > m_Trace[Ix(k)])
+            k = i;
+    }
+    int lowest = m_Trace[0];
+    for (int i = 0; i < k; ++i)
+        lowest = std::min<int>(lowest, m_Trace[Ix(i)]);
+    const double h = (m_Trace[Ix(k)] - lowest) / 1000.0;
+    const double x = std::pow(10.0, h / 5.0) - 1.0;
+    double rr =
+        10.0 * std::log10(std::max<int>(1, m_nPulseWidth)) - BackscatterCoefficient(store.m_nCurWavelengthIndex);
+    if (x > 1)
+        rr += 10.0 * std::log10(x);
+    rr = std::min(rr, 0.0);
+
+    InsertListEntry(0, ReflectiveBit, 0);
+    const int rows = std::min<int>(store.m_nEventCount[wi], MaxEvents - 1);
+    for (int i = rows; i >= 1; --i) {
+        const auto to_ = Ix(i);
+        const auto from = Ix(i - 1);
+        store.m_nEventIndex[wi][to_] = store.m_nEventIndex[wi][from];
+        store.m_nEventType[wi][to_] = store.m_nEventType[wi][from];
+        store.m_fEventDistance[wi][to_] = store.m_fEventDistance[wi][from];
+        store.m_fEventAttenuation[wi][to_] = store.m_fEventAttenuation[wi][from];
+        store.m_fEventLoss[wi][to_] = store.m_fEventLoss[wi][from];
+        store.m_fEventReflectance[wi][to_] = store.m_fEventReflectance[wi][from];
+        store.m_fEventTotalLoss[wi][to_] = store.m_fEventTotalLoss[wi][from];
+        store.m_nEventMarker[wi][to_] = store.m_nEventMarker[wi][from];
+    }
+    store.m_nEventIndex[wi][0] = 0;
+    store.m_nEventType[wi][0] = Reflective;
+    store.m_fEventDistance[wi][0] = 0;
+    store.m_fEventAttenuation[wi][0] = 0;
+    store.m_fEventLoss[wi][0] = 0;
+    store.m_fEventReflectance[wi][0] = static_cast<float>(rr);
+    store.m_fEventTotalLoss[wi][0] = 0;
+    store.m_nEventMarker[wi][0] = {0, 0, 0, 0, 0};
+    store.m_nEventCount[wi] = static_cast<std::uint16_t>(rows + 1);
+}
+
+}  // namespace otdr
