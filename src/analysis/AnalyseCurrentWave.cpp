@@ -143,8 +143,11 @@ void CAnalyse::MergeScanResults()
         const int base = Mean3(b);
         for (int k = 1; k <= wp && b + k < TraceLength && !rises; ++k)
             rises = Mean3(b + k) > base;
+        // The level after the place against the level before it, brought forward along the
+        // fibre: under a long pulse the fibre alone falls by tenths of a dB over half a pulse.
         const int half = std::max(1, wp / 2);
-        if (rises && MeanOf(b + 1, half) > MeanOf(b - half, half) + 100)
+        const double fibreDrop = att * sp * (half + 1);
+        if (rises && MeanOf(b + 1, half) > MeanOf(b - half, half) - fibreDrop + 100)
             replace(i, m_ScanListB[Ix(best)]);
     }
 
@@ -394,6 +397,17 @@ void CAnalyse::CutAtFibreEnd(const std::uint16_t* s, float endThreshold)
     m_EventList[0] = static_cast<std::uint16_t>(keep);
 }
 
+int PlaceLaunchAndReceive(CAnalyse& analyse, std::int32_t launch, std::int32_t receive)
+{
+    if (launch == 0 && receive == 0)
+        return 0;
+    if (analyse.m_EventList[0] >= EventListWords - 1)
+        return -99;
+    const int r = launch != 0 ? analyse.SetLaunchFiber(launch) : 0;
+    const int s = receive != 0 ? analyse.SetReceiveFiber(receive, launch) : 0;
+    return r >= 0 ? s : r;
+}
+
 int AnalyseCurrentWave(WaveStore& store,
                        const TestHeader& header,
                        FileKind kind,
@@ -453,16 +467,7 @@ int AnalyseCurrentWave(WaveStore& store,
     }
     analyse.CutAtFibreEnd(levels, store.m_fEndThreshold);
 
-    int result = 0;
-    if (launch != 0 || receive != 0) {
-        if (analyse.m_EventList[0] >= EventListWords - 1) {
-            result = -99;
-        } else {
-            const int r = launch != 0 ? analyse.SetLaunchFiber(launch) : 0;
-            const int s = receive != 0 ? analyse.SetReceiveFiber(receive, launch) : 0;
-            result = r >= 0 ? s : r;
-        }
-    }
+    const int result = PlaceLaunchAndReceive(analyse, launch, receive);
 
     if (standard)
         analyse.MeasureEvents(store, levels, 1.0, analyse.m_EventList);

@@ -22,6 +22,11 @@ std::int32_t FiberTimeToSamples(std::int32_t time, double ior, double spacing);
 /// unless the range index is 0 and the pulse is shorter than 10 ns (short-pulse analysis).
 bool IsStandardAnalysis(int rangeIndex, int pulseWidthNs);
 
+/// The launch event at sample launch and the receive event receive samples before the last
+/// event: 0 when both are 0, −99 when the list is already full, else the result of the launch
+/// placement when it failed, or else that of the receive placement (0 when not asked for).
+int PlaceLaunchAndReceive(CAnalyse& analyse, std::int32_t launch, std::int32_t receive);
+
 /// Analyses the displayed wave of store into its event table: trace scan, detection, merge,
 /// end cut, launch and receive fibre events, measurement. header and kind describe the last
 /// load (a SOR load records each wave's sample spacing in the header). A failed placement of

@@ -1,0 +1,185 @@
+// The whole analysis (AnalyseCurrentWave) on the table of synthetic traces: every true event in
+// the event table where it is, and the measured values against the truth the trace was made
+// from.
+
+#include "analysis/AnalyseCurrentWave.h"
+#include "analysis/CAnalyse.h"
+#include "analysis/SyntheticTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+
+namespace otdr::test {
+namespace {
+
+struct Row
+{
+    int index = 0;
+    int type = 0;
+    double km = 0;
+    double attenuation = 0;
+    double loss = 0;
+    double reflectance = 0;
+    double total = 0;
+};
+
+// An event of at least 0.1 dB or with a reflectance above -60 dB, or the end: the analysis
+// must find it.
+bool MustBeFound(const TrueEvent& e)
+{
+    return std::fabs(e.lossDb) >= 0.1 || e.reflectanceDb > -60 || e.kind == SynthKind::End;
+}
+
+class AnalysisTableTest : public ::testing::TestWithParam<TraceSpec>
+{
+protected:
+    void SetUp() override
+    {
+        const TraceSpec& spec = GetParam();
+        m_Trace = MakeSyntheticTrace(spec);
+        auto store = std::make_unique<WaveStore>();
+        TestHeader header;
+        LoadIntoStore(spec, m_Trace, *store, header);
+        // The table's smallest events are splices of exactly 0.1 dB, the start-up threshold: a
+        // measurement of 0.099 dB would rightly remove them. Half of it keeps every true event
+        // while plain fibre and noise still have to stay free of events.
+        store->m_fLossThreshold = 0.05f;
+        auto analyse = CAnalyse::Create();
+        RecordingMessageSink sink;
+        bool done = false;
+        AnalyseCurrentWave(*store, header, SorFile, *analyse, sink, [&] { done = true; });
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(sink.m_Messages.empty());
+        for (int i = 0; i < store->m_nEventCount[0]; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            m_Rows.push_back({store->m_nEventIndex[0][k],
+                              store->m_nEventType[0][k],
+                              store->m_fEventDistance[0][k],
+                              store->m_fEventAttenuation[0][k],
+                              store->m_fEventLoss[0][k],
+                              store->m_fEventReflectance[0][k],
+                              store->m_fEventTotalLoss[0][k]});
+        }
+        m_nTolerance = std::max(10, static_cast<int>(std::ceil(m_Trace.pulseSamples)));
+        m_bStandard = IsStandardAnalysis(spec.rangeIndex, spec.pulseNs);
+    }
+
+    // The row nearest to position within the tolerance, or -1 (the front-panel row excluded).
+    int RowAt(int position) const
+    {
+        int best = -1;
+        for (int i = 1; i < static_cast<int>(m_Rows.size()); ++i) {
+            const int d = std::abs(m_Rows[static_cast<std::size_t>(i)].index - position);
+            if (d <= m_nTolerance
+                && (best < 0 || d < std::abs(m_Rows[static_cast<std::size_t>(best)].index - position)))
+                best = i;
+        }
+        return best;
+    }
+
+    // Another true event within five pulse lengths (and 100 samples): the event is not isolated.
+    bool Isolated(const TrueEvent& e) const
+    {
+        const int near = std::max(100, static_cast<int>(5 * m_Trace.pulseSamples));
+        return std::none_of(m_Trace.events.begin(), m_Trace.events.end(), [&](const TrueEvent& o) {
+            return &o != &e && std::abs(o.position - e.position) < near;
+        });
+    }
+
+    std::string Table() const
+    {
+        std::ostringstream out;
+        out << "\n  truth:";
+        for (const auto& e : m_Trace.events)
+            out << " " << e.position << " (" << e.lossDb << " dB, " << e.reflectanceDb << " dB)";
+        out << "\n  rows:\n";
+        for (const Row& r : m_Rows)
+            out << "    " << r.index << " type " << r.type << " " << r.km << " km, att " << r.attenuation << ", loss "
+                << r.loss << ", refl " << r.reflectance << ", total " << r.total << "\n";
+        return out.str();
+    }
+
+    SyntheticTrace m_Trace;
+    std::vector<Row> m_Rows;
+    int m_nTolerance = 10;
+    bool m_bStandard = true;
+};
+
+TEST_P(AnalysisTableTest, FindsEveryTrueEventAndNothingElse)
+{
+    ASSERT_GE(m_Rows.size(), 2u) << Table();
+    EXPECT_EQ(m_Rows[0].index, 0);
+    EXPECT_EQ(m_Rows[0].type, Reflective);
+    EXPECT_EQ(std::count_if(m_Rows.begin(), m_Rows.end(), [](const Row& r) { return r.index == 0; }), 1);
+    for (const auto& e : m_Trace.events) {
+        if (MustBeFound(e)) {
+            EXPECT_GE(RowAt(e.position), 1) << "missed the event at " << e.position << Table();
+        }
+    }
+    for (std::size_t i = 1; i < m_Rows.size(); ++i) {
+        const int p = m_Rows[i].index;
+        const bool near = std::any_of(m_Trace.events.begin(), m_Trace.events.end(), [&](const TrueEvent& e) {
+            return std::abs(e.position - p) <= m_nTolerance;
+        });
+        EXPECT_TRUE(near) << "row " << i << " at " << p << " is no true event" << Table();
+        EXPECT_GT(p, m_Rows[i - 1].index) << Table();
+    }
+}
+
+TEST_P(AnalysisTableTest, MeasuresLossesReflectancesAndAttenuations)
+{
+    const TraceSpec& spec = GetParam();
+    const double saturation = spec.saturationDb > 0 ? spec.saturationDb : spec.startLevelDb + 12.0;
+    for (const auto& e : m_Trace.events) {
+        const int r = RowAt(e.position);
+        if (r < 0 || !Isolated(e) || r == static_cast<int>(m_Rows.size()) - 1)
+            continue;
+        const Row& row = m_Rows[static_cast<std::size_t>(r)];
+        if ((e.kind == SynthKind::Loss || e.kind == SynthKind::Gain) && std::fabs(e.lossDb) >= 0.1
+            && std::fabs(e.lossDb) <= 3.0) {
+            EXPECT_NEAR(row.loss, e.lossDb, 0.05) << "loss of the event at " << e.position << Table();
+        }
+        // A reflection whose peak stays below the receiver's saturation; the short-pulse
+        // analysis marks no event reflective.
+        const double peak = e.levelAboveFloorDb + spec.floorDb
+                            + ReflectionHeightDb(e.reflectanceDb, spec.pulseNs, spec.wavelengthIndex);
+        if (e.kind == SynthKind::Reflection && m_bStandard && peak < saturation - 0.5) {
+            EXPECT_EQ(row.type, Reflective) << "event at " << e.position << Table();
+            EXPECT_NEAR(row.reflectance, e.reflectanceDb, 2.0)
+                << "reflectance of the event at " << e.position << Table();
+        }
+    }
+    for (std::size_t i = 1; i < m_Rows.size(); ++i) {
+        if (m_Rows[i].km - m_Rows[i - 1].km > 1.0) {
+            EXPECT_NEAR(m_Rows[i].attenuation, spec.attenuationDbKm, 0.02) << "section before row " << i << Table();
+        }
+    }
+}
+
+TEST_P(AnalysisTableTest, EndsAtTheFibreEndWithConsistentCumulativeLoss)
+{
+    ASSERT_GE(m_Rows.size(), 2u) << Table();
+    const Row& last = m_Rows.back();
+    EXPECT_LE(std::abs(last.index - m_Trace.endPosition), m_nTolerance) << Table();
+    EXPECT_EQ(last.loss, 0.0f) << Table();
+    EXPECT_EQ(m_Rows[0].total, 0.0);
+    // The sum rule: each row adds its section (length × attenuation) and its own loss; the
+    // last row adds no event loss. Each term is rounded to 0.001 before it is added.
+    for (std::size_t i = 1; i < m_Rows.size(); ++i) {
+        const double section = (m_Rows[i].km - m_Rows[i - 1].km) * m_Rows[i].attenuation;
+        const double own = i + 1 == m_Rows.size() ? 0.0 : m_Rows[i].loss;
+        EXPECT_NEAR(m_Rows[i].total, m_Rows[i - 1].total + section + own, 0.002 + 0.0005 * m_Rows[i].km)
+            << "row " << i << Table();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table,
+                         AnalysisTableTest,
+                         ::testing::ValuesIn(SyntheticTable()),
+                         [](const ::testing::TestParamInfo<TraceSpec>& row) { return row.param.name; });
+
+}  // namespace
+}  // namespace otdr::test

@@ -1,0 +1,405 @@
+// The measurement's worked cases, the launch and receive fibre placement with its refusals,
+// the mode choice and the end cut of the analysis driver.
+
+#include "analysis/AnalyseCurrentWave.h"
+#include "analysis/CAnalyse.h"
+#include "analysis/SyntheticTable.h"
+#include "store/Units.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace otdr::test {
+namespace {
+
+std::size_t Ix(int i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+void SetList(CAnalyse& a, std::initializer_list<int> positions)
+{
+    a.m_EventList.fill(0);
+    a.m_EventFlags.fill(0);
+    int n = 0;
+    for (int p : positions)
+        a.m_EventList[Ix(++n)] = static_cast<std::uint16_t>(p);
+    a.m_EventList[0] = static_cast<std::uint16_t>(n);
+}
+
+std::vector<int> ListPositions(const CAnalyse& a)
+{
+    std::vector<int> out;
+    for (int i = 1; i <= a.m_EventList[0]; ++i)
+        out.push_back(a.m_EventList[Ix(i)] & PositionMask);
+    return out;
+}
+
+// Fibre at 2 m per sample losing 0.19 dB/km from 35 dB, a 0.5 dB step at 5000 and the end at
+// 10000 with the floor at 4 dB after it, in a one-wave store (range 6, 1000 ns, 1550 nm).
+struct HandTrace
+{
+    std::unique_ptr<WaveStore> store = std::make_unique<WaveStore>();
+    std::unique_ptr<CAnalyse> a = CAnalyse::Create();
+
+    HandTrace()
+    {
+        auto& t = store->m_pSamples[0];
+        for (int x = 0; x < TraceLength; ++x) {
+            double level = 35000 - 0.38 * x - (x > 5000 ? 500 : 0);
+            if (x >= 10000)
+                level = 4000 + (x % 7) * 10;
+            t[Ix(x)] = static_cast<std::uint16_t>(level);
+        }
+        store->m_nWaveCount = 1;
+        store->m_nCurWave = 0;
+        store->m_nCurWavelengthIndex = 6;
+        store->m_nRangeIndex = 6;
+        store->m_nPulseWidth = 1000;
+        store->m_dSampleSpacing = 2.0;
+        a->m_nTraceMax = *std::max_element(t.begin(), t.begin() + 16000);
+        a->m_bAutoAnalysis = 0;  // no removal: these tests look at the measured values
+    }
+
+    const std::array<std::uint16_t, TraceLength>& Levels() const { return store->m_pSamples[0]; }
+};
+
+TEST(MeasureEvents, ReflectanceOfAThreeDbPeakAt1000Ns)
+{
+    // The worked example: 10 log10(10^0.6 - 1) + 30 - 80.3.
+    EXPECT_NEAR(ReflectanceFromHeight(3.0, 1000, 6), -45.56, 0.01);
+
+    HandTrace h;
+    auto& t = h.store->m_pSamples[0];
+    const int p = 5000;
+    for (int x = p + 1; x <= p + 50; ++x)
+        t[Ix(x)] = static_cast<std::uint16_t>(t[Ix(p)] + 3000);
+    SetList(*h.a, {p | ReflectiveBit, 10000});
+    h.a->MeasureEvents(*h.store, h.Levels().data(), 1.0, h.a->m_EventList);
+    ASSERT_EQ(h.store->m_nEventCount[0], 3);  // the front panel, the reflection, the end
+    EXPECT_EQ(h.store->m_nEventIndex[0][1], p);
+    EXPECT_EQ(h.store->m_nEventType[0][1], Reflective);
+    EXPECT_NEAR(h.store->m_fEventReflectance[0][1], -45.556, 0.01);
+}
+
+TEST(MeasureEvents, APeakNoHigherThanTheEventGivesTheBareReflectance)
+{
+    HandTrace h;
+    auto& t = h.store->m_pSamples[0];
+    const int p = 5000;
+    t[Ix(p)] = static_cast<std::uint16_t>(t[Ix(p)] + 5000);  // nothing after it is higher
+    SetList(*h.a, {p | ReflectiveBit, 10000});
+    h.a->MeasureEvents(*h.store, h.Levels().data(), 1.0, h.a->m_EventList);
+    ASSERT_EQ(h.store->m_nEventCount[0], 3);
+    EXPECT_NEAR(h.store->m_fEventReflectance[0][1], 10 * std::log10(1000.0) - 80.3, 1e-4);
+    // 1310 nm has its own backscatter coefficient, and no height makes a reflectance positive.
+    EXPECT_NEAR(ReflectanceFromHeight(-1.0, 1000, 1), 30 - 81.7, 1e-9);
+    EXPECT_EQ(ReflectanceFromHeight(60.0, 1000, 6), 0.0);
+}
+
+TEST(MeasureEvents, MeasuresTheStepAndGivesTheLastEventNoLoss)
+{
+    HandTrace h;
+    SetList(*h.a, {5001, 10000});
+    h.a->MeasureEvents(*h.store, h.Levels().data(), 1.0, h.a->m_EventList);
+    ASSERT_EQ(h.store->m_nEventCount[0], 3);
+    EXPECT_NEAR(h.store->m_fEventLoss[0][1], 0.5, 0.01);
+    EXPECT_NEAR(h.store->m_fEventAttenuation[0][1], 0.19, 0.005);
+    EXPECT_NEAR(h.store->m_fEventAttenuation[0][2], 0.19, 0.005);
+    EXPECT_EQ(h.store->m_fEventLoss[0][2], 0.0f);
+    EXPECT_NEAR(h.store->m_fEventDistance[0][2], 20.0, 1e-4);
+    // The end's total: both sections and the one step.
+    EXPECT_NEAR(h.store->m_fEventTotalLoss[0][2], 20 * 0.19 + 0.5, 0.03);
+    // The after-range markers of the last event lie one and two fit windows beyond it.
+    const int w = h.a->m_nLsaWindow;
+    EXPECT_EQ(h.store->m_nEventMarker[0][2][2], 10000 + w);
+    EXPECT_EQ(h.store->m_nEventMarker[0][2][3], 10000 + 2 * w);
+}
+
+TEST(MeasureEvents, AnEmptyListGivesOnlyTheFrontPanelAndNoSecondOne)
+{
+    HandTrace h;
+    SetList(*h.a, {});
+    h.a->MeasureEvents(*h.store, h.Levels().data(), 1.0, h.a->m_EventList);
+    ASSERT_EQ(h.store->m_nEventCount[0], 1);
+    EXPECT_EQ(h.store->m_nEventIndex[0][0], 0);
+    EXPECT_EQ(h.store->m_nEventType[0][0], Reflective);
+    EXPECT_LE(h.store->m_fEventReflectance[0][0], 0.0f);
+    // The list now starts at sample 0: no second front-panel event.
+    h.a->InsertStartEvent(*h.store, h.a->m_nLsaWindow);
+    EXPECT_EQ(h.store->m_nEventCount[0], 1);
+    EXPECT_EQ(h.a->m_EventList[0], 1);
+}
+
+TEST(MeasureEvents, AWeakEventGoesInTheStandardAnalysisAndStaysInTheShortPulseOne)
+{
+    TraceSpec spec = StandardRow(0, 5, 6, false, 21);
+    spec.events[0].lossDb = 0.05;
+    const SyntheticTrace t = MakeSyntheticTrace(spec);
+    auto store = std::make_unique<WaveStore>();
+    TestHeader header;
+    LoadIntoStore(spec, t, *store, header);
+    ASSERT_FLOAT_EQ(store->m_fLossThreshold, 0.1f);
+    const int weak = t.events[0].position;
+    const int strong = t.events[3].position;  // 0.5 dB
+    const int end = t.events[4].position;
+
+    auto a = CAnalyse::Create();
+    std::copy(t.levels.begin(), t.levels.end(), a->m_Trace.begin());
+    a->m_dSampleSpacing = t.spacing;
+    a->m_nRangeIndex = 0;
+    a->m_nPulseWidth = 5;
+    a->m_nWavelengthIndex = 6;
+    a->PrepareTrace(t.levels.data());  // the standard analysis's limits and marks
+    a->m_bAutoAnalysis = 1;
+    SetList(*a, {weak, strong, end});
+    a->MeasureEvents(*store, t.levels.data(), 1.0, a->m_EventList);
+    ASSERT_EQ(store->m_nEventCount[0], 3);
+    EXPECT_EQ(store->m_nEventIndex[0][1], strong);
+    EXPECT_EQ(store->m_nEventIndex[0][2], end);
+
+    SetList(*a, {weak, strong, end});
+    a->MeasureEventsFine(*store, t.levels.data(), 1.0, a->m_EventList);
+    ASSERT_EQ(store->m_nEventCount[0], 4);
+    EXPECT_EQ(store->m_nEventIndex[0][1], weak);
+    EXPECT_NEAR(store->m_fEventLoss[0][1], 0.05, 0.03);
+    EXPECT_NEAR(store->m_fEventLoss[0][2], 0.5, 0.05);
+}
+
+TEST(MeasureEvents, LineDeviationOfAFibreLineIsZero)
+{
+    HandTrace h;
+    std::copy(h.Levels().begin(), h.Levels().end(), h.a->m_Trace.begin());
+    h.a->m_dSampleSpacing = 2.0;
+    h.a->m_nWavelengthIndex = 6;
+    EXPECT_LT(h.a->LineDeviation(1000, 1100), 2.0);    // only the rounding of the levels
+    EXPECT_GT(h.a->LineDeviation(4950, 5050), 100.0);  // the 0.5 dB step in the middle
+    EXPECT_EQ(h.a->LineDeviation(100, 100), 0.0);
+    EXPECT_EQ(h.a->LineDeviation(-1, 100), 0.0);
+    EXPECT_EQ(h.a->LineDeviation(100, 16384), 0.0);
+}
+
+// --- Launch and receive fibre ------------------------------------------------------------------
+
+std::unique_ptr<CAnalyse> FibreEngine()
+{
+    HandTrace h;
+    auto a = CAnalyse::Create();
+    std::copy(h.Levels().begin(), h.Levels().end(), a->m_Trace.begin());
+    a->m_dSampleSpacing = 2.0;
+    a->m_nWavelengthIndex = 6;
+    a->m_nPulseWidth = 1000;
+    a->m_nRangeIndex = 6;
+    SetList(*a, {1000, 5001, 10000});
+    return a;
+}
+
+TEST(LaunchAndReceive, RefusalsLeaveTheListAsItWas)
+{
+    auto a = FibreEngine();
+    const auto before = a->m_EventList;
+    EXPECT_EQ(a->SetLaunchFiber(19), -1);
+    EXPECT_EQ(a->SetLaunchFiber(16384), -2);
+    EXPECT_EQ(a->SetReceiveFiber(16384, 0), -11);
+    EXPECT_EQ(a->SetReceiveFiber(9000, 1000), -14);  // 1000 + 9000 reaches the end at 10000
+    EXPECT_EQ(a->m_EventList, before);
+
+    SetList(*a, {});
+    EXPECT_EQ(a->SetReceiveFiber(100, 0), -12);
+
+    // A full list refuses an insertion, and the driver refuses before either call.
+    a->m_EventList.fill(0);
+    for (int i = 1; i <= 199; ++i)
+        a->m_EventList[Ix(i)] = static_cast<std::uint16_t>(50 * i);
+    a->m_EventList[0] = 199;
+    const auto full = a->m_EventList;
+    EXPECT_EQ(a->SetLaunchFiber(75), -3);
+    EXPECT_EQ(a->SetReceiveFiber(25, 0), -13);
+    EXPECT_EQ(PlaceLaunchAndReceive(*a, 75, 25), -99);
+    EXPECT_EQ(a->m_EventList, full);
+    // Lengths of 0 change nothing, even on a full list.
+    EXPECT_EQ(PlaceLaunchAndReceive(*a, 0, 0), 0);
+    EXPECT_EQ(a->m_EventList, full);
+}
+
+TEST(LaunchAndReceive, MovesANearEventOrInsertsAForcedOne)
+{
+    auto a = FibreEngine();
+    // Within 20 samples of the event at 1000: it moves, nothing is added.
+    EXPECT_EQ(a->SetLaunchFiber(1015), 1);
+    EXPECT_EQ(ListPositions(*a), (std::vector<int>{1015, 5001, 10000}));
+    EXPECT_EQ(a->m_EventFlags[0], 1);
+
+    // The receive fibre starts 2000 samples before the end: a new, forced event.
+    EXPECT_EQ(a->SetReceiveFiber(2000, 1015), 1);
+    EXPECT_EQ(ListPositions(*a), (std::vector<int>{1015, 5001, 8000, 10000}));
+    EXPECT_EQ(a->m_EventFlags[2], 1);
+    EXPECT_EQ(a->m_EventFlags[3], 0);
+    EXPECT_EQ(a->m_EventList[3] & ReflectiveBit, 0);  // plain fibre there
+
+    // Inserted at a reflection, the event is reflective; the flags move with the events.
+    auto& t = a->m_Trace;
+    for (int x = 3000; x < 3050; ++x)
+        t[Ix(x)] = static_cast<std::uint16_t>(t[Ix(x)] + 3000);
+    EXPECT_TRUE(a->IsReflectiveAt(3000));
+    EXPECT_FALSE(a->IsReflectiveAt(7000));
+    // Without a receive length the sequence answers the receive's 0.
+    EXPECT_EQ(PlaceLaunchAndReceive(*a, 3000, 0), 0);
+    EXPECT_EQ(ListPositions(*a), (std::vector<int>{1015, 3000, 5001, 8000, 10000}));
+    EXPECT_NE(a->m_EventList[2] & ReflectiveBit, 0);
+    EXPECT_EQ((std::vector<int>{
+                  a->m_EventFlags[0], a->m_EventFlags[1], a->m_EventFlags[2], a->m_EventFlags[3], a->m_EventFlags[4]}),
+              (std::vector<int>{1, 1, 0, 1, 0}));
+}
+
+TEST(LaunchAndReceive, FibreLengthsInSamples)
+{
+    // 1 km at the group index 1.468 and 2 m per sample: 500 samples (truncated).
+    const std::int32_t time = KmToTime(1.0, 1.468);
+    EXPECT_NEAR(FiberTimeToSamples(time, 1.468, 2.0), 500, 1);
+    // The group index is taken to five decimals and replaced outside 1.2..1.8.
+    EXPECT_EQ(FiberTimeToSamples(time, 1.9, 2.0), FiberTimeToSamples(time, 1.468, 2.0));
+    EXPECT_EQ(FiberTimeToSamples(0, 1.468, 2.0), 0);
+    EXPECT_LT(FiberTimeToSamples(-time, 1.468, 2.0), 0);
+}
+
+// --- The driver ----------------------------------------------------------------------------------
+
+struct DriverRun
+{
+    std::unique_ptr<WaveStore> store = std::make_unique<WaveStore>();
+    std::unique_ptr<CAnalyse> a = CAnalyse::Create();
+    TestHeader header;
+    SyntheticTrace trace;
+    RecordingMessageSink sink;
+    int result = 0;
+    int doneCalls = 0;
+
+    explicit DriverRun(const TraceSpec& spec, double launchKm = 0, double receiveKm = 0)
+    {
+        trace = MakeSyntheticTrace(spec);
+        LoadIntoStore(spec, trace, *store, header);
+        store->m_nLaunchFiberTime[0] = KmToTime(launchKm, spec.groupIndex);
+        store->m_nReceiveFiberTime[0] = KmToTime(receiveKm, spec.groupIndex);
+        result = AnalyseCurrentWave(*store, header, SorFile, *a, sink, [this] { ++doneCalls; });
+    }
+
+    std::vector<int> Rows() const
+    {
+        std::vector<int> out;
+        for (int i = 0; i < store->m_nEventCount[0]; ++i)
+            out.push_back(store->m_nEventIndex[0][Ix(i)]);
+        return out;
+    }
+};
+
+TEST(AnalyseCurrentWave, ChoosesTheShortPulseAnalysisOnlyForRangeZeroBelowTenNs)
+{
+    EXPECT_FALSE(IsStandardAnalysis(0, 5));
+    EXPECT_FALSE(IsStandardAnalysis(0, 3));
+    EXPECT_TRUE(IsStandardAnalysis(0, 10));
+    EXPECT_TRUE(IsStandardAnalysis(1, 5));
+    EXPECT_EQ(DriverRun(StandardRow(0, 5, 6, true, 1)).a->m_bFullMode, 0);
+    EXPECT_EQ(DriverRun(StandardRow(0, 10, 6, true, 1)).a->m_bFullMode, 1);
+    EXPECT_EQ(DriverRun(StandardRow(1, 5, 6, true, 1)).a->m_bFullMode, 1);
+}
+
+TEST(AnalyseCurrentWave, AFailedReceivePlacementStillShowsTheTable)
+{
+    const TraceSpec spec = StandardRow(5, 1000, 6, true, 7);
+    DriverRun plain(spec);
+    EXPECT_EQ(plain.result, 0);
+    EXPECT_TRUE(plain.sink.m_Messages.empty());
+    EXPECT_EQ(plain.doneCalls, 1);
+
+    // A receive fibre longer than the measured fibre (12.25 km).
+    DriverRun refused(spec, 0, 13.0);
+    EXPECT_EQ(refused.result, -14);
+    EXPECT_EQ(refused.sink.Texts(), std::vector<std::string>{"It is failed to set launch and reveive fiber!"});
+    EXPECT_EQ(refused.Rows(), plain.Rows());
+    EXPECT_EQ(refused.doneCalls, 1);
+
+    // A launch fibre shorter than 20 samples is refused too.
+    DriverRun tooShort(spec, 0.01);
+    EXPECT_EQ(tooShort.result, -1);
+    EXPECT_EQ(tooShort.sink.Texts().size(), 1u);
+
+    // One beyond the trace: refused with its own code.
+    EXPECT_EQ(DriverRun(spec, 0, 20.0).result, -11);
+}
+
+TEST(AnalyseCurrentWave, PutsTheLaunchAndReceiveEventsWhereTheLengthsSay)
+{
+    const TraceSpec spec = StandardRow(5, 1000, 6, true, 7);
+    DriverRun run(spec, 3.0, 2.0);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_TRUE(run.sink.m_Messages.empty());
+    const std::vector<int> rows = run.Rows();
+    const double sp = run.trace.spacing;
+    const int launch = FiberTimeToSamples(run.store->m_nLaunchFiberTime[0], 1.468, sp);
+    const int receive = FiberTimeToSamples(run.store->m_nReceiveFiberTime[0], 1.468, sp);
+    EXPECT_NEAR(launch * sp, 3000, sp);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), launch), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), rows.back() - receive), rows.end());
+}
+
+TEST(AnalyseCurrentWave, DoesNothingWithoutAWave)
+{
+    auto store = std::make_unique<WaveStore>();
+    auto a = CAnalyse::Create();
+    RecordingMessageSink sink;
+    int calls = 0;
+    store->m_nEventCount[0] = 5;
+    EXPECT_EQ(AnalyseCurrentWave(*store, TestHeader{}, SorFile, *a, sink, [&] { ++calls; }), 0);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(store->m_nEventCount[0], 5);
+}
+
+TEST(AnalyseCurrentWave, UsesTheSpacingTheLoadRecorded)
+{
+    const TraceSpec spec = StandardRow(5, 1000, 6, true, 7);
+    DriverRun run(spec);
+    EXPECT_EQ(run.store->m_dSampleSpacing, run.trace.spacing);
+    // A device-file load takes the spacing from the range index and the group index.
+    run.header.m_dSampleSpacing[0] = 3.0;
+    AnalyseCurrentWave(*run.store, run.header, DeviceFile, *run.a, run.sink);
+    EXPECT_DOUBLE_EQ(run.store->m_dSampleSpacing, SampleSpacingFromRange(*run.store));
+    AnalyseCurrentWave(*run.store, run.header, SorFile, *run.a, run.sink);
+    EXPECT_EQ(run.store->m_dSampleSpacing, 3.0);
+}
+
+// --- The cut at the fibre end ------------------------------------------------------------------
+
+TEST(CutAtFibreEnd, CutsAfterTheEndButNotBeyondOneHundredKm)
+{
+    // Fibre down to 10 dB ending at 5000, the floor at 4 dB after it; an event in the noise at
+    // 12000 after a reflection at 1000.
+    std::vector<std::uint16_t> s(TraceLength);
+    for (int x = 0; x < TraceLength; ++x)
+        s[Ix(x)] = static_cast<std::uint16_t>(x < 5000 ? 30000 - 4 * x : 4000 + (x % 5) * 20);
+    auto a = CAnalyse::Create();
+    a->m_nWavelengthIndex = 6;
+    a->m_nRangeIndex = 7;
+
+    a->m_dSampleSpacing = 5.0;  // the event after the reflection lies at 60 km
+    SetList(*a, {1000 | ReflectiveBit, 4990, 12000});
+    a->CutAtFibreEnd(s.data(), 10.0f);
+    EXPECT_EQ(ListPositions(*a), (std::vector<int>{1000, 4990}));
+
+    a->m_dSampleSpacing = 10.0;  // 100 km and beyond: no cut
+    SetList(*a, {1000 | ReflectiveBit, 12000});
+    a->CutAtFibreEnd(s.data(), 10.0f);
+    EXPECT_EQ(ListPositions(*a), (std::vector<int>{1000, 12000}));
+
+    // A trace that never falls below the end threshold keeps every event.
+    std::vector<std::uint16_t> live(TraceLength, 20000);
+    a->m_dSampleSpacing = 5.0;
+    SetList(*a, {1000 | ReflectiveBit, 4990, 16200});
+    a->CutAtFibreEnd(live.data(), 10.0f);
+    EXPECT_EQ(ListPositions(*a), (std::vector<int>{1000, 4990, 16200}));
+}
+
+}  // namespace
+}  // namespace otdr::test
