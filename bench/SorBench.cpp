@@ -29,9 +29,7 @@ void ReadSample(benchmark::State& state, const std::string& path)
 }
 
 const int Registered = [] {
-    for (const std::string& name : test::SorSampleNames()) {
-        if (!test::ReadFileBytes(test::SorSamplePath(name)).starts_with("Map"))
-            continue;
+    for (const std::string& name : test::SorIssue2SampleNames()) {
         benchmark::RegisterBenchmark(("ReadFile/" + name).c_str(), ReadSample, test::SorSamplePath(name))
             ->Unit(benchmark::kMicrosecond);
     }

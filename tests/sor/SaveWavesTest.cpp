@@ -194,17 +194,7 @@ TEST_P(SavedSample, LoadsAgainWithTheSameWave)
     }
 }
 
-std::vector<std::string> Issue2SampleNames()
-{
-    std::vector<std::string> names;
-    for (const std::string& name : test::SorSampleNames()) {
-        if (test::ReadFileBytes(test::SorSamplePath(name)).starts_with("Map"))
-            names.push_back(name);
-    }
-    return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(Samples, SavedSample, testing::ValuesIn(Issue2SampleNames()), [](const auto& sample) {
+INSTANTIATE_TEST_SUITE_P(Samples, SavedSample, testing::ValuesIn(test::SorIssue2SampleNames()), [](const auto& sample) {
     return test::TestName(sample.param);
 });
 

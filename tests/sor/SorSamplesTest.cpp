@@ -5,6 +5,7 @@
 #include "support/SorCompare.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -17,22 +18,17 @@ std::vector<std::uint8_t> FileBytes(const std::string& path)
     return {s.begin(), s.end()};
 }
 
-// Samples in the SR-4731 issue 2 layout: those that start with the Map's id.
 std::vector<std::string> Issue2Samples()
 {
-    std::vector<std::string> names;
-    for (const std::string& name : test::SorSampleNames()) {
-        if (test::ReadFileBytes(test::SorSamplePath(name)).starts_with("Map"))
-            names.push_back(name);
-    }
-    return names;
+    return test::SorIssue2SampleNames();
 }
 
 std::vector<std::string> Issue1Samples()
 {
+    const std::vector<std::string> issue2 = Issue2Samples();
     std::vector<std::string> names;
     for (const std::string& name : test::SorSampleNames()) {
-        if (!test::ReadFileBytes(test::SorSamplePath(name)).starts_with("Map"))
+        if (std::find(issue2.begin(), issue2.end(), name) == issue2.end())
             names.push_back(name);
     }
     return names;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace otdr::test {
@@ -30,6 +31,19 @@ std::vector<std::string> SorSampleNames()
             names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> SorIssue2SampleNames()
+{
+    std::vector<std::string> names;
+    for (const std::string& name : SorSampleNames()) {
+        std::ifstream in(SorSamplePath(name), std::ios::binary);
+        char head[3] = {};
+        in.read(head, sizeof head);
+        if (in.gcount() == 3 && std::string_view(head, 3) == "Map")
+            names.push_back(name);
+    }
     return names;
 }
 

@@ -15,6 +15,10 @@ std::string SorSamplePath(const std::string& name);
 /// Names of every sample file (*.sor, *.SOR), sorted.
 std::vector<std::string> SorSampleNames();
 
+/// Names of the sample files in the SR-4731 issue 2 layout (those that start with "Map"), sorted.
+/// Only the first bytes of each file are read.
+std::vector<std::string> SorIssue2SampleNames();
+
 /// The folder of the project's own small fixtures, with its final separator.
 std::string TestDataDir();
 
