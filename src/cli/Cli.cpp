@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include "cli/AnalyseCommand.h"
 #include "cli/ConvertCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/LoadCommand.h"
@@ -32,6 +33,7 @@ constexpr Command Commands[] = {
     {"info", "print the blocks and fields of SOR files as JSON", &RunInfo},
     {"load", "load a trace file and its siblings; print the waves as JSON", &RunLoad},
     {"convert", "convert the instrument's .otdr files into SOR files", &RunConvert},
+    {"analyse", "analyse the waves of a trace file and print their event tables", &RunAnalyse},
 #ifdef VELKRIN_CLI_PLOT
     {"plot", "draw the trace plot of a file into a PNG image", &RunPlot},
 #endif

@@ -1,0 +1,171 @@
+// velkrin-cli analyse, run in-process on real SOR samples.
+
+#include "analysis/AnalyseCurrentWave.h"
+#include "analysis/CAnalyse.h"
+#include "cli/Cli.h"
+#include "sor/LoadTraceFile.h"
+#include "support/Samples.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+
+namespace otdr::cli {
+namespace {
+
+using otdr::test::SorSamplePath;
+using otdr::test::TempDir;
+
+struct CliRun
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunWith(const std::vector<std::string>& args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunCli(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+const char* const Sample = "moosler__JDSU_MTS6000_1550_G.sor";
+
+// The event indexes the analysis gives the file's first wave, run directly on the engine.
+std::vector<int> AnalysedIndexes(const std::string& path)
+{
+    auto store = std::make_unique<WaveStore>();
+    auto files = std::make_unique<TraceFileState>();
+    NullMessageSink sink;
+    MarkSamples marks{};
+    EXPECT_TRUE(LoadTraceFile(path, otdr::test::SorSamplesDir(), *files, *store, sink));
+    ApplyLoadedParams(*files, *store, marks);
+    auto a = CAnalyse::Create();
+    AnalyseCurrentWave(*store, files->m_TestHeader, files->m_nFileKind, *a, sink);
+    std::vector<int> out;
+    for (int i = 0; i < store->m_nEventCount[0]; ++i)
+        out.push_back(store->m_nEventIndex[0][static_cast<std::size_t>(i)]);
+    return out;
+}
+
+// The index column of the CSV output.
+std::vector<int> CsvIndexes(const std::string& csv)
+{
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line,
+              "wave,wavelength_nm,number,type,index,distance_km,loss_db,reflectance_db,attenuation_db_per_km,"
+              "total_loss_db");
+    std::vector<int> out;
+    while (std::getline(in, line)) {
+        std::istringstream cells(line);
+        std::string cell;
+        for (int c = 0; c < 5 && std::getline(cells, cell, ','); ++c) {
+        }
+        out.push_back(std::stoi(cell));
+    }
+    return out;
+}
+
+TEST(AnalyseCommand, PrintsTheEventsTheAnalysisGives)
+{
+    const std::string path = SorSamplePath(Sample);
+    const std::vector<int> expected = AnalysedIndexes(path);
+    ASSERT_GE(expected.size(), 2u);
+
+    const CliRun csv = RunWith({"analyse", path, "--format", "csv"});
+    EXPECT_EQ(csv.status, ExitOk) << csv.err;
+    EXPECT_EQ(CsvIndexes(csv.out), expected);
+    EXPECT_EQ(csv.out.substr(csv.out.find('\n') + 1, 23), "1,1550,1,reflective,0,0");
+
+    const CliRun json = RunWith({"analyse", "--format", "json", path});
+    EXPECT_EQ(json.status, ExitOk) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"waves\":[{\"wavelength_nm\":1550,\"sample_spacing_m\":", 0), 0u) << json.out;
+    EXPECT_NE(json.out.find("\"events\":[{\"index\":0,\"type\":\"reflective\",\"distance_km\":0,\"loss_db\":0,"
+                            "\"reflectance_db\":"),
+              std::string::npos)
+        << json.out;
+    for (const char* key : {"\"attenuation_db_per_km\":", "\"total_loss_db\":"}) {
+        std::size_t n = 0;
+        for (std::size_t at = json.out.find(key); at != std::string::npos; at = json.out.find(key, at + 1))
+            ++n;
+        EXPECT_EQ(n, expected.size()) << key;
+    }
+    EXPECT_EQ(json.out.substr(json.out.size() - 4), "}]}\n");
+
+    const CliRun text = RunWith({"analyse", path, "--all"});
+    EXPECT_EQ(text.status, ExitOk);
+    EXPECT_EQ(text.out.rfind("Wave 1: 1550 nm, ", 0), 0u) << text.out;
+    EXPECT_NE(text.out.find("Sample  Type"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Distance(km)"), std::string::npos);
+    EXPECT_NE(text.out.find("Section"), std::string::npos);
+    EXPECT_EQ(text.out.find("Message:"), std::string::npos);
+}
+
+TEST(AnalyseCommand, ShowsTheMessageOfARefusedReceiveFibre)
+{
+    // A receive fibre of 30 km on a fibre of a few km.
+    const CliRun r = RunWith({"analyse", SorSamplePath(Sample), "--receive", "30"});
+    EXPECT_EQ(r.status, ExitOk);
+    EXPECT_EQ(r.err, "velkrin-cli: It is failed to set launch and reveive fiber!\n");
+    EXPECT_NE(r.out.find("Message: It is failed to set launch and reveive fiber!"), std::string::npos);
+    EXPECT_NE(r.out.find("Section"), std::string::npos);  // the table is shown all the same
+}
+
+TEST(AnalyseCommand, RefusesBadArgumentsAndMissingFiles)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"analyse"},
+             {"analyse", "a.sor", "b.sor"},
+             {"analyse", "a.sor", "--format", "xml"},
+             {"analyse", "a.sor", "--wave", "5"},
+             {"analyse", "a.sor", "--launch", "41"},
+             {"analyse", "a.sor", "--receive", "-1"},
+             {"analyse", "a.sor", "--save"},
+             {"analyse", "a.sor", "--frobnicate"},
+         }) {
+        const CliRun r = RunWith(args);
+        EXPECT_EQ(r.status, ExitBadArguments) << args.back();
+        EXPECT_NE(r.err.find("Usage: velkrin-cli analyse"), std::string::npos);
+        EXPECT_TRUE(r.out.empty());
+    }
+    const CliRun twoWaves = RunWith({"analyse", SorSamplePath(Sample), "--wave", "2"});
+    EXPECT_EQ(twoWaves.status, ExitBadArguments);
+    EXPECT_NE(twoWaves.err.find("has 1 wave(s), not 2"), std::string::npos);
+
+    TempDir dir;
+    const CliRun missing = RunWith({"analyse", dir.File("none.sor")});
+    EXPECT_EQ(missing.status, ExitFailed);
+    EXPECT_NE(missing.err.find("Opening data file is failed！"), std::string::npos);
+}
+
+TEST(AnalyseCommand, SavesTheAnalysedEventTable)
+{
+    TempDir dir;
+    const std::string copy = dir.File("route.sor");
+    std::filesystem::copy_file(SorSamplePath(Sample), copy);
+    const std::string saved = dir.File("analysed.sor");
+    const CliRun r = RunWith({"analyse", copy, "--format", "csv", "--save", saved});
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    const std::vector<int> analysed = CsvIndexes(r.out);
+
+    auto store = std::make_unique<WaveStore>();
+    auto files = std::make_unique<TraceFileState>();
+    NullMessageSink sink;
+    ASSERT_TRUE(LoadTraceFile(saved, dir.Folder(), *files, *store, sink));
+    ASSERT_EQ(store->m_nEventCount[0], analysed.size());
+    for (std::size_t i = 0; i < analysed.size(); ++i)
+        EXPECT_NEAR(store->m_nEventIndex[0][i], analysed[i], 1) << i;
+
+    const CliRun refused = RunWith({"analyse", copy, "--save", dir.File("no/such/folder/x.sor")});
+    EXPECT_EQ(refused.status, ExitFailed);
+    EXPECT_NE(refused.err.find("Save Failed！"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace otdr::cli
