@@ -1,5 +1,7 @@
 #include "analysis/CAnalyse.h"
 
+#include "analysis/LeastSquares.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -184,29 +186,9 @@ void CAnalyse::FitLine(int i1, int i2)
 {
     if (m_dSampleSpacing == 0)
         m_dSampleSpacing = 1.0;
-    m_fLsaOffset = 0;
-    m_fLsaSlope = 0;
-    if (i1 == i2 || i1 < 0 || i2 < 0 || i1 > TraceLength - 1 || i2 > TraceLength - 1)
-        return;
-    const int a = std::min(i1, i2);
-    const int b = std::max(i1, i2);
-    const long double n = b - a + 1;
-    long double sx = 0;
-    long double sy = 0;
-    long double sxy = 0;
-    long double sxx = 0;
-    for (int x = a; x <= b; ++x) {
-        const long double y = m_Trace[static_cast<std::size_t>(x)];
-        sx += x;
-        sy += y;
-        sxy += x * y;
-        sxx += static_cast<long double>(x) * x;
-    }
-    long double f = (n * sxx - sx * sx) * m_dSampleSpacing;
-    if (f == 0)
-        f = 1;
-    m_fLsaSlope = static_cast<float>((n * sxy - sx * sy) / f);
-    m_fLsaOffset = static_cast<float>((sxx * sy - sx * sxy) / (f / m_dSampleSpacing));
+    const LeastSquaresLine fit = FitLeastSquares(m_Trace, i1, i2, m_dSampleSpacing);
+    m_fLsaSlope = fit.m_fSlope;
+    m_fLsaOffset = fit.m_fOffset;
 }
 
 int CAnalyse::EstimateNoiseFloor(int& floor) const
