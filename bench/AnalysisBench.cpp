@@ -1,5 +1,8 @@
+#include "analysis/AnalyseCurrentWave.h"
 #include "analysis/CAnalyse.h"
 #include "analysis/SyntheticTable.h"
+#include "sor/LoadTraceFile.h"
+#include "support/Samples.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -40,5 +43,71 @@ void BM_ScanAndPrepare(benchmark::State& state)
 }
 
 BENCHMARK(BM_ScanAndPrepare)->Unit(benchmark::kMicrosecond);
+
+// One wave in a store with its header, as a load leaves it.
+struct LoadedWave
+{
+    std::unique_ptr<otdr::WaveStore> store = std::make_unique<otdr::WaveStore>();
+    otdr::TestHeader header;
+    otdr::FileKind kind = otdr::SorFile;
+};
+
+void RunAnalyses(benchmark::State& state, std::vector<LoadedWave>& waves)
+{
+    if (waves.empty()) {
+        state.SkipWithError("no traces");
+        return;
+    }
+    auto a = otdr::CAnalyse::Create();
+    otdr::NullMessageSink sink;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        LoadedWave& w = waves[i];
+        otdr::AnalyseCurrentWave(*w.store, w.header, w.kind, *a, sink);
+        benchmark::DoNotOptimize(w.store->m_nEventCount[w.store->m_nCurWave]);
+        i = (i + 1) % waves.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The whole analysis of one wave (scan, preparation and detection, merge, end cut,
+// measurement) over the table of synthetic traces: one iteration per trace.
+void BM_AnalyseCurrentWaveSynthetic(benchmark::State& state)
+{
+    std::vector<LoadedWave> waves;
+    for (const auto& spec : SyntheticTable()) {
+        LoadedWave& w = waves.emplace_back();
+        otdr::test::LoadIntoStore(spec, MakeSyntheticTrace(spec), *w.store, w.header);
+    }
+    RunAnalyses(state, waves);
+}
+
+// The same over every wave of the real SOR samples, loaded as the program loads them.
+void BM_AnalyseCurrentWaveSamples(benchmark::State& state)
+{
+    std::vector<LoadedWave> waves;
+    otdr::NullMessageSink sink;
+    for (const auto& name : otdr::test::SorSampleNames()) {
+        auto store = std::make_unique<otdr::WaveStore>();
+        auto files = std::make_unique<otdr::TraceFileState>();
+        if (!otdr::LoadTraceFile(otdr::test::SorSamplePath(name), otdr::test::SorSamplesDir(), *files, *store, sink))
+            continue;
+        otdr::MarkSamples marks{};
+        otdr::ApplyLoadedParams(*files, *store, marks);
+        for (int k = 0; k < store->m_nWaveCount; ++k) {
+            LoadedWave& w = waves.emplace_back();
+            *w.store = *store;
+            w.store->m_nCurWave = static_cast<std::uint16_t>(k);
+            w.store->m_nCurWavelengthIndex =
+                static_cast<std::uint16_t>(store->m_nWaveWavelengthIndex[static_cast<std::size_t>(k)]);
+            w.header = files->m_TestHeader;
+            w.kind = files->m_nFileKind;
+        }
+    }
+    RunAnalyses(state, waves);
+}
+
+BENCHMARK(BM_AnalyseCurrentWaveSynthetic)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnalyseCurrentWaveSamples)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
