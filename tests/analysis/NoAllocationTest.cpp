@@ -1,6 +1,7 @@
 // The engine allocates nothing while it runs: every buffer is a member. This program replaces
 // the global operator new to count the allocations made between two points.
 
+#include "analysis/AnalyseCurrentWave.h"
 #include "analysis/CAnalyse.h"
 #include "analysis/SyntheticTable.h"
 
@@ -69,6 +70,19 @@ TEST(CAnalyse, AllocatesNothingWhileItRuns)
         a->PrepareTrace(t.levels.data());
         const long during = g_nAllocations.load() - before;
         EXPECT_EQ(during, 0) << spec.name;
+    }
+    // The whole analysis, measurement and launch/receive placement included, in both modes.
+    for (const TraceSpec& spec : SyntheticTable()) {
+        const SyntheticTrace t = MakeSyntheticTrace(spec);
+        auto store = std::make_unique<WaveStore>();
+        TestHeader header;
+        LoadIntoStore(spec, t, *store, header);
+        store->m_nLaunchFiberTime[0] = 50000;  // about 1 km
+        auto a = CAnalyse::Create();
+        NullMessageSink sink;
+        const long before = g_nAllocations.load();
+        AnalyseCurrentWave(*store, header, SorFile, *a, sink);
+        EXPECT_EQ(g_nAllocations.load() - before, 0) << spec.name;
     }
     // The counter itself works: making an engine allocates.
     const long before = g_nAllocations.load();
