@@ -458,14 +458,17 @@ int AnalyseCurrentWave(WaveStore& store,
     analyse.m_nPulseWidth = static_cast<std::int16_t>(std::min<int>(store.m_nPulseWidth, 32767));
     analyse.m_nWavelengthIndex = static_cast<std::int16_t>(wl);
     analyse.m_bFullMode = standard ? 1 : 0;
-    analyse.m_fEndThreshold = store.m_fEndThreshold;
+    // A threshold no user could have entered (a file's "not set") would cut every event after
+    // the first kilometre: the analysis then works with the start-up value.
+    const float endThreshold = AnalysisEndThreshold(store.m_fEndThreshold);
+    analyse.m_fEndThreshold = endThreshold;
 
     analyse.ScanTrace();
     if (standard) {
         analyse.PrepareTrace(levels);
         analyse.MergeScanResults();
     }
-    analyse.CutAtFibreEnd(levels, store.m_fEndThreshold);
+    analyse.CutAtFibreEnd(levels, endThreshold);
 
     const int result = PlaceLaunchAndReceive(analyse, launch, receive);
 

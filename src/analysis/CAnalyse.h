@@ -255,6 +255,15 @@ double TypicalAttenuationOf(int wavelengthIndex);
 /// Pulse length in samples: trunc(pw × 0.1 / spacing + 0.5).
 int PulseSamples(int pulseWidthNs, double spacing);
 
+/// The end threshold (dB) the analysis works with: the store's, unless it lies outside the
+/// 1..30 dB that the threshold dialog accepts (files carry 65.535 dB for "not set"), then the
+/// start-up 10 dB.
+float AnalysisEndThreshold(float stored);
+
+/// The non-reflective threshold (dB) the analysis works with: the store's within the dialog's
+/// 0.01..30 dB, else the start-up 0.1 dB.
+float AnalysisLossThreshold(float stored);
+
 /// Backscatter coefficient B of the reflectance formula, dB: 81.7 for wavelength index 1
 /// (1310 nm), else 80.3.
 double BackscatterCoefficient(int wavelengthIndex);

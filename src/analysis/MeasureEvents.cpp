@@ -73,6 +73,16 @@ std::int64_t Milli(double v)
 
 }  // namespace
 
+float AnalysisEndThreshold(float stored)
+{
+    return stored >= 1.0f && stored <= 30.0f ? stored : 10.0f;
+}
+
+float AnalysisLossThreshold(float stored)
+{
+    return stored >= 0.01f && stored <= 30.0f ? stored : 0.1f;
+}
+
 double BackscatterCoefficient(int wavelengthIndex)
 {
     return wavelengthIndex == 1 ? 81.7 : 80.3;
@@ -339,7 +349,7 @@ void CAnalyse::Measure(WaveStore& store,
     const int pw = m_nPulseWidth;
     const int r = m_nRangeIndex;
     const bool autoRun = m_bAutoAnalysis == 1;
-    const double lossThreshold = store.m_fLossThreshold;
+    const double lossThreshold = AnalysisLossThreshold(store.m_fLossThreshold);
     const int pulse = std::max(1, PulseSamples(pw, sp));
     // A fit steeper than 2.5 dB/km is no fibre section and is fitted again closer to the
     // event. Multimode fibre at 850 nm loses about 3 dB/km along every section, so there the

@@ -370,6 +370,27 @@ TEST(AnalyseCurrentWave, UsesTheSpacingTheLoadRecorded)
     EXPECT_EQ(run.store->m_dSampleSpacing, 3.0);
 }
 
+TEST(AnalyseCurrentWave, ThresholdsNoUserCouldEnterFallBackToTheStartUpValues)
+{
+    EXPECT_EQ(AnalysisEndThreshold(65.535f), 10.0f);  // a file's "not set"
+    EXPECT_EQ(AnalysisEndThreshold(0.5f), 10.0f);
+    EXPECT_EQ(AnalysisEndThreshold(1.0f), 1.0f);
+    EXPECT_EQ(AnalysisEndThreshold(30.0f), 30.0f);
+    EXPECT_EQ(AnalysisLossThreshold(0.02f), 0.02f);
+    EXPECT_EQ(AnalysisLossThreshold(0.0f), 0.1f);
+    EXPECT_EQ(AnalysisLossThreshold(65.535f), 0.1f);
+
+    // With the end threshold of such a file the whole fibre is still analysed.
+    const TraceSpec spec = StandardRow(6, 1000, 6, true, 7);
+    DriverRun plain(spec);
+    DriverRun unset(spec);
+    unset.store->m_fEndThreshold = 65.535f;
+    unset.store->m_fLossThreshold = 65.535f;
+    AnalyseCurrentWave(*unset.store, unset.header, SorFile, *unset.a, unset.sink);
+    EXPECT_EQ(unset.Rows(), plain.Rows());
+    EXPECT_EQ(unset.store->m_fEndThreshold, 65.535f);  // the store keeps what the file said
+}
+
 // --- The cut at the fibre end ------------------------------------------------------------------
 
 TEST(CutAtFibreEnd, CutsAfterTheEndButNotBeyondOneHundredKm)
