@@ -150,8 +150,7 @@ bool PrepareConversion(
         if (R == 1000 && N == 7838) {
             for (int j = 0; j + 1 < N; ++j) {
                 samples[2 * j] = ToSample(LevelSample(d.m_dLevel[j]));
-                samples[2 * j + 1] =
-                    ToSample(static_cast<std::int64_t>(std::trunc((d.m_dLevel[j] + d.m_dLevel[j + 1]) * 0.5 * 1000)));
+                samples[2 * j + 1] = ToSample(LevelSample((d.m_dLevel[j] + d.m_dLevel[j + 1]) * 0.5));
             }
             samples[15674] = ToSample(LevelSample(d.m_dLevel[7837]));
             samples[15675] = samples[15674];
