@@ -1,5 +1,7 @@
 #include "app/CVelkrinDlg.h"
 
+#include "analysis/AnalyseCurrentWave.h"
+#include "analysis/CAnalyse.h"
 #include "app/PlotArea.h"
 #include "app/ToolbarIcons.h"
 #include "platform/qt/QPainterSurface.h"
@@ -153,6 +155,7 @@ CVelkrinDlg::CVelkrinDlg(QWidget* parent)
     , m_pStore(std::make_unique<WaveStore>())
     , m_pFiles(std::make_unique<TraceFileState>())
     , m_pView(std::make_unique<ViewState>())
+    , m_pAnalyse(CAnalyse::Create())
     , m_pOwnSink(std::make_unique<QtMessageSink>(this))
 {
     m_pSink = m_pOwnSink.get();
@@ -355,13 +358,12 @@ void CVelkrinDlg::CreateCommandTable()
     bind({IdMoveLeftButton, IdMoveLeft}, &CVelkrinDlg::OnMoveLeft);
     bind({IdMoveRightButton, IdMoveRight}, &CVelkrinDlg::OnMoveRight);
     bind({IdChangeAbButton}, &CVelkrinDlg::OnChangeAb);
+    bind({IdAnalyseButton, IdAnalyse}, &CVelkrinDlg::OnAnalyse);
     // Commands whose windows come with later work: in the table, doing nothing yet.
     bind({IdPreview,
           IdPrint,
           IdBatPrint,
           IdSorConversion,
-          IdAnalyseButton,
-          IdAnalyse,
           IdAddEventButton,
           IdAddEvent,
           IdDeleteEventButton,
@@ -766,6 +768,14 @@ void CVelkrinDlg::OnChangeAb()
 {
     if (ChangeActiveMark(*m_pView, *m_pStore))
         RepaintPlot();
+}
+
+void CVelkrinDlg::OnAnalyse()
+{
+    AnalyseCurrentWave(*m_pStore, m_pFiles->m_TestHeader, m_pFiles->m_nFileKind, *m_pAnalyse, *m_pSink, [this] {
+        m_pView->m_nSelectedRow = 0;
+        FillEventList();
+    });
 }
 
 void CVelkrinDlg::OnNothingYet() {}

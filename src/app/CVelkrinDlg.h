@@ -24,6 +24,7 @@ class QToolButton;
 
 namespace otdr {
 
+class CAnalyse;
 class MessageSink;
 class PlotArea;
 
@@ -127,11 +128,13 @@ private:
     void OnMoveLeft();
     void OnMoveRight();
     void OnChangeAb();
+    void OnAnalyse();
     void OnNothingYet();
 
     std::unique_ptr<WaveStore> m_pStore;
     std::unique_ptr<TraceFileState> m_pFiles;
     std::unique_ptr<ViewState> m_pView;
+    std::unique_ptr<CAnalyse> m_pAnalyse;
     ReadoutValues m_Readouts;
     QImage m_Background;  // the kept plot background
     PlotBackgroundKey m_BackgroundKey;

@@ -1,11 +1,14 @@
 #include "cli/PlotCommand.h"
 
+#include "analysis/AnalyseCurrentWave.h"
+#include "analysis/CAnalyse.h"
 #include "cli/Cli.h"
 #include "cli/StreamMessageSink.h"
 #include "platform/qt/FileSurfaces.h"
 #include "sor/LoadTraceFile.h"
 #include "store/WaveStore.h"
 #include "view/EventTable.h"
+#include "view/FileList.h"
 #include "view/PanelTexts.h"
 #include "view/ReadoutValues.h"
 #include "view/TracePlot.h"
@@ -103,12 +106,6 @@ std::string ParsePlotArgs(const std::vector<std::string>& args, PlotOptions& opt
     return {};
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 int RunPlot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -159,8 +156,12 @@ int RunPlot(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
 
     if (options.m_bAnalyse) {
-        err << "velkrin-cli plot: --analyse needs the analysis driver, which this build does not have yet\n";
-        return ExitFailed;
+        // As the window's "Analyse": the shown wave's new table, with the marks on its events.
+        const auto analyse = CAnalyse::Create();
+        AnalyseCurrentWave(*store, files->m_TestHeader, files->m_nFileKind, *analyse, sink, [&view, &store] {
+            view->m_nSelectedRow = 0;
+            FillEventTable(*view, *store);
+        });
     }
 
     auto image = OpenPngSurface(options.m_strOutput, view->m_nPlotWidth, view->m_nPlotHeight);

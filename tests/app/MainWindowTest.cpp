@@ -284,6 +284,42 @@ private slots:
         QVERIFY(sink.m_Messages.empty());
     }
 
+    void analyseKeyRefillsTheTable()
+    {
+        test::TempDir dir;
+        // Two waves of one measurement, found as siblings: wave 0 is the file opened.
+        const std::string path = CopySample(dir, "moosler__JDSU_MTS6000_1550_G.sor", "jdsu-1550.sor");
+        CopySample(dir, "moosler__JDSU_MTS6000_1310_G.sor", "jdsu-1310.sor");
+        RecordingMessageSink sink;
+        CVelkrinDlg dlg;
+        dlg.SetMessageSink(&sink);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        PressKey(dlg, Qt::Key_K);  // nothing open: nothing happens
+        QVERIFY(dlg.OpenTraceFile(path, dir.Folder()));
+        QCOMPARE(int(dlg.Store().m_nWaveCount), 2);
+        auto* eventList = dlg.findChild<QTableWidget*>(QStringLiteral("eventList"));
+        // Change the table the file brought, so that the analysis has to refill it.
+        dlg.Store().m_nEventCount[0] = 1;
+        PressKey(dlg, Qt::Key_K);
+        const int n = dlg.Store().m_nEventCount[0];
+        QVERIFY2(n >= 2, qPrintable(QString::number(n)));
+        QCOMPARE(eventList->rowCount(), 2 * n - 1);
+        QCOMPARE(eventList->item(2 * n - 2, 1)->text(), QStringLiteral("End"));
+        QCOMPARE(dlg.View().m_nMarkSample[1], std::uint32_t(dlg.Store().m_nEventIndex[0][n - 1]));
+        QVERIFY(dlg.View().m_bShowEventMarks);
+
+        // C shows the other wave with its own table; analysing it leaves wave 0's alone.
+        PressKey(dlg, Qt::Key_C);
+        QCOMPARE(int(dlg.Store().m_nCurWave), 1);
+        QCOMPARE(ValueText(dlg, "Wave:"), QStringLiteral("1310 nm"));
+        dlg.RunCommand(IdAnalyse);
+        QCOMPARE(int(dlg.Store().m_nEventCount[0]), n);
+        const int n1 = dlg.Store().m_nEventCount[1];
+        QCOMPARE(eventList->rowCount(), n1 > 1 ? 2 * n1 - 1 : n1);
+        QVERIFY(sink.m_Messages.empty());
+    }
+
     void savedFilesLoadBackEqual()
     {
         test::TempDir dir;

@@ -52,6 +52,20 @@ PngSize ReadPngSize(const std::string& path)
 // A single-wave file of another maker with an event table of its own.
 const char* const Sample = "JamesHarrison__example1-noyes-ofl280.sor";
 
+TEST(PlotCommand, AnalysesTheShownWaveFirst)
+{
+    test::TempDir dir;
+    const std::string plain = dir.File("plain.png");
+    const std::string analysed = dir.File("analysed.png");
+    const std::string file = test::SorSamplePath("diolan12__yokogawa.sor");
+    ASSERT_EQ(RunWith({"plot", file, "-o", plain}).status, ExitOk);
+    const CliRun r = RunWith({"plot", file, "--analyse", "-o", analysed});
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    EXPECT_TRUE(ReadPngSize(analysed).valid);
+    // The analysis finds its own events, so the triangles and marks are drawn elsewhere.
+    EXPECT_NE(test::ReadFileBytes(plain), test::ReadFileBytes(analysed));
+}
+
 TEST(PlotCommand, WritesThePlotOfTheWindowSize)
 {
     test::TempDir dir;
