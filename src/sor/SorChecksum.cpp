@@ -6,27 +6,41 @@ namespace otdr {
 
 namespace {
 
-constexpr std::array<std::uint16_t, 256> MakeTable()
+// Tables[k][x]: the CRC of byte x followed by k zero bytes. Eight bytes are folded in at a time
+// ("slicing by eight"), so that the checksum keeps up with reading a whole file.
+constexpr std::array<std::array<std::uint16_t, 256>, 8> MakeTables()
 {
-    std::array<std::uint16_t, 256> table{};
+    std::array<std::array<std::uint16_t, 256>, 8> tables{};
     for (unsigned b = 0; b < 256; ++b) {
         unsigned crc = b << 8;
         for (int k = 0; k < 8; ++k)
             crc = (crc & 0x8000u) != 0 ? (crc << 1) ^ 0x1021u : crc << 1;
-        table[b] = static_cast<std::uint16_t>(crc);
+        tables[0][b] = static_cast<std::uint16_t>(crc);
     }
-    return table;
+    for (std::size_t k = 1; k < tables.size(); ++k) {
+        for (unsigned b = 0; b < 256; ++b) {
+            const unsigned prev = tables[k - 1][b];
+            tables[k][b] = static_cast<std::uint16_t>((prev << 8) ^ tables[0][prev >> 8]);
+        }
+    }
+    return tables;
 }
 
-constexpr std::array<std::uint16_t, 256> CrcTable = MakeTable();
+constexpr auto Tables = MakeTables();
 
 }  // namespace
 
 std::uint16_t SorChecksumUpdate(std::uint16_t crc, std::span<const std::uint8_t> bytes)
 {
     unsigned c = crc;
-    for (std::uint8_t b : bytes)
-        c = (c << 8) ^ CrcTable[((c >> 8) ^ b) & 0xFFu];
+    const std::uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        c = Tables[7][((c >> 8) ^ p[0]) & 0xFFu] ^ Tables[6][(c ^ p[1]) & 0xFFu] ^ Tables[5][p[2]] ^ Tables[4][p[3]]
+            ^ Tables[3][p[4]] ^ Tables[2][p[5]] ^ Tables[1][p[6]] ^ Tables[0][p[7]];
+    }
+    for (; n > 0; --n, ++p)
+        c = (c << 8) ^ Tables[0][((c >> 8) ^ *p) & 0xFFu];
     return static_cast<std::uint16_t>(c);
 }
 
