@@ -200,9 +200,11 @@ void CVelkrinDlg::CreateControls()
     setCentralWidget(m_pClient);
     m_pClient->installEventFilter(this);
 
+    // "Arial", a cell height of 16 pixels, weight 550: Arial has no face between regular and bold,
+    // and 550 shows in the regular one; the characters of a 16-pixel cell are 12 pixels high.
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(14);  // a cell height of 16
-    font.setWeight(static_cast<QFont::Weight>(550));
+    font.setPixelSize(12);
+    font.setWeight(QFont::Normal);
     m_pClient->setFont(font);
 
     m_pToolbarStrip = new QLabel(m_pClient);
