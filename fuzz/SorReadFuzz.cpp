@@ -17,18 +17,34 @@
 
 namespace {
 
-// One file per process, named so that the loader takes it as a SOR file.
-const std::string& FuzzFilePath()
+// One file per process, named so that the loader takes it as a SOR file; removed at exit.
+class FuzzFile
 {
-    static const std::string path = [] {
-        std::string pattern = "/tmp/velkrin-sor-fuzz-XXXXXX.sor";
-        const int fd = ::mkstemps(pattern.data(), 4);
+public:
+    FuzzFile()
+    {
+        m_strPath = "/tmp/velkrin-sor-fuzz-XXXXXX.sor";
+        const int fd = ::mkstemps(m_strPath.data(), 4);
         if (fd < 0)
             std::abort();
         ::close(fd);
-        return pattern;
-    }();
-    return path;
+    }
+
+    ~FuzzFile() { ::unlink(m_strPath.c_str()); }
+
+    FuzzFile(const FuzzFile&) = delete;
+    FuzzFile& operator=(const FuzzFile&) = delete;
+
+    const std::string& Path() const { return m_strPath; }
+
+private:
+    std::string m_strPath;
+};
+
+const std::string& FuzzFilePath()
+{
+    static const FuzzFile file;
+    return file.Path();
 }
 
 void Check(bool condition, const char* what)
