@@ -114,6 +114,21 @@ std::string Upper(std::string_view s)
     return out;
 }
 
+// The detector's name for the code page of bytes; empty when it has none.
+std::string Detect(const std::string& bytes)
+{
+    std::string guess;
+    if (uchardet_t detector = uchardet_new()) {
+        if (uchardet_handle_data(detector, bytes.data(), bytes.size()) == 0) {
+            uchardet_data_end(detector);
+            if (const char* charset = uchardet_get_charset(detector))
+                guess = Upper(charset);
+        }
+        uchardet_delete(detector);
+    }
+    return guess;
+}
+
 }  // namespace
 
 TextCodec::TextCodec()
@@ -208,14 +223,21 @@ TextCodec TextCodec::ForTexts(const std::vector<std::string_view>& rawTexts)
     if (ascii)
         return TextCodec();
 
-    std::string guess;
-    if (uchardet_t detector = uchardet_new()) {
-        if (uchardet_handle_data(detector, all.data(), all.size()) == 0) {
-            uchardet_data_end(detector);
-            if (const char* charset = uchardet_get_charset(detector))
-                guess = Upper(charset);
+    std::string guess = Detect(all);
+    // The detector knows Cyrillic from lower-case text, and an operator's name in capitals
+    // (АНДРЮКОВ А.В.) defeats it. Capitals lie 0x20 below their small letters in Windows-1251,
+    // Windows-1252 and Latin-1 alike, so a folded copy witnesses the same code page, and
+    // more clearly.
+    if (guess.empty() || guess == "ASCII" || guess == "UTF-8" || guess == "ISO-8859-1" || guess == "WINDOWS-1252") {
+        std::string folded = all;
+        for (char& c : folded) {
+            const auto u = static_cast<unsigned char>(c);
+            if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDF))
+                c = static_cast<char>(u + 0x20);
         }
-        uchardet_delete(detector);
+        const std::string second = Detect(folded);
+        if (!second.empty() && second != "ASCII" && second != "UTF-8")
+            guess = second;
     }
     // Short texts give the detector little to go on; Western Windows text is the likeliest
     // then. A guess of UTF-8 or ASCII cannot be right: the texts are not valid UTF-8.

@@ -31,6 +31,22 @@ TEST(TextCodec, FindsWindows1251FromTheFilesTexts)
     EXPECT_EQ(codec.Encode(Cp1251AsUtf8), Cp1251Text);
 }
 
+TEST(TextCodec, FindsWindows1251InCapitalsToo)
+{
+    // An operator's name as one maker writes it: "АНДРЮКОВ А.В.".
+    const std::string name = "\xC0\xCD\xC4\xD0\xDE\xCA\xCE\xC2 \xC0.\xC2.";
+    const TextCodec codec = TextCodec::ForTexts({"SvPribor", name, "", " "});
+    EXPECT_EQ(codec.Name(), "WINDOWS-1251");
+    EXPECT_EQ(codec.Decode(name), "АНДРЮКОВ А.В.");
+    // Western text in capitals stays Western.
+    const std::string western = "M\xDC"
+                                "LLER STRA\xDF"
+                                "E 12, K\xD6"
+                                "LN";
+    const TextCodec latin = TextCodec::ForTexts({"OPERATOR", western});
+    EXPECT_EQ(latin.Decode(western), "MÜLLER STRAßE 12, KÖLN");
+}
+
 TEST(TextCodec, SingleByteRoundTripKeepsEveryByte)
 {
     std::string all;
