@@ -5,6 +5,7 @@
 #include "analysis/AnalyseCurrentWave.h"
 
 #include "analysis/CAnalyse.h"
+#include "analysis/EventListBits.h"
 #include "store/Units.h"
 
 #include <algorithm>
@@ -13,24 +14,7 @@
 
 namespace otdr {
 
-namespace {
-
-std::size_t Ix(int i)
-{
-    return static_cast<std::size_t>(i);
-}
-
-constexpr int Pos(std::uint16_t v)
-{
-    return v & PositionMask;
-}
-
-constexpr bool IsRefl(std::uint16_t v)
-{
-    return (v & ReflectiveBit) != 0;
-}
-
-}  // namespace
+using namespace analysis;
 
 std::int32_t FiberTimeToSamples(std::int32_t time, double ior, double spacing)
 {
@@ -422,15 +406,7 @@ int AnalyseCurrentWave(WaveStore& store,
     const int w = store.m_nCurWave;
     const auto wi = Ix(w);
 
-    // A cleared event table.
-    store.m_nEventCount[wi] = 0;
-    store.m_nEventIndex[wi].fill(0);
-    store.m_nEventType[wi].fill(0);
-    store.m_fEventDistance[wi].fill(0);
-    store.m_fEventAttenuation[wi].fill(0);
-    store.m_fEventLoss[wi].fill(0);
-    store.m_fEventReflectance[wi].fill(0);
-    store.m_fEventTotalLoss[wi].fill(0);
+    ClearEventTable(store, w);
 
     // The spacing of the wave: a SOR load records it per wave.
     double spacing = SampleSpacingFromRange(store);

@@ -2,6 +2,7 @@
 // near the start, reflections beyond the noise start, then refinement and trimming.
 
 #include "analysis/CAnalyse.h"
+#include "analysis/EventListBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,24 +10,7 @@
 
 namespace otdr {
 
-namespace {
-
-std::size_t Ix(int i)
-{
-    return static_cast<std::size_t>(i);
-}
-
-constexpr std::uint16_t Pos(std::uint16_t v)
-{
-    return v & PositionMask;
-}
-
-constexpr bool IsRefl(std::uint16_t v)
-{
-    return (v & ReflectiveBit) != 0;
-}
-
-}  // namespace
+using namespace analysis;
 
 int CAnalyse::Mean3(int p) const
 {

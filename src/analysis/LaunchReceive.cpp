@@ -2,19 +2,13 @@
 // receive fibre, forced into the event list before the measurement.
 
 #include "analysis/CAnalyse.h"
+#include "analysis/EventListBits.h"
 
 #include <algorithm>
 
 namespace otdr {
 
-namespace {
-
-std::size_t Ix(int i)
-{
-    return static_cast<std::size_t>(i);
-}
-
-}  // namespace
+using namespace analysis;
 
 bool CAnalyse::IsReflectiveAt(int p) const
 {

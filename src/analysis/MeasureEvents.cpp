@@ -2,6 +2,7 @@
 // events of m_EventList, written into the event table of the displayed wave.
 
 #include "analysis/CAnalyse.h"
+#include "analysis/EventListBits.h"
 #include "store/WaveStore.h"
 
 #include <algorithm>
@@ -10,22 +11,9 @@
 
 namespace otdr {
 
+using namespace analysis;
+
 namespace {
-
-std::size_t Ix(int i)
-{
-    return static_cast<std::size_t>(i);
-}
-
-constexpr int Pos(std::uint16_t v)
-{
-    return v & PositionMask;
-}
-
-constexpr bool IsRefl(std::uint16_t v)
-{
-    return (v & ReflectiveBit) != 0;
-}
 
 // Factor of the fit-range base length by pulse band and range index.
 double LsaFactor(int pwc, int r)

@@ -2,6 +2,7 @@
 // (reflections), drops (losses) and changes of slope.
 
 #include "analysis/CAnalyse.h"
+#include "analysis/EventListBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,14 +10,11 @@
 
 namespace otdr {
 
+using namespace analysis;
+
 namespace {
 
 constexpr int ScanLimit = 16300;  // the scan reads no sample at or beyond this one
-
-std::size_t Ix(int i)
-{
-    return static_cast<std::size_t>(i);
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "platform/LocalTime.h"
 #include "sor/SorNumbers.h"
+#include "sor/SorRecords.h"
 #include "store/Tables.h"
 #include "store/Units.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace otdr {
 
@@ -78,38 +80,21 @@ std::int64_t NoiseLevel(const OtdrData& d)
     return smallest;
 }
 
-void FillKeyEvents(CSorFileRW& sor, const OtdrData& d, double D, double s, double n)
+void FillConvertedKeyEvents(CSorFileRW& sor, const OtdrData& d, double D, double s, double n)
 {
-    SorKeyEvents& K = sor.m_KeyEvents;
     const int E = d.m_nEventCount;
-    const bool startEvent = E == 0 || d.m_nEventPosition[0] != 0;
-    const int e = startEvent ? 1 : 0;
-    K.m_nEventCount = static_cast<std::int16_t>(E + e);
-    sor.AllocKeyEvents();
-    if (startEvent) {
-        SorKeyEvent& start = K.m_Events[0];
-        start.m_nNumber = 1;
-        start.m_szCode = "0M9999";
-        start.m_szTechnique = "LS";
-        start.m_nMarkers = {0, 0, TimeOfKm(s * 40 / 1000, n), TimeOfKm(s * 80 / 1000, n), TimeOfKm(s * 20 / 1000, n)};
-    }
+    std::vector<KeyEventValues> events(static_cast<std::size_t>(E));
     for (int i = 0; i < E; ++i) {
-        SorKeyEvent& r = K.m_Events[i + e];
-        r.m_nNumber = static_cast<std::uint16_t>(i + 1 + e);
-        r.m_nPropagationTime = TimeOfKm(d.m_nEventPosition[i] * D / 1000, n);
-        r.m_nAttenuation = SaturateCast<std::int16_t>(RoundThousandths(d.m_fEventAttenuation[i]));
-        r.m_nLoss = SaturateCast<std::int16_t>(RoundThousandths(d.m_fEventLoss[i]));
-        r.m_nReflectance = SaturateCast<std::int32_t>(RoundThousandths(d.m_fEventReflectance[i]));
-        std::string code = d.m_nEventType[i] == 2 ? "0" : "1";
-        code += i == E - 1 ? "E9999" : "F9999";
-        r.m_szCode.Set(code);
-        r.m_szTechnique = "LS";
+        KeyEventValues& v = events[static_cast<std::size_t>(i)];
+        // Positions are in the file's points, D metres apart.
+        v.m_nTime = TimeOfKm(d.m_nEventPosition[i] * D / 1000, n);
+        v.m_dAttenuation = d.m_fEventAttenuation[i];
+        v.m_dLoss = d.m_fEventLoss[i];
+        v.m_dReflectance = d.m_fEventReflectance[i];
+        v.m_bReflective = d.m_nEventType[i] != 2;
     }
-    if (E > 0) {
-        K.m_nEndToEndLoss = SaturateCast<std::int32_t>(std::trunc(d.m_fEventTotalLoss[E - 1] * 1000.0));
-        K.m_nEndToEndMarkers = {0, K.m_Events.back().m_nPropagationTime};
-    }
-    K.m_bPresent = E > 0 ? 1 : 0;
+    FillKeyEvents(sor, events, E > 0 && d.m_nEventPosition[0] == 0, s, n, E > 0 ? d.m_fEventTotalLoss[E - 1] : 0.0);
+    sor.m_KeyEvents.m_bPresent = E > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -171,19 +156,13 @@ bool PrepareConversion(
     sor.SetDataPoints(samples);
 
     // 1. SupParams: the program's own supplier, the rest as the store holds them.
-    SorSupParams& S = sor.m_SupParams;
-    S.m_strSupplier = "MIRDAX";
-    S.m_strMainframeId = sor.Encode(store.m_strMainframeId);
-    S.m_strMainframeSn = sor.Encode(store.m_strMainframeSn);
-    S.m_strModuleId = sor.Encode(store.m_strModuleId);
-    S.m_strModuleSn = sor.Encode(store.m_strModuleSn);
-    S.m_strSoftwareRev = sor.Encode(store.m_strSoftwareRev);
-    S.m_strOther = sor.Encode(store.m_strSupOther);
+    SetSupParamsFromStore(sor, store);
+    sor.m_SupParams.m_strSupplier = "MIRDAX";
 
     // 2 and 4. FxdParams.
     SorFxdParams& F = sor.m_FxdParams;
     F.m_nActualWavelength = static_cast<std::uint16_t>(d.m_nWavelength * 10);
-    F.m_nGroupIndex = static_cast<std::uint32_t>(std::trunc(n * 100000));
+    F.m_nGroupIndex = GroupIndexField(n);
     F.m_szDistanceUnits = "km";
     F.m_nAcquisitionRange = static_cast<std::uint32_t>(TimeOfKm(s / 1000 * TraceLength, n));
     F.m_nAcquisitionRangeDistance = 0;
@@ -206,7 +185,7 @@ bool PrepareConversion(
     F.m_nDataPointCount = {static_cast<std::uint32_t>(TraceLength)};
 
     // 5. Key events, positions in the file's points.
-    FillKeyEvents(sor, d, D, s, n);
+    FillConvertedKeyEvents(sor, d, D, s, n);
 
     // 6. The program's own record.
     SorSpclProprietary& P = sor.m_Spcl;

@@ -144,14 +144,7 @@ int LoadSorWave(int w, const std::string& path, TraceFileState& files, WaveStore
 
     const bool hasEvents = K.m_bPresent != 0 && !K.m_Events.empty();
     header.m_nHasEvents[w] = hasEvents ? 1 : 0;
-    store.m_nEventCount[w] = 0;
-    store.m_nEventIndex[w].fill(0);
-    store.m_nEventType[w].fill(0);
-    store.m_fEventDistance[w].fill(0);
-    store.m_fEventAttenuation[w].fill(0);
-    store.m_fEventLoss[w].fill(0);
-    store.m_fEventReflectance[w].fill(0);
-    store.m_fEventTotalLoss[w].fill(0);
+    ClearEventTable(store, w);
     if (hasEvents) {
         const int count = std::min<int>(static_cast<int>(K.m_Events.size()), MaxEvents);
         store.m_nEventCount[w] = static_cast<std::uint16_t>(count);

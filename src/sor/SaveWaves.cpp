@@ -1,6 +1,7 @@
 #include "sor/SaveWaves.h"
 
 #include "sor/SorNumbers.h"
+#include "sor/SorRecords.h"
 #include "store/Units.h"
 
 #include <algorithm>
@@ -44,20 +45,12 @@ void PrepareSorForSave(int w, int x, std::uint32_t t, TraceFileState& files, Wav
     const double sData = sorLoad ? s : SampleSpacingFromRange(store.m_nRangeIndex, store.m_fGroupIndex[x]);
 
     // 1. Supplier.
-    SorSupParams& S = sor.m_SupParams;
-    S.m_strSupplier = sor.Encode(store.m_strSupplier);
-    S.m_strMainframeId = sor.Encode(store.m_strMainframeId);
-    S.m_strMainframeSn = sor.Encode(store.m_strMainframeSn);
-    S.m_strModuleId = sor.Encode(store.m_strModuleId);
-    S.m_strModuleSn = sor.Encode(store.m_strModuleSn);
-    S.m_strSoftwareRev = sor.Encode(store.m_strSoftwareRev);
-    S.m_strOther = sor.Encode(store.m_strSupOther);
+    SetSupParamsFromStore(sor, store);
 
     // 2. Acquisition.
     SorFxdParams& F = sor.m_FxdParams;
     F.m_nActualWavelength = static_cast<std::uint16_t>(WavelengthNm[x] * 10);
-    // Rounded: truncating the float would lower the index by 0.00001 on every save.
-    F.m_nGroupIndex = SaturateCast<std::uint32_t>(std::floor(store.m_fGroupIndex[x] * 100000.0 + 0.5));
+    F.m_nGroupIndex = GroupIndexField(store.m_fGroupIndex[x]);
     F.m_szDistanceUnits = store.m_nLengthUnit == 1 ? "kf" : store.m_nLengthUnit == 2 ? "mi" : "km";
     F.m_nAcquisitionRange = SaturateCast<std::uint32_t>(KmToTimeBounded(s / 1000 * TraceLength, n));
     F.m_nAcquisitionRangeDistance = 0;
@@ -84,41 +77,22 @@ void PrepareSorForSave(int w, int x, std::uint32_t t, TraceFileState& files, Wav
     }
 
     // 4. Key events, positions re-derived from the sample indexes.
-    SorKeyEvents& K = sor.m_KeyEvents;
     const int c = std::min<int>(store.m_nEventCount[w], MaxEvents);
-    const bool startEvent = store.m_nEventIndex[w][0] != 0 || c == 0;
-    const int e = startEvent ? 1 : 0;
-    K.m_nEventCount = static_cast<std::int16_t>(c + e);
-    sor.AllocKeyEvents();
     const auto timeOfSample = [&](double sample) { return KmToTimeBounded(sample * s / 1000, n); };
-    if (startEvent) {
-        SorKeyEvent& start = K.m_Events[0];
-        start.m_nNumber = 1;
-        start.m_szCode = "0M9999";
-        start.m_szTechnique = "LS";
-        start.m_nMarkers = {0, 0, timeOfSample(40), timeOfSample(80), timeOfSample(20)};
-    }
+    std::vector<KeyEventValues> events(static_cast<std::size_t>(c));
     for (int i = 0; i < c; ++i) {
-        SorKeyEvent& r = K.m_Events[i + e];
-        r.m_nNumber = static_cast<std::uint16_t>(i + 1 + e);
-        r.m_nPropagationTime = timeOfSample(store.m_nEventIndex[w][i]);
-        r.m_nAttenuation = SaturateCast<std::int16_t>(RoundThousandths(store.m_fEventAttenuation[w][i]));
-        r.m_nLoss = SaturateCast<std::int16_t>(RoundThousandths(store.m_fEventLoss[w][i]));
-        r.m_nReflectance = SaturateCast<std::int32_t>(RoundThousandths(store.m_fEventReflectance[w][i]));
-        std::string code = store.m_nEventType[w][i] == Reflective ? "1" : "0";
-        code += i == c - 1 ? "E9999" : "F9999";
-        r.m_szCode.Set(code);
-        r.m_szTechnique = "LS";
+        KeyEventValues& v = events[static_cast<std::size_t>(i)];
+        v.m_nTime = timeOfSample(store.m_nEventIndex[w][i]);
+        v.m_dAttenuation = store.m_fEventAttenuation[w][i];
+        v.m_dLoss = store.m_fEventLoss[w][i];
+        v.m_dReflectance = store.m_fEventReflectance[w][i];
+        v.m_bReflective = store.m_nEventType[w][i] == Reflective;
         for (int k = 0; k < 5; ++k)
-            r.m_nMarkers[k] = timeOfSample(store.m_nEventMarker[w][i][k]);
+            v.m_nMarkers[k] = timeOfSample(store.m_nEventMarker[w][i][k]);
     }
-    if (c > 0) {
-        K.m_nEndToEndLoss = SaturateCast<std::int32_t>(std::trunc(store.m_fEventTotalLoss[w][c - 1] * 1000.0));
-        K.m_nEndToEndMarkers = {0, K.m_Events.back().m_nPropagationTime};
-    } else {
-        K.m_nEndToEndLoss = 0;
-        K.m_nEndToEndMarkers = {0, 0};
-    }
+    FillKeyEvents(
+        sor, events, c > 0 && store.m_nEventIndex[w][0] == 0, s, n, c > 0 ? store.m_fEventTotalLoss[w][c - 1] : 0.0);
+    SorKeyEvents& K = sor.m_KeyEvents;
 
     // 5. The program's own record; its values come from wave 0 for every saved wave.
     if (own) {
@@ -159,7 +133,7 @@ void PrepareSorForSave(int w, int x, std::uint32_t t, TraceFileState& files, Wav
     // its start event was prepared.
     sor.m_Map.m_bPresent = 1;
     G.m_bPresent = 1;
-    S.m_bPresent = 1;
+    sor.m_SupParams.m_bPresent = 1;
     F.m_bPresent = 1;
     sor.m_DataPts.m_bPresent = 1;
     sor.m_Cksum.m_bPresent = 1;

@@ -103,17 +103,23 @@ void ResetWaveStore(WaveStore& store, MarkSamples& marks)
     marks = {1600, 6400};
 }
 
+void ClearEventTable(WaveStore& store, int w)
+{
+    const auto i = static_cast<std::size_t>(std::clamp(w, 0, MaxWaves - 1));
+    store.m_nEventCount[i] = 0;
+    store.m_nEventIndex[i].fill(0);
+    store.m_nEventType[i].fill(0);
+    store.m_fEventDistance[i].fill(0);
+    store.m_fEventAttenuation[i].fill(0);
+    store.m_fEventLoss[i].fill(0);
+    store.m_fEventReflectance[i].fill(0);
+    store.m_fEventTotalLoss[i].fill(0);
+}
+
 void ClearEventTables(WaveStore& store)
 {
-    store.m_nEventCount.fill(0);
     for (int w = 0; w < MaxWaves; ++w) {
-        store.m_nEventIndex[w].fill(0);
-        store.m_nEventType[w].fill(0);
-        store.m_fEventDistance[w].fill(0);
-        store.m_fEventAttenuation[w].fill(0);
-        store.m_fEventLoss[w].fill(0);
-        store.m_fEventReflectance[w].fill(0);
-        store.m_fEventTotalLoss[w].fill(0);
+        ClearEventTable(store, w);
         store.m_nEventMarker[w].fill({});
     }
     store.m_bHasEvents = 0;

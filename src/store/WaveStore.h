@@ -138,7 +138,10 @@ double SampleSpacingFromRange(const WaveStore& store);
 /// Start-up reset, run once before the first load: zeroed traces, default texts and marks.
 void ResetWaveStore(WaveStore& store, MarkSamples& marks);
 
-/// Empties the event tables of all four waves; m_bHasEvents becomes 0.
+/// Empties the event table of wave w, all but its marker positions.
+void ClearEventTable(WaveStore& store, int w);
+
+/// Empties the event tables of all four waves, markers included; m_bHasEvents becomes 0.
 void ClearEventTables(WaveStore& store);
 
 /// Test conditions of a device-format load, from its header.

@@ -202,6 +202,11 @@ TEST_F(SorConversionTest, TestConditionsAndTexts)
     EXPECT_EQ(sor->m_GenParams.m_nNominalWavelength, 1550);
     EXPECT_EQ(sor->m_FxdParams.m_nActualWavelength, 15500);
 
+    // 1.4675 is no float exactly (1.46749997...): written rounded, not truncated to 146749.
+    spec.groupIndex = 1.4675;
+    ASSERT_TRUE(Convert(spec));
+    EXPECT_EQ(sor->m_FxdParams.m_nGroupIndex, 146750u);
+
     spec.testKindA = 0;
     spec.testKindB = 2;
     ASSERT_TRUE(Convert(spec));
