@@ -3,6 +3,7 @@
 #include "analysis/AnalyseCurrentWave.h"
 #include "analysis/CAnalyse.h"
 #include "cli/Cli.h"
+#include "cli/CliTrace.h"
 #include "cli/Json.h"
 #include "cli/StreamMessageSink.h"
 #include "sor/LoadTraceFile.h"
@@ -120,31 +121,6 @@ std::string ParseAnalyseArgs(const std::vector<std::string>& args, AnalyseOption
     if (o.m_strFile.empty())
         return "no trace file given";
     return {};
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The same names velkrin-cli load gives the event kinds.
-const char* EventTypeName(std::uint16_t type)
-{
-    switch (type) {
-    case NonReflective:
-        return "non_reflective";
-    case Gain:
-        return "gain";
-    case Reflective:
-        return "reflective";
-    case Splitter:
-        return "splitter";
-    case End:
-        return "end";
-    default:
-        return "unknown";
-    }
 }
 
 // Records what the analysis shows and passes it on to standard error.
@@ -309,12 +285,8 @@ int RunAnalyse(const std::vector<std::string>& args, std::ostream& out, std::ost
     auto store = std::make_unique<WaveStore>();
     auto files = std::make_unique<TraceFileState>();
     MarkSamples marks{};
-    ResetWaveStore(*store, marks);
-    if (!LoadTraceFile(o.m_strFile, FolderOf(o.m_strFile), *files, *store, loadSink)) {
-        loadSink.Show(OpeningDataFileFailedText);
+    if (!OpenTrace(o.m_strFile, *files, *store, marks, loadSink))
         return ExitFailed;
-    }
-    ApplyLoadedParams(*files, *store, marks);
     if (o.m_nWave > store->m_nWaveCount) {
         err << "velkrin-cli analyse: " << o.m_strFile << " has " << store->m_nWaveCount << " wave(s), not " << o.m_nWave
             << '\n';

@@ -1,6 +1,7 @@
 #include "cli/LoadCommand.h"
 
 #include "cli/Cli.h"
+#include "cli/CliTrace.h"
 #include "cli/Json.h"
 #include "cli/StreamMessageSink.h"
 #include "sor/LoadTraceFile.h"
@@ -22,31 +23,6 @@ void PrintLoadUsage(std::ostream& s)
          "the test conditions as one JSON object.\n"
          "\n"
          "  --pretty   one member per line\n";
-}
-
-// The folder part of a path, with its final separator, as the open dialog gives it.
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-const char* EventTypeName(std::uint16_t type)
-{
-    switch (type) {
-    case NonReflective:
-        return "non_reflective";
-    case Gain:
-        return "gain";
-    case Reflective:
-        return "reflective";
-    case Splitter:
-        return "splitter";
-    case End:
-        return "end";
-    default:
-        return "unknown";
-    }
 }
 
 void PrintWave(JsonWriter& json, const WaveStore& s, const TraceFileState& files, int w)
@@ -180,16 +156,13 @@ int RunLoad(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     auto store = std::make_unique<WaveStore>();
     auto files = std::make_unique<TraceFileState>();
     MarkSamples marks{};
-    ResetWaveStore(*store, marks);
     StreamMessageSink sink(err);
     JsonWriter json(out, pretty);
-    if (!LoadTraceFile(path, FolderOf(path), *files, *store, sink)) {
-        sink.Show(OpeningDataFileFailedText);
+    if (!OpenTrace(path, *files, *store, marks, sink)) {
         json.BeginObject().Member("file", path).Member("error", std::string(OpeningDataFileFailedText)).EndObject();
         json.Finish();
         return ExitFailed;
     }
-    ApplyLoadedParams(*files, *store, marks);
     PrintStore(json, path, *store, *files, marks);
     json.Finish();
     return ExitOk;

@@ -3,6 +3,7 @@
 #include "analysis/AnalyseCurrentWave.h"
 #include "analysis/CAnalyse.h"
 #include "cli/Cli.h"
+#include "cli/CliTrace.h"
 #include "cli/StreamMessageSink.h"
 #include "platform/qt/FileSurfaces.h"
 #include "sor/LoadTraceFile.h"
@@ -127,16 +128,12 @@ int RunPlot(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     auto store = std::make_unique<WaveStore>();
     auto view = std::make_unique<ViewState>();
     auto files = std::make_unique<TraceFileState>();
-    ResetWaveStore(*store, view->m_nMarkSample);
     ResizePlot(*view, options.m_nWidth, options.m_nHeight, store->m_nPointCount);
 
     // The steps of opening a file in the main window, in its order.
-    if (!LoadTraceFile(options.m_strFile, FolderOf(options.m_strFile), *files, *store, sink)) {
-        sink.Show(OpeningDataFileFailedText);
+    if (!OpenTrace(options.m_strFile, *files, *store, view->m_nMarkSample, sink))
         return ExitFailed;
-    }
     view->m_bTraceOpen = true;
-    ApplyLoadedParams(*files, *store, view->m_nMarkSample);
     FillTestConditionPanel(*store);
     InitView(*view, *store);
     FillEventTable(*view, *store);

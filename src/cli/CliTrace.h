@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/MessageSink.h"
+#include "sor/TraceFileState.h"
+#include "store/WaveStore.h"
+
+#include <cstdint>
+#include <string>
+
+namespace otdr::cli {
+
+/// The name the commands print for an event kind ("non_reflective", "gain", "reflective",
+/// "splitter", "end"; "unknown" for any other code).
+const char* EventTypeName(std::uint16_t type);
+
+/// Opens a trace file as the main window does: start-up store, the load with the files of its
+/// other wavelengths, then the test conditions. On failure the load's messages and "Opening
+/// data file is failed！" go to sink, and false is returned.
+bool OpenTrace(const std::string& path, TraceFileState& files, WaveStore& store, MarkSamples& marks, MessageSink& sink);
+
+}  // namespace otdr::cli
