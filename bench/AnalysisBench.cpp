@@ -26,13 +26,13 @@ void BM_ScanAndPrepare(benchmark::State& state)
     auto a = otdr::CAnalyse::Create();
     std::size_t i = 0;
     for (auto _ : state) {
-        const TraceSpec& spec = specs[i];
+        const TraceSpec& desc = specs[i];
         const SyntheticTrace& t = traces[i];
         std::copy(t.levels.begin(), t.levels.end(), a->m_Trace.begin());
         a->m_dSampleSpacing = t.spacing;
-        a->m_nRangeIndex = static_cast<std::int16_t>(spec.rangeIndex);
-        a->m_nPulseWidth = static_cast<std::int16_t>(spec.pulseNs);
-        a->m_nWavelengthIndex = static_cast<std::int16_t>(spec.wavelengthIndex);
+        a->m_nRangeIndex = static_cast<std::int16_t>(desc.rangeIndex);
+        a->m_nPulseWidth = static_cast<std::int16_t>(desc.pulseNs);
+        a->m_nWavelengthIndex = static_cast<std::int16_t>(desc.wavelengthIndex);
         a->m_bFullMode = 1;
         a->ScanTrace();
         a->PrepareTrace(t.levels.data());
@@ -75,9 +75,9 @@ void RunAnalyses(benchmark::State& state, std::vector<LoadedWave>& waves)
 void BM_AnalyseCurrentWaveSynthetic(benchmark::State& state)
 {
     std::vector<LoadedWave> waves;
-    for (const auto& spec : SyntheticTable()) {
+    for (const auto& desc : SyntheticTable()) {
         LoadedWave& w = waves.emplace_back();
-        otdr::test::LoadIntoStore(spec, MakeSyntheticTrace(spec), *w.store, w.header);
+        otdr::test::LoadIntoStore(desc, MakeSyntheticTrace(desc), *w.store, w.header);
     }
     RunAnalyses(state, waves);
 }

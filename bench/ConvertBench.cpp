@@ -13,12 +13,12 @@ void BM_ConvertTwoHundredFiles(benchmark::State& state)
 {
     otdr::test::TempDir dir;
     std::vector<otdr::ConversionFile> files;
-    otdr::test::OtdrSpec spec;
-    spec.levels.resize(16384);
+    otdr::test::OtdrSpec desc;
+    desc.levels.resize(16384);
     for (int i = 0; i < 16384; ++i)
-        spec.levels[i] = std::max(4.0, 32.0 - i * 0.0015 + (i % 7) * 0.01);
-    spec.events = {{0, 1, -45, 0.5, 0, 0.5}, {3000, 2, -70, 0.2, 0.2, 1.2}, {9000, 1, -14, 0, 0.2, 3.0}};
-    const std::string text = otdr::test::BuildOtdrText(spec);
+        desc.levels[i] = std::max(4.0, 32.0 - i * 0.0015 + (i % 7) * 0.01);
+    desc.events = {{0, 1, -45, 0.5, 0, 0.5}, {3000, 2, -70, 0.2, 0.2, 1.2}, {9000, 1, -14, 0, 0.2, 3.0}};
+    const std::string text = otdr::test::BuildOtdrText(desc);
     for (int i = 0; i < 200; ++i) {
         const std::string name = "trace" + std::to_string(i) + ".otdr";
         otdr::test::WriteFileBytes(dir.File(name), text);

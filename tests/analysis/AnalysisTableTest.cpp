@@ -38,11 +38,11 @@ class AnalysisTableTest : public ::testing::TestWithParam<TraceSpec>
 protected:
     void SetUp() override
     {
-        const TraceSpec& spec = GetParam();
-        m_Trace = MakeSyntheticTrace(spec);
+        const TraceSpec& desc = GetParam();
+        m_Trace = MakeSyntheticTrace(desc);
         auto store = std::make_unique<WaveStore>();
         TestHeader header;
-        LoadIntoStore(spec, m_Trace, *store, header);
+        LoadIntoStore(desc, m_Trace, *store, header);
         // The table's smallest events are splices of exactly 0.1 dB, the start-up threshold: a
         // measurement of 0.099 dB would rightly remove them. Half of it keeps every true event
         // while plain fibre and noise still have to stay free of events.
@@ -64,7 +64,7 @@ protected:
                               store->m_fEventTotalLoss[0][k]});
         }
         m_nTolerance = std::max(10, static_cast<int>(std::ceil(m_Trace.pulseSamples)));
-        m_bStandard = IsStandardAnalysis(spec.rangeIndex, spec.pulseNs);
+        m_bStandard = IsStandardAnalysis(desc.rangeIndex, desc.pulseNs);
     }
 
     // The row nearest to position within the tolerance, or -1 (the front-panel row excluded).
@@ -131,8 +131,8 @@ TEST_P(AnalysisTableTest, FindsEveryTrueEventAndNothingElse)
 
 TEST_P(AnalysisTableTest, MeasuresLossesReflectancesAndAttenuations)
 {
-    const TraceSpec& spec = GetParam();
-    const double saturation = spec.saturationDb > 0 ? spec.saturationDb : spec.startLevelDb + 12.0;
+    const TraceSpec& desc = GetParam();
+    const double saturation = desc.saturationDb > 0 ? desc.saturationDb : desc.startLevelDb + 12.0;
     for (const auto& e : m_Trace.events) {
         const int r = RowAt(e.position);
         if (r < 0 || !Isolated(e) || r == static_cast<int>(m_Rows.size()) - 1)
@@ -144,8 +144,8 @@ TEST_P(AnalysisTableTest, MeasuresLossesReflectancesAndAttenuations)
         }
         // A reflection whose peak stays below the receiver's saturation; the short-pulse
         // analysis marks no event reflective.
-        const double peak = e.levelAboveFloorDb + spec.floorDb
-                            + ReflectionHeightDb(e.reflectanceDb, spec.pulseNs, spec.wavelengthIndex);
+        const double peak = e.levelAboveFloorDb + desc.floorDb
+                            + ReflectionHeightDb(e.reflectanceDb, desc.pulseNs, desc.wavelengthIndex);
         if (e.kind == SynthKind::Reflection && m_bStandard && peak < saturation - 0.5) {
             EXPECT_EQ(row.type, Reflective) << "event at " << e.position << Table();
             EXPECT_NEAR(row.reflectance, e.reflectanceDb, 2.0)
@@ -154,7 +154,7 @@ TEST_P(AnalysisTableTest, MeasuresLossesReflectancesAndAttenuations)
     }
     for (std::size_t i = 1; i < m_Rows.size(); ++i) {
         if (m_Rows[i].km - m_Rows[i - 1].km > 1.0) {
-            EXPECT_NEAR(m_Rows[i].attenuation, spec.attenuationDbKm, 0.02) << "section before row " << i << Table();
+            EXPECT_NEAR(m_Rows[i].attenuation, desc.attenuationDbKm, 0.02) << "section before row " << i << Table();
         }
     }
 }

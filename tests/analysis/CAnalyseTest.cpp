@@ -15,15 +15,15 @@ namespace {
 static_assert(!std::is_default_constructible_v<CAnalyse>, "the engine is made only by Create()");
 static_assert(!std::is_copy_constructible_v<CAnalyse>);
 
-std::unique_ptr<CAnalyse> EngineFor(const TraceSpec& spec, const SyntheticTrace& t, float endThreshold = 10.0f)
+std::unique_ptr<CAnalyse> EngineFor(const TraceSpec& desc, const SyntheticTrace& t, float endThreshold = 10.0f)
 {
     auto a = CAnalyse::Create();
     std::copy(t.levels.begin(), t.levels.end(), a->m_Trace.begin());
     a->m_dSampleSpacing = t.spacing;
-    a->m_nRangeIndex = static_cast<std::int16_t>(spec.rangeIndex);
-    a->m_nPulseWidth = static_cast<std::int16_t>(spec.pulseNs);
-    a->m_nWavelengthIndex = static_cast<std::int16_t>(spec.wavelengthIndex);
-    a->m_bFullMode = (spec.rangeIndex >= 1 || spec.pulseNs >= 10) ? 1 : 0;
+    a->m_nRangeIndex = static_cast<std::int16_t>(desc.rangeIndex);
+    a->m_nPulseWidth = static_cast<std::int16_t>(desc.pulseNs);
+    a->m_nWavelengthIndex = static_cast<std::int16_t>(desc.wavelengthIndex);
+    a->m_bFullMode = (desc.rangeIndex >= 1 || desc.pulseNs >= 10) ? 1 : 0;
     a->m_fEndThreshold = endThreshold;
     return a;
 }
@@ -170,15 +170,15 @@ TEST(PrepareTrace, StartEdgesOnlyForShortRangesAndPulses)
 
 TEST(ScanTrace, NothingWithinTheDeadZoneOfLongPulses)
 {
-    for (const TraceSpec& spec : SyntheticTable()) {
-        if (spec.pulseNs < 5000)
+    for (const TraceSpec& desc : SyntheticTable()) {
+        if (desc.pulseNs < 5000)
             continue;
-        const auto t = MakeSyntheticTrace(spec);
-        auto a = EngineFor(spec, t);
+        const auto t = MakeSyntheticTrace(desc);
+        auto a = EngineFor(desc, t);
         a->ScanTrace();
-        ASSERT_GT(a->m_nCandidateCount, 0) << spec.name;
-        EXPECT_GT(a->m_Candidates[0] * t.spacing, a->DeadZoneMetres()) << spec.name;
-        EXPECT_GE(a->m_Candidates[0], t.deadZoneEnd) << spec.name;
+        ASSERT_GT(a->m_nCandidateCount, 0) << desc.name;
+        EXPECT_GT(a->m_Candidates[0] * t.spacing, a->DeadZoneMetres()) << desc.name;
+        EXPECT_GE(a->m_Candidates[0], t.deadZoneEnd) << desc.name;
     }
 }
 
@@ -232,23 +232,23 @@ TraceSpec GhostSpec()
 
 TEST(ScanTrace, AReflectionAtTwiceTheDistanceIsAGhostAboveSixDb)
 {
-    const TraceSpec spec = GhostSpec();
-    const auto t = MakeSyntheticTrace(spec);
+    const TraceSpec desc = GhostSpec();
+    const auto t = MakeSyntheticTrace(desc);
     ASSERT_GT(t.ghostPosition, 0);
 
-    auto a = EngineFor(spec, t, 10.0f);
+    auto a = EngineFor(desc, t, 10.0f);
     a->ScanTrace();
     EXPECT_EQ(a->m_bScanEndFound, 1);
     EXPECT_NEAR(a->m_nScanEnd, t.endPosition, std::max(10.0, t.pulseSamples));
     for (int i = 0; i < a->m_nCandidateCount; ++i)
         EXPECT_LE(a->m_Candidates[static_cast<std::size_t>(i)], t.endPosition + 40);
 
-    auto b = EngineFor(spec, t, 6.0f);  // 6 dB or less: no ghost check
+    auto b = EngineFor(desc, t, 6.0f);  // 6 dB or less: no ghost check
     b->ScanTrace();
     EXPECT_EQ(b->m_bScanEndFound, 0);
 
     // Without the ghost there is nothing to take the end from.
-    TraceSpec plain = spec;
+    TraceSpec plain = desc;
     plain.ghostAboveFloorDb = 0;
     const auto tp = MakeSyntheticTrace(plain);
     auto c = EngineFor(plain, tp, 10.0f);
@@ -293,9 +293,9 @@ TEST(Analysis, PlainFibreGivesNoEventAtAll)
 
 TEST(Analysis, ShortPulseScanFillsTheEventList)
 {
-    const TraceSpec spec = StandardRow(0, 5, 6, true, 3);
-    const auto t = MakeSyntheticTrace(spec);
-    auto a = EngineFor(spec, t);
+    const TraceSpec desc = StandardRow(0, 5, 6, true, 3);
+    const auto t = MakeSyntheticTrace(desc);
+    auto a = EngineFor(desc, t);
     ASSERT_EQ(a->m_bFullMode, 0);
     a->ScanTrace();
     ASSERT_EQ(a->m_EventList[0], a->m_nCandidateCount);
@@ -306,9 +306,9 @@ TEST(Analysis, ShortPulseScanFillsTheEventList)
 TEST(Analysis, ScanListsOfTheStandardAnalysis)
 {
     // Connectors with high peaks go to list A (flagged); the loss events go to no list.
-    const TraceSpec spec = StandardRow(3, 30, 6, true, 5);
-    const auto t = MakeSyntheticTrace(spec);
-    auto a = EngineFor(spec, t);
+    const TraceSpec desc = StandardRow(3, 30, 6, true, 5);
+    const auto t = MakeSyntheticTrace(desc);
+    auto a = EngineFor(desc, t);
     a->ScanTrace();
     ASSERT_GE(a->m_nScanCountA, 2);
     EXPECT_EQ(a->m_ScanListA[0], a->m_nScanCountA);

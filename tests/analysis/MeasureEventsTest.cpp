@@ -135,12 +135,12 @@ TEST(MeasureEvents, AnEmptyListGivesOnlyTheFrontPanelAndNoSecondOne)
 
 TEST(MeasureEvents, AWeakEventGoesInTheStandardAnalysisAndStaysInTheShortPulseOne)
 {
-    TraceSpec spec = StandardRow(0, 5, 6, false, 21);
-    spec.events[0].lossDb = 0.05;
-    const SyntheticTrace t = MakeSyntheticTrace(spec);
+    TraceSpec desc = StandardRow(0, 5, 6, false, 21);
+    desc.events[0].lossDb = 0.05;
+    const SyntheticTrace t = MakeSyntheticTrace(desc);
     auto store = std::make_unique<WaveStore>();
     TestHeader header;
-    LoadIntoStore(spec, t, *store, header);
+    LoadIntoStore(desc, t, *store, header);
     ASSERT_FLOAT_EQ(store->m_fLossThreshold, 0.1f);
     const int weak = t.events[0].position;
     const int strong = t.events[3].position;  // 0.5 dB
@@ -277,12 +277,12 @@ struct DriverRun
     int result = 0;
     int doneCalls = 0;
 
-    explicit DriverRun(const TraceSpec& spec, double launchKm = 0, double receiveKm = 0)
+    explicit DriverRun(const TraceSpec& desc, double launchKm = 0, double receiveKm = 0)
     {
-        trace = MakeSyntheticTrace(spec);
-        LoadIntoStore(spec, trace, *store, header);
-        store->m_nLaunchFiberTime[0] = KmToTime(launchKm, spec.groupIndex);
-        store->m_nReceiveFiberTime[0] = KmToTime(receiveKm, spec.groupIndex);
+        trace = MakeSyntheticTrace(desc);
+        LoadIntoStore(desc, trace, *store, header);
+        store->m_nLaunchFiberTime[0] = KmToTime(launchKm, desc.groupIndex);
+        store->m_nReceiveFiberTime[0] = KmToTime(receiveKm, desc.groupIndex);
         result = AnalyseCurrentWave(*store, header, SorFile, *a, sink, [this] { ++doneCalls; });
     }
 
@@ -308,32 +308,32 @@ TEST(AnalyseCurrentWave, ChoosesTheShortPulseAnalysisOnlyForRangeZeroBelowTenNs)
 
 TEST(AnalyseCurrentWave, AFailedReceivePlacementStillShowsTheTable)
 {
-    const TraceSpec spec = StandardRow(5, 1000, 6, true, 7);
-    DriverRun plain(spec);
+    const TraceSpec desc = StandardRow(5, 1000, 6, true, 7);
+    DriverRun plain(desc);
     EXPECT_EQ(plain.result, 0);
     EXPECT_TRUE(plain.sink.m_Messages.empty());
     EXPECT_EQ(plain.doneCalls, 1);
 
     // A receive fibre longer than the measured fibre (12.25 km).
-    DriverRun refused(spec, 0, 13.0);
+    DriverRun refused(desc, 0, 13.0);
     EXPECT_EQ(refused.result, -14);
     EXPECT_EQ(refused.sink.Texts(), std::vector<std::string>{"It is failed to set launch and reveive fiber!"});
     EXPECT_EQ(refused.Rows(), plain.Rows());
     EXPECT_EQ(refused.doneCalls, 1);
 
     // A launch fibre shorter than 20 samples is refused too.
-    DriverRun tooShort(spec, 0.01);
+    DriverRun tooShort(desc, 0.01);
     EXPECT_EQ(tooShort.result, -1);
     EXPECT_EQ(tooShort.sink.Texts().size(), 1u);
 
     // One beyond the trace: refused with its own code.
-    EXPECT_EQ(DriverRun(spec, 0, 20.0).result, -11);
+    EXPECT_EQ(DriverRun(desc, 0, 20.0).result, -11);
 }
 
 TEST(AnalyseCurrentWave, PutsTheLaunchAndReceiveEventsWhereTheLengthsSay)
 {
-    const TraceSpec spec = StandardRow(5, 1000, 6, true, 7);
-    DriverRun run(spec, 3.0, 2.0);
+    const TraceSpec desc = StandardRow(5, 1000, 6, true, 7);
+    DriverRun run(desc, 3.0, 2.0);
     EXPECT_EQ(run.result, 1);
     EXPECT_TRUE(run.sink.m_Messages.empty());
     const std::vector<int> rows = run.Rows();
@@ -359,8 +359,8 @@ TEST(AnalyseCurrentWave, DoesNothingWithoutAWave)
 
 TEST(AnalyseCurrentWave, UsesTheSpacingTheLoadRecorded)
 {
-    const TraceSpec spec = StandardRow(5, 1000, 6, true, 7);
-    DriverRun run(spec);
+    const TraceSpec desc = StandardRow(5, 1000, 6, true, 7);
+    DriverRun run(desc);
     EXPECT_EQ(run.store->m_dSampleSpacing, run.trace.spacing);
     // A device-file load takes the spacing from the range index and the group index.
     run.header.m_dSampleSpacing[0] = 3.0;
@@ -381,9 +381,9 @@ TEST(AnalyseCurrentWave, ThresholdsNoUserCouldEnterFallBackToTheStartUpValues)
     EXPECT_EQ(AnalysisLossThreshold(65.535f), 0.1f);
 
     // With the end threshold of such a file the whole fibre is still analysed.
-    const TraceSpec spec = StandardRow(6, 1000, 6, true, 7);
-    DriverRun plain(spec);
-    DriverRun unset(spec);
+    const TraceSpec desc = StandardRow(6, 1000, 6, true, 7);
+    DriverRun plain(desc);
+    DriverRun unset(desc);
     unset.store->m_fEndThreshold = 65.535f;
     unset.store->m_fLossThreshold = 65.535f;
     AnalyseCurrentWave(*unset.store, unset.header, SorFile, *unset.a, unset.sink);

@@ -55,34 +55,34 @@ namespace {
 
 TEST(CAnalyse, AllocatesNothingWhileItRuns)
 {
-    for (const TraceSpec& spec : SyntheticTable()) {
-        const SyntheticTrace t = MakeSyntheticTrace(spec);
+    for (const TraceSpec& desc : SyntheticTable()) {
+        const SyntheticTrace t = MakeSyntheticTrace(desc);
         auto a = CAnalyse::Create();
         const long before = g_nAllocations.load();
         a->ShiftToInstrumentLevels(t.levels.data());
         std::copy(t.levels.begin(), t.levels.end(), a->m_Trace.begin());
         a->m_dSampleSpacing = t.spacing;
-        a->m_nRangeIndex = static_cast<std::int16_t>(spec.rangeIndex);
-        a->m_nPulseWidth = static_cast<std::int16_t>(spec.pulseNs);
-        a->m_nWavelengthIndex = static_cast<std::int16_t>(spec.wavelengthIndex);
+        a->m_nRangeIndex = static_cast<std::int16_t>(desc.rangeIndex);
+        a->m_nPulseWidth = static_cast<std::int16_t>(desc.pulseNs);
+        a->m_nWavelengthIndex = static_cast<std::int16_t>(desc.wavelengthIndex);
         a->m_bFullMode = 1;
         a->ScanTrace();
         a->PrepareTrace(t.levels.data());
         const long during = g_nAllocations.load() - before;
-        EXPECT_EQ(during, 0) << spec.name;
+        EXPECT_EQ(during, 0) << desc.name;
     }
     // The whole analysis, measurement and launch/receive placement included, in both modes.
-    for (const TraceSpec& spec : SyntheticTable()) {
-        const SyntheticTrace t = MakeSyntheticTrace(spec);
+    for (const TraceSpec& desc : SyntheticTable()) {
+        const SyntheticTrace t = MakeSyntheticTrace(desc);
         auto store = std::make_unique<WaveStore>();
         TestHeader header;
-        LoadIntoStore(spec, t, *store, header);
+        LoadIntoStore(desc, t, *store, header);
         store->m_nLaunchFiberTime[0] = 50000;  // about 1 km
         auto a = CAnalyse::Create();
         NullMessageSink sink;
         const long before = g_nAllocations.load();
         AnalyseCurrentWave(*store, header, SorFile, *a, sink);
-        EXPECT_EQ(g_nAllocations.load() - before, 0) << spec.name;
+        EXPECT_EQ(g_nAllocations.load() - before, 0) << desc.name;
     }
     // The counter itself works: making an engine allocates.
     const long before = g_nAllocations.load();

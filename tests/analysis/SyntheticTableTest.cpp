@@ -69,16 +69,16 @@ struct RunResult
     bool standard = true;
 };
 
-RunResult RunEngine(const TraceSpec& spec, const SyntheticTrace& t)
+RunResult RunEngine(const TraceSpec& desc, const SyntheticTrace& t)
 {
     auto a = CAnalyse::Create();
     RunResult r;
-    r.standard = spec.rangeIndex >= 1 || spec.pulseNs >= 10;
+    r.standard = desc.rangeIndex >= 1 || desc.pulseNs >= 10;
     std::copy(t.levels.begin(), t.levels.end(), a->m_Trace.begin());
     a->m_dSampleSpacing = t.spacing;
-    a->m_nRangeIndex = static_cast<std::int16_t>(spec.rangeIndex);
-    a->m_nPulseWidth = static_cast<std::int16_t>(spec.pulseNs);
-    a->m_nWavelengthIndex = static_cast<std::int16_t>(spec.wavelengthIndex);
+    a->m_nRangeIndex = static_cast<std::int16_t>(desc.rangeIndex);
+    a->m_nPulseWidth = static_cast<std::int16_t>(desc.pulseNs);
+    a->m_nWavelengthIndex = static_cast<std::int16_t>(desc.wavelengthIndex);
     a->m_bFullMode = r.standard ? 1 : 0;
     a->m_bAutoAnalysis = 1;
     a->m_fEndThreshold = 10.0f;
@@ -99,16 +99,16 @@ class SyntheticTableTest : public ::testing::TestWithParam<TraceSpec>
 
 TEST_P(SyntheticTableTest, FindsEveryTrueEventAndNothingElse)
 {
-    const TraceSpec& spec = GetParam();
-    const SyntheticTrace t = MakeSyntheticTrace(spec);
-    const RunResult r = RunEngine(spec, t);
+    const TraceSpec& desc = GetParam();
+    const SyntheticTrace t = MakeSyntheticTrace(desc);
+    const RunResult r = RunEngine(desc, t);
     std::string failures = Check("ScanTrace", t, r.candidates);
     if (r.standard)
         failures += Check("FindEvents", t, r.events);
     std::ostringstream truth;
     for (const auto& e : t.events)
         truth << " " << KindName(e.kind) << "@" << e.position;
-    EXPECT_TRUE(failures.empty()) << "trace " << spec.name << " (true events:" << truth.str() << "; dead zone ends at "
+    EXPECT_TRUE(failures.empty()) << "trace " << desc.name << " (true events:" << truth.str() << "; dead zone ends at "
                                   << t.deadZoneEnd << ")\n"
                                   << failures;
 }

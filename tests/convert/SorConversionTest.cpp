@@ -16,9 +16,9 @@ namespace {
 using test::OtdrSpec;
 
 // Metres between the points of an ".otdr" file: c / (2 n f).
-double PointSpacing(const OtdrSpec& spec)
+double PointSpacing(const OtdrSpec& desc)
 {
-    return 299792458.0 / (2 * static_cast<float>(spec.groupIndex) * static_cast<float>(spec.samplingRate));
+    return 299792458.0 / (2 * static_cast<float>(desc.groupIndex) * static_cast<float>(desc.samplingRate));
 }
 
 std::uint16_t StoredLevel(double dB)
@@ -29,10 +29,10 @@ std::uint16_t StoredLevel(double dB)
 class SorConversionTest : public testing::Test
 {
 protected:
-    // Converts spec in memory; the trace as the store would hold it (65535 − point).
-    bool Convert(const OtdrSpec& spec, std::string* failure = nullptr)
+    // Converts desc in memory; the trace as the store would hold it (65535 − point).
+    bool Convert(const OtdrSpec& desc, std::string* failure = nullptr)
     {
-        EXPECT_TRUE(ParseOtdrText(test::BuildOtdrText(spec), *data));
+        EXPECT_TRUE(ParseOtdrText(test::BuildOtdrText(desc), *data));
         if (!PrepareConversion(*sor, *data, *store, noise, failure))
             return false;
         const SorScaleSegment& segment = sor->m_DataPts.m_Segments.at(0);
@@ -67,39 +67,39 @@ TEST_F(SorConversionTest, NoiseFollowsTheProgramsGenerator)
 
 TEST_F(SorConversionTest, AStoredRangeOf16384PointsIsCopiedPointForPoint)
 {
-    OtdrSpec spec;
-    spec.range = 8000;
-    spec.levels = Levels(16384);
-    ASSERT_TRUE(Convert(spec));
+    OtdrSpec desc;
+    desc.range = 8000;
+    desc.levels = Levels(16384);
+    ASSERT_TRUE(Convert(desc));
     for (int k : {0, 1, 5000, 16383})
-        EXPECT_EQ(samples[k], StoredLevel(spec.levels[k])) << k;
+        EXPECT_EQ(samples[k], StoredLevel(desc.levels[k])) << k;
     // The spacing of the stored trace is the file's point spacing.
-    const double n = static_cast<float>(spec.groupIndex);
+    const double n = static_cast<float>(desc.groupIndex);
     EXPECT_EQ(sor->m_FxdParams.m_nDataSpacing.at(0),
-              static_cast<std::uint32_t>(KmToTime(PointSpacing(spec) / 1000 * 10000, n)));
+              static_cast<std::uint32_t>(KmToTime(PointSpacing(desc) / 1000 * 10000, n)));
 
-    spec.levels = Levels(20000);
+    desc.levels = Levels(20000);
     std::string failure;
-    EXPECT_FALSE(Convert(spec, &failure));
+    EXPECT_FALSE(Convert(desc, &failure));
     EXPECT_EQ(failure, "distance range 8000 m with 20000 points is not a combination the instrument writes");
 }
 
 TEST_F(SorConversionTest, OneKilometreIsInterpolatedThenFilledWithNoise)
 {
-    OtdrSpec spec;
-    spec.range = 1000;
-    spec.levels = Levels(7838);
+    OtdrSpec desc;
+    desc.range = 1000;
+    desc.levels = Levels(7838);
     // The fibre ends at point 6000; the three noise blocks before the last ten points lie in
     // the floor of 5 dB, and a spike among the last ten points does not count.
-    std::fill(spec.levels.begin() + 6000, spec.levels.end(), 5.0);
-    spec.levels[7830] = 40.0;
-    ASSERT_TRUE(Convert(spec));
-    EXPECT_EQ(samples[0], StoredLevel(spec.levels[0]));
-    EXPECT_EQ(samples[2 * 100], StoredLevel(spec.levels[100]));
+    std::fill(desc.levels.begin() + 6000, desc.levels.end(), 5.0);
+    desc.levels[7830] = 40.0;
+    ASSERT_TRUE(Convert(desc));
+    EXPECT_EQ(samples[0], StoredLevel(desc.levels[0]));
+    EXPECT_EQ(samples[2 * 100], StoredLevel(desc.levels[100]));
     EXPECT_EQ(samples[2 * 100 + 1],
-              static_cast<std::uint16_t>(std::trunc((spec.levels[100] + spec.levels[101]) * 500)));
-    EXPECT_EQ(samples[15674], StoredLevel(spec.levels[7837]));
-    EXPECT_EQ(samples[15675], StoredLevel(spec.levels[7837]));
+              static_cast<std::uint16_t>(std::trunc((desc.levels[100] + desc.levels[101]) * 500)));
+    EXPECT_EQ(samples[15674], StoredLevel(desc.levels[7837]));
+    EXPECT_EQ(samples[15675], StoredLevel(desc.levels[7837]));
     // 708 noise samples around the floor of 5 dB: m ± m, never exactly the trace.
     int noisy = 0;
     for (int k = 15676; k < TraceLength; ++k) {
@@ -108,22 +108,22 @@ TEST_F(SorConversionTest, OneKilometreIsInterpolatedThenFilledWithNoise)
         noisy += samples[k] != 5000 ? 1 : 0;
     }
     EXPECT_GT(noisy, 600);
-    const double n = static_cast<float>(spec.groupIndex);
+    const double n = static_cast<float>(desc.groupIndex);
     EXPECT_EQ(sor->m_FxdParams.m_nDataSpacing.at(0),
-              static_cast<std::uint32_t>(KmToTime(PointSpacing(spec) / 2 / 1000 * 10000, n)));
+              static_cast<std::uint32_t>(KmToTime(PointSpacing(desc) / 2 / 1000 * 10000, n)));
 
-    spec.levels = Levels(7837);
-    EXPECT_FALSE(Convert(spec));
+    desc.levels = Levels(7837);
+    EXPECT_FALSE(Convert(desc));
 }
 
 TEST_F(SorConversionTest, FiveKilometresTakeEverySecondPoint)
 {
-    OtdrSpec spec;
-    spec.range = 5000;
-    spec.levels = Levels(19594);
-    ASSERT_TRUE(Convert(spec));
-    EXPECT_EQ(samples[0], StoredLevel(spec.levels[0]));
-    EXPECT_EQ(samples[9796], StoredLevel(spec.levels[2 * 9796]));
+    OtdrSpec desc;
+    desc.range = 5000;
+    desc.levels = Levels(19594);
+    ASSERT_TRUE(Convert(desc));
+    EXPECT_EQ(samples[0], StoredLevel(desc.levels[0]));
+    EXPECT_EQ(samples[9796], StoredLevel(desc.levels[2 * 9796]));
     int differing = 0;
     for (int k = 9797; k < TraceLength; ++k)
         differing += samples[k] != StoredLevel(5.0) ? 1 : 0;
@@ -146,17 +146,17 @@ TEST_F(SorConversionTest, FiveKilometresTakeEverySecondPoint)
                           {7000, 16384, false},
                           {2000, 99, false}};
     for (const Case& c : cases) {
-        spec.range = c.range;
-        spec.levels = Levels(c.points);
-        EXPECT_EQ(Convert(spec), c.accepted) << c.range << " m, " << c.points << " points";
+        desc.range = c.range;
+        desc.levels = Levels(c.points);
+        EXPECT_EQ(Convert(desc), c.accepted) << c.range << " m, " << c.points << " points";
     }
 }
 
 TEST_F(SorConversionTest, EventsBecomeKeyEventsAfterAStartEvent)
 {
-    OtdrSpec spec;
-    spec.events = {{100, 2, -60.0, 0.25, 0.21, 0.5}, {900, 1, -35.0, 0.5, 0.2, 1.25}, {2000, 0, -14.5, 0.0, 0.19, 3.0}};
-    ASSERT_TRUE(Convert(spec));
+    OtdrSpec desc;
+    desc.events = {{100, 2, -60.0, 0.25, 0.21, 0.5}, {900, 1, -35.0, 0.5, 0.2, 1.25}, {2000, 0, -14.5, 0.0, 0.19, 3.0}};
+    ASSERT_TRUE(Convert(desc));
     const SorKeyEvents& K = sor->m_KeyEvents;
     ASSERT_EQ(K.m_nEventCount, 4);
     EXPECT_EQ(K.m_Events[0].m_szCode.Text(), "0M9999");
@@ -167,19 +167,19 @@ TEST_F(SorConversionTest, EventsBecomeKeyEventsAfterAStartEvent)
     EXPECT_EQ(K.m_Events[1].m_nLoss, 250);
     EXPECT_EQ(K.m_Events[2].m_nReflectance, -35000);
     EXPECT_EQ(K.m_Events[1].m_nAttenuation, 210);
-    const double n = static_cast<float>(spec.groupIndex);
-    EXPECT_EQ(K.m_Events[2].m_nPropagationTime, KmToTime(900 * PointSpacing(spec) / 1000, n));
+    const double n = static_cast<float>(desc.groupIndex);
+    EXPECT_EQ(K.m_Events[2].m_nPropagationTime, KmToTime(900 * PointSpacing(desc) / 1000, n));
     EXPECT_EQ(K.m_nEndToEndLoss, 3000);
     EXPECT_EQ(K.m_nEndToEndMarkers[1], K.m_Events[3].m_nPropagationTime);
     EXPECT_EQ(sor->m_Spcl.m_nMarkB, 2000);
     EXPECT_EQ(sor->m_Map.m_nBlockCount, 8);
 
     // An event at point 0 needs no start event; no events, no KeyEvents block.
-    spec.events = {{0, 1, -40, 0, 0.2, 0}};
-    ASSERT_TRUE(Convert(spec));
+    desc.events = {{0, 1, -40, 0, 0.2, 0}};
+    ASSERT_TRUE(Convert(desc));
     EXPECT_EQ(sor->m_KeyEvents.m_nEventCount, 1);
-    spec.events.clear();
-    ASSERT_TRUE(Convert(spec));
+    desc.events.clear();
+    ASSERT_TRUE(Convert(desc));
     EXPECT_EQ(sor->m_KeyEvents.m_bPresent, 0);
     EXPECT_EQ(sor->m_Spcl.m_nMarkB, 8192);
     EXPECT_EQ(sor->m_Map.m_nBlockCount, 7);
@@ -187,11 +187,11 @@ TEST_F(SorConversionTest, EventsBecomeKeyEventsAfterAStartEvent)
 
 TEST_F(SorConversionTest, TestConditionsAndTexts)
 {
-    OtdrSpec spec;
-    spec.averageTime = 90;
-    spec.testKindA = 1;
+    OtdrSpec desc;
+    desc.averageTime = 90;
+    desc.testKindA = 1;
     store->m_strMainframeId = "OTDR-9";
-    ASSERT_TRUE(Convert(spec));
+    ASSERT_TRUE(Convert(desc));
     EXPECT_EQ(sor->m_FxdParams.m_nNumberOfAverages, 30u);
     EXPECT_EQ(sor->m_FxdParams.m_nAveragingTime, 900);
     EXPECT_EQ(sor->m_Spcl.m_nTestMode, 0);
@@ -203,27 +203,27 @@ TEST_F(SorConversionTest, TestConditionsAndTexts)
     EXPECT_EQ(sor->m_FxdParams.m_nActualWavelength, 15500);
 
     // 1.4675 is no float exactly (1.46749997...): written rounded, not truncated to 146749.
-    spec.groupIndex = 1.4675;
-    ASSERT_TRUE(Convert(spec));
+    desc.groupIndex = 1.4675;
+    ASSERT_TRUE(Convert(desc));
     EXPECT_EQ(sor->m_FxdParams.m_nGroupIndex, 146750u);
 
-    spec.testKindA = 0;
-    spec.testKindB = 2;
-    ASSERT_TRUE(Convert(spec));
+    desc.testKindA = 0;
+    desc.testKindB = 2;
+    ASSERT_TRUE(Convert(desc));
     EXPECT_EQ(sor->m_FxdParams.m_nNumberOfAverages, 1u);
     EXPECT_EQ(sor->m_Spcl.m_nTestMode, 1);
-    spec.testKindB = 1;
-    ASSERT_TRUE(Convert(spec));
+    desc.testKindB = 1;
+    ASSERT_TRUE(Convert(desc));
     EXPECT_EQ(sor->m_FxdParams.m_nNumberOfAverages, 45u);
     EXPECT_EQ(sor->m_Spcl.m_nTestMode, 2);
 }
 
 TEST_F(SorConversionTest, ASamplingRateOfZeroCannotSpaceThePoints)
 {
-    OtdrSpec spec;
-    spec.samplingRate = 0;
+    OtdrSpec desc;
+    desc.samplingRate = 0;
     std::string failure;
-    EXPECT_FALSE(Convert(spec, &failure));
+    EXPECT_FALSE(Convert(desc, &failure));
     EXPECT_NE(failure.find("sampling rate"), std::string::npos);
 }
 
@@ -265,14 +265,14 @@ TEST_F(SorConversionTest, ABatchCountsEveryFileAndNeverStops)
 TEST_F(SorConversionTest, AConvertedFileLoadsBack)
 {
     test::TempDir dir;
-    OtdrSpec spec;
-    spec.range = 16000;
-    spec.pulseWidth = 320;
-    spec.wavelength = 1310;
-    spec.levels = Levels(16384);
-    spec.samplingRate = 299792458.0 / (2 * 1.4685 * 0.5);  // half a metre between points
-    spec.events = {{0, 1, -45, 0.5, 0, 0.5}, {4000, 2, -70, 0.25, 0.2, 1.15}, {10000, 1, -14, 0, 0.2, 2.35}};
-    ASSERT_TRUE(test::WriteFileBytes(dir.File("route.otdr"), test::BuildOtdrText(spec)));
+    OtdrSpec desc;
+    desc.range = 16000;
+    desc.pulseWidth = 320;
+    desc.wavelength = 1310;
+    desc.levels = Levels(16384);
+    desc.samplingRate = 299792458.0 / (2 * 1.4685 * 0.5);  // half a metre between points
+    desc.events = {{0, 1, -45, 0.5, 0, 0.5}, {4000, 2, -70, 0.25, 0.2, 1.15}, {10000, 1, -14, 0, 0.2, 2.35}};
+    ASSERT_TRUE(test::WriteFileBytes(dir.File("route.otdr"), test::BuildOtdrText(desc)));
     ASSERT_EQ(ConvertOtdrFiles({{dir.Folder(), "route.otdr"}}, *store).m_nConverted, 1);
 
     CSorFileRW read;
@@ -293,7 +293,7 @@ TEST_F(SorConversionTest, AConvertedFileLoadsBack)
     EXPECT_EQ(loaded->m_nPulseWidth, 320);
     EXPECT_NEAR(loaded->m_dSampleSpacing, 0.5, 0.0005);
     EXPECT_EQ(loaded->m_tTestTime[0], 1709622489);
-    EXPECT_EQ(loaded->m_pSamples[0][100], StoredLevel(spec.levels[100]));
+    EXPECT_EQ(loaded->m_pSamples[0][100], StoredLevel(desc.levels[100]));
     ASSERT_EQ(loaded->m_nEventCount[0], 3);
     EXPECT_EQ(loaded->m_nEventIndex[0][1], 4000);
     EXPECT_EQ(loaded->m_nEventIndex[0][2], 10000);

@@ -12,9 +12,9 @@ namespace {
 class DeviceLoadTest : public testing::Test
 {
 protected:
-    std::string Write(const test::DeviceFileSpec& spec, const std::string& name)
+    std::string Write(const test::DeviceFileSpec& desc, const std::string& name)
     {
-        const auto bytes = test::BuildDeviceFile(spec);
+        const auto bytes = test::BuildDeviceFile(desc);
         const std::string path = dir.File(name);
         EXPECT_TRUE(test::WriteFileBytes(path, std::string(bytes.begin(), bytes.end())));
         return path;
@@ -29,12 +29,12 @@ protected:
 
 TEST_F(DeviceLoadTest, ADeviceFileOpensLikeASorFile)
 {
-    test::DeviceFileSpec spec;
-    spec.version = 201999;
-    spec.header.m_nWaveCount = 2;
-    spec.header.m_nHasEvents = {1, 0, 0, 0};
-    spec.events = {test::MakeEventRecord(4)};
-    const std::string path = Write(spec, "TRACE.SOR");
+    test::DeviceFileSpec desc;
+    desc.version = 201999;
+    desc.header.m_nWaveCount = 2;
+    desc.header.m_nHasEvents = {1, 0, 0, 0};
+    desc.events = {test::MakeEventRecord(4)};
+    const std::string path = Write(desc, "TRACE.SOR");
     store->m_nEventCount[1] = 9;  // left over from an earlier load
     store->m_strCableId[0] = "kept: the format has no fibre texts";
 
@@ -59,9 +59,9 @@ TEST_F(DeviceLoadTest, ADeviceFileOpensLikeASorFile)
 
 TEST_F(DeviceLoadTest, ARefusedDeviceFileLeavesTheStoreAsItWas)
 {
-    test::DeviceFileSpec spec;
-    spec.version = 202000;
-    const std::string path = Write(spec, "new.sor");
+    test::DeviceFileSpec desc;
+    desc.version = 202000;
+    const std::string path = Write(desc, "new.sor");
     store->m_nWaveCount = 1;
     store->m_nEventCount[0] = 3;
     store->m_nEventIndex[0][2] = 4242;

@@ -42,9 +42,9 @@ protected:
 
 TEST_F(DeviceTraceFileTest, SmallestFileOfTheLastVersionLoads)
 {
-    DeviceFileSpec spec;
-    spec.version = 201999;
-    const auto bytes = BuildDeviceFile(spec);
+    DeviceFileSpec desc;
+    desc.version = 201999;
+    const auto bytes = BuildDeviceFile(desc);
     ASSERT_EQ(bytes.size(), 32914u);
     store->m_nLaunchFiberTime = {9, 9, 9, 9};
     ASSERT_TRUE(Load(bytes));
@@ -54,7 +54,7 @@ TEST_F(DeviceTraceFileTest, SmallestFileOfTheLastVersionLoads)
     const auto ramp = test::RampTrace(0);
     EXPECT_EQ(store->m_pSamples[0][0], ramp[0]);
     EXPECT_EQ(store->m_pSamples[0][16383], ramp[16383]);
-    EXPECT_EQ(header, spec.header);
+    EXPECT_EQ(header, desc.header);
     EXPECT_EQ(store->m_nLaunchFiberTime, (PerWave<std::int32_t>{0, 0, 0, 0}));
 }
 
@@ -63,52 +63,52 @@ TEST_F(DeviceTraceFileTest, RefusedFilesChangeNothing)
     struct Case
     {
         const char* what;
-        DeviceFileSpec spec;
+        DeviceFileSpec desc;
     };
 
     std::vector<Case> cases;
     {
         Case c{"version 202000", {}};
-        c.spec.version = 202000;
+        c.desc.version = 202000;
         cases.push_back(c);
     }
     {
         Case c{"version 201600", {}};
-        c.spec.version = 201600;
+        c.desc.version = 201600;
         cases.push_back(c);
     }
     {
         Case c{"one byte short", {}};
-        c.spec.truncateTo = 32913;
+        c.desc.truncateTo = 32913;
         cases.push_back(c);
     }
     {
         Case c{"five waves", {}};
-        c.spec.header.m_nWaveCount = 5;
+        c.desc.header.m_nWaveCount = 5;
         cases.push_back(c);
     }
     {
         Case c{"no wave", {}};
-        c.spec.header.m_nWaveCount = 0;
+        c.desc.header.m_nWaveCount = 0;
         cases.push_back(c);
     }
     {
         Case c{"second trace missing", {}};
-        c.spec.header.m_nWaveCount = 2;
-        c.spec.truncateTo = 32914 + 100;
+        c.desc.header.m_nWaveCount = 2;
+        c.desc.truncateTo = 32914 + 100;
         cases.push_back(c);
     }
     {
         Case c{"flagged event record missing", {}};
-        c.spec.header.m_nHasEvents[0] = 1;
+        c.desc.header.m_nHasEvents[0] = 1;
         cases.push_back(c);
     }
     {
         Case c{"event count 201", {}};
-        c.spec.header.m_nHasEvents[0] = 1;
+        c.desc.header.m_nHasEvents[0] = 1;
         auto rec = test::MakeEventRecord(200);
         rec.m_nCount = 201;
-        c.spec.events.push_back(rec);
+        c.desc.events.push_back(rec);
         cases.push_back(c);
     }
     for (const Case& c : cases) {
@@ -116,19 +116,19 @@ TEST_F(DeviceTraceFileTest, RefusedFilesChangeNothing)
         store = std::make_unique<WaveStore>();
         sink.m_Messages.clear();
         MarkStore();
-        EXPECT_FALSE(Load(BuildDeviceFile(c.spec)));
+        EXPECT_FALSE(Load(BuildDeviceFile(c.desc)));
         ExpectUnchanged();
     }
 }
 
 TEST_F(DeviceTraceFileTest, FlaggedWavesCarryTheirEventTables)
 {
-    DeviceFileSpec spec;
-    spec.header.m_nWaveCount = 3;
-    spec.header.m_nHasEvents = {1, 0, 1, 0};
-    spec.events = {test::MakeEventRecord(3), test::MakeEventRecord(200)};
-    spec.traces = {test::RampTrace(0), test::RampTrace(1), std::vector<std::uint16_t>(16384, 777)};
-    const auto bytes = BuildDeviceFile(spec);
+    DeviceFileSpec desc;
+    desc.header.m_nWaveCount = 3;
+    desc.header.m_nHasEvents = {1, 0, 1, 0};
+    desc.events = {test::MakeEventRecord(3), test::MakeEventRecord(200)};
+    desc.traces = {test::RampTrace(0), test::RampTrace(1), std::vector<std::uint16_t>(16384, 777)};
+    const auto bytes = BuildDeviceFile(desc);
     ASSERT_EQ(bytes.size(), 146u + 3 * 32768 + 2 * 4802);
     ASSERT_TRUE(Load(bytes));
     EXPECT_EQ(store->m_nWaveCount, 3);
@@ -155,10 +155,10 @@ TEST_F(DeviceTraceFileTest, FlaggedWavesCarryTheirEventTables)
 
 TEST_F(DeviceTraceFileTest, WavelengthIndexesBeyondTheTableBecomeZero)
 {
-    DeviceFileSpec spec;
-    spec.header.m_nWaveCount = 2;
-    spec.header.m_nWavelengthIndex = {12, 40, 3, 3};
-    ASSERT_TRUE(Load(BuildDeviceFile(spec)));
+    DeviceFileSpec desc;
+    desc.header.m_nWaveCount = 2;
+    desc.header.m_nWavelengthIndex = {12, 40, 3, 3};
+    ASSERT_TRUE(Load(BuildDeviceFile(desc)));
     EXPECT_EQ(header.m_nWavelengthIndex[0], 0);
     EXPECT_EQ(header.m_nWavelengthIndex[1], 0);
 }

@@ -14,10 +14,10 @@ using test::OtdrSpec;
 class OtdrFileTest : public testing::Test
 {
 protected:
-    bool Read(const OtdrSpec& spec, const std::string& name = "trace.otdr")
+    bool Read(const OtdrSpec& desc, const std::string& name = "trace.otdr")
     {
         const std::string path = dir.File(name);
-        EXPECT_TRUE(test::WriteFileBytes(path, test::BuildOtdrText(spec)));
+        EXPECT_TRUE(test::WriteFileBytes(path, test::BuildOtdrText(desc)));
         return ReadOtdrFile(path, *data);
     }
 
@@ -27,10 +27,10 @@ protected:
 
 TEST_F(OtdrFileTest, ReadsEveryField)
 {
-    OtdrSpec spec;
-    spec.levels = {30.5, 30.25, -1.125};
-    spec.events = {{10, 2, -55.5, 0.25, 0.21, 1.5}, {2000, 1, -14.0, 0.5, 0.19, 2.0}};
-    ASSERT_TRUE(Read(spec));
+    OtdrSpec desc;
+    desc.levels = {30.5, 30.25, -1.125};
+    desc.events = {{10, 2, -55.5, 0.25, 0.21, 1.5}, {2000, 1, -14.0, 0.5, 0.19, 2.0}};
+    ASSERT_TRUE(Read(desc));
     EXPECT_EQ(data->m_nPointCount, 3);
     EXPECT_DOUBLE_EQ(data->m_dLevel[1], 30.25);
     EXPECT_DOUBLE_EQ(data->m_dLevel[2], -1.125);
@@ -87,9 +87,9 @@ TEST_F(OtdrFileTest, RefusesAndReplacesValues)
         {"ends before the sampling rate", [](OtdrSpec& s) { s.stopBeforeSamplingRate = true; }, false},
     };
     for (const Case& c : cases) {
-        OtdrSpec spec;
-        c.change(spec);
-        EXPECT_EQ(Read(spec), c.accepted) << c.what;
+        OtdrSpec desc;
+        c.change(desc);
+        EXPECT_EQ(Read(desc), c.accepted) << c.what;
     }
 }
 
@@ -111,37 +111,37 @@ TEST_F(OtdrFileTest, ARefusalSaysWhichFieldAndValue)
         {[](OtdrSpec& s) { s.pointCountOverride = 40000; }, "point count 40000 outside 0..32768"},
     };
     for (const Case& c : cases) {
-        OtdrSpec spec;
-        c.change(spec);
+        OtdrSpec desc;
+        c.change(desc);
         std::string reason;
-        EXPECT_FALSE(ParseOtdrText(test::BuildOtdrText(spec), *data, &reason));
+        EXPECT_FALSE(ParseOtdrText(test::BuildOtdrText(desc), *data, &reason));
         EXPECT_EQ(reason, c.reason);
     }
 }
 
 TEST_F(OtdrFileTest, GroupIndexAndAveragingTimeDefaults)
 {
-    OtdrSpec spec;
-    spec.groupIndex = 1.9;
-    spec.averageTime = 0.5;
-    ASSERT_TRUE(Read(spec));
+    OtdrSpec desc;
+    desc.groupIndex = 1.9;
+    desc.averageTime = 0.5;
+    ASSERT_TRUE(Read(desc));
     EXPECT_FLOAT_EQ(data->m_fGroupIndex, 1.4685f);
     EXPECT_FLOAT_EQ(data->m_fAverageTime, 30.0f);
 
-    spec.groupIndex = 1.2;
-    spec.averageTime = 1000;
-    ASSERT_TRUE(Read(spec));
+    desc.groupIndex = 1.2;
+    desc.averageTime = 1000;
+    ASSERT_TRUE(Read(desc));
     EXPECT_FLOAT_EQ(data->m_fGroupIndex, 1.2f);
     EXPECT_FLOAT_EQ(data->m_fAverageTime, 1000.0f);
 }
 
 TEST_F(OtdrFileTest, ExtensionInAnyCase)
 {
-    OtdrSpec spec;
-    EXPECT_TRUE(Read(spec, "TRACE.OTDR"));
-    EXPECT_TRUE(Read(spec, "Trace.Otdr"));
-    EXPECT_FALSE(Read(spec, "trace.txt"));
-    EXPECT_FALSE(Read(spec, "trace.otd"));
+    OtdrSpec desc;
+    EXPECT_TRUE(Read(desc, "TRACE.OTDR"));
+    EXPECT_TRUE(Read(desc, "Trace.Otdr"));
+    EXPECT_FALSE(Read(desc, "trace.txt"));
+    EXPECT_FALSE(Read(desc, "trace.otd"));
     EXPECT_FALSE(ReadOtdrFile(dir.File("missing.otdr"), *data));
 }
 
@@ -154,19 +154,19 @@ TEST_F(OtdrFileTest, NumbersThatAreNotNumbersRefuseTheFile)
 
 TEST_F(OtdrFileTest, TestDateForTheFileLists)
 {
-    OtdrSpec spec;
-    ASSERT_TRUE(test::WriteFileBytes(dir.File("a.otdr"), test::BuildOtdrText(spec)));
+    OtdrSpec desc;
+    ASSERT_TRUE(test::WriteFileBytes(dir.File("a.otdr"), test::BuildOtdrText(desc)));
     EXPECT_EQ(ReadOtdrTestDate(dir.Path().string(), "a.otdr"), "2024.03.05  07:08:09");
     EXPECT_EQ(ReadOtdrTestDate(dir.Folder(), "a.otdr"), "2024.03.05  07:08:09");
 
     // No replacement of the group index here: outside 1.2..1.8 there is no date.
-    spec.groupIndex = 1.9;
-    ASSERT_TRUE(test::WriteFileBytes(dir.File("b.otdr"), test::BuildOtdrText(spec)));
+    desc.groupIndex = 1.9;
+    ASSERT_TRUE(test::WriteFileBytes(dir.File("b.otdr"), test::BuildOtdrText(desc)));
     EXPECT_EQ(ReadOtdrTestDate(dir.Folder(), "b.otdr"), "");
 
-    spec = OtdrSpec{};
-    spec.levels.clear();
-    ASSERT_TRUE(test::WriteFileBytes(dir.File("c.otdr"), test::BuildOtdrText(spec)));
+    desc = OtdrSpec{};
+    desc.levels.clear();
+    ASSERT_TRUE(test::WriteFileBytes(dir.File("c.otdr"), test::BuildOtdrText(desc)));
     EXPECT_EQ(ReadOtdrTestDate(dir.Folder(), "c.otdr"), "");
     EXPECT_EQ(ReadOtdrTestDate(dir.Folder(), "missing.otdr"), "");
     ASSERT_TRUE(test::WriteFileBytes(dir.File("d.txt"), test::BuildOtdrText(OtdrSpec{})));

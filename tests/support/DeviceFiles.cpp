@@ -32,29 +32,29 @@ std::vector<std::uint16_t> RampTrace(int wave)
     return t;
 }
 
-std::vector<std::uint8_t> BuildDeviceFile(const DeviceFileSpec& spec)
+std::vector<std::uint8_t> BuildDeviceFile(const DeviceFileSpec& desc)
 {
     std::vector<std::uint8_t> bytes(DeviceFormat::TraceOffset);
-    PutLe32(bytes.data(), spec.version);
-    spec.header.ToBytes(
+    PutLe32(bytes.data(), desc.version);
+    desc.header.ToBytes(
         std::span<std::uint8_t, TestHeader::Size>(bytes.data() + DeviceFormat::HeaderOffset, TestHeader::Size));
-    const int waves = std::max<int>(1, std::min<int>(spec.header.m_nWaveCount, 8));
+    const int waves = std::max<int>(1, std::min<int>(desc.header.m_nWaveCount, 8));
     for (int w = 0; w < waves; ++w) {
         const std::vector<std::uint16_t> trace =
-            w < static_cast<int>(spec.traces.size()) ? spec.traces[w] : RampTrace(w);
+            w < static_cast<int>(desc.traces.size()) ? desc.traces[w] : RampTrace(w);
         for (int k = 0; k < TraceLength; ++k) {
             const std::uint16_t v = k < static_cast<int>(trace.size()) ? trace[k] : 0;
             bytes.push_back(static_cast<std::uint8_t>(v));
             bytes.push_back(static_cast<std::uint8_t>(v >> 8));
         }
     }
-    for (const DeviceEventRecord& r : spec.events) {
+    for (const DeviceEventRecord& r : desc.events) {
         std::array<std::uint8_t, DeviceFormat::EventRecordBytes> rec{};
         r.ToBytes(rec);
         bytes.insert(bytes.end(), rec.begin(), rec.end());
     }
-    if (spec.truncateTo != 0 && spec.truncateTo < bytes.size())
-        bytes.resize(spec.truncateTo);
+    if (desc.truncateTo != 0 && desc.truncateTo < bytes.size())
+        bytes.resize(desc.truncateTo);
     return bytes;
 }
 

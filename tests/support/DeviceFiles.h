@@ -24,7 +24,7 @@ struct DeviceFileSpec
 };
 
 /// The bytes of a device trace file.
-std::vector<std::uint8_t> BuildDeviceFile(const DeviceFileSpec& spec);
+std::vector<std::uint8_t> BuildDeviceFile(const DeviceFileSpec& desc);
 
 /// An event record with n events at samples 1000, 2000, ... and plain values.
 DeviceEventRecord MakeEventRecord(int n);
@@ -56,7 +56,7 @@ struct OtdrSpec
 };
 
 /// The text of an ".otdr" file.
-std::string BuildOtdrText(const OtdrSpec& spec);
+std::string BuildOtdrText(const OtdrSpec& desc);
 
 /// A falling trace in the store's representation (larger = stronger): 45 dB down to the floor.
 std::vector<std::uint16_t> RampTrace(int wave);

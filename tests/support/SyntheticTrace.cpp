@@ -30,25 +30,25 @@ double ReflectionHeightDb(double reflectanceDb, int pulseNs, int wavelengthIndex
     return 5.0 * std::log10(1.0 + ratio);
 }
 
-SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec)
+SyntheticTrace MakeSyntheticTrace(const TraceSpec& desc)
 {
     SyntheticTrace out;
-    const double sp = spec.spacingM > 0 ? spec.spacingM : SampleSpacingFromRange(spec.rangeIndex, spec.groupIndex);
+    const double sp = desc.spacingM > 0 ? desc.spacingM : SampleSpacingFromRange(desc.rangeIndex, desc.groupIndex);
     out.spacing = sp;
-    out.pulseSamples = spec.pulseNs * 0.1 / sp;
+    out.pulseSamples = desc.pulseNs * 0.1 / sp;
     const int box = std::max(1, static_cast<int>(std::lround(out.pulseSamples)));
 
     // All events with their positions, launch and receive connectors included.
-    std::vector<SynthEvent> events = spec.events;
+    std::vector<SynthEvent> events = desc.events;
     double endKm = 0;
     for (const auto& e : events) {
         if (e.kind == SynthKind::End)
             endKm = e.km;
     }
-    if (spec.launchKm > 0)
-        events.push_back({SynthKind::Reflection, spec.launchKm, 0.3, -45});
-    if (spec.receiveKm > 0 && endKm > spec.receiveKm)
-        events.push_back({SynthKind::Reflection, endKm - spec.receiveKm, 0.3, -45});
+    if (desc.launchKm > 0)
+        events.push_back({SynthKind::Reflection, desc.launchKm, 0.3, -45});
+    if (desc.receiveKm > 0 && endKm > desc.receiveKm)
+        events.push_back({SynthKind::Reflection, endKm - desc.receiveKm, 0.3, -45});
     std::sort(events.begin(), events.end(), [](const SynthEvent& a, const SynthEvent& b) { return a.km < b.km; });
 
     auto toSample = [&](double km) { return static_cast<int>(std::lround(km * 1000.0 / sp)); };
@@ -68,7 +68,7 @@ SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec)
                     stepSum += e.lossDb;
                 ++next;
             }
-            levelDb[static_cast<std::size_t>(x)] = spec.startLevelDb - spec.attenuationDbKm * x * sp / 1000.0 - stepSum;
+            levelDb[static_cast<std::size_t>(x)] = desc.startLevelDb - desc.attenuationDbKm * x * sp / 1000.0 - stepSum;
             alive[static_cast<std::size_t>(x)] = endKm <= 0 || x < toSample(endKm);
         }
     }
@@ -99,7 +99,7 @@ SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec)
             return;
         const double ratio = std::pow(
             10.0,
-            (reflectanceDb + BackscatterCoefficient(spec.wavelengthIndex) - 10.0 * std::log10(spec.pulseNs)) / 10.0);
+            (reflectanceDb + BackscatterCoefficient(desc.wavelengthIndex) - 10.0 * std::log10(desc.pulseNs)) / 10.0);
         const double base = bs[static_cast<std::size_t>(std::max(at - 1, 0))];
         for (int x = at; x < std::min(at + box, TraceLength); ++x) {
             sig[static_cast<std::size_t>(x)] += ratio * base * scale;
@@ -107,19 +107,19 @@ SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec)
                 noFront[static_cast<std::size_t>(x)] += ratio * base * scale;
         }
     };
-    addReflection(0, spec.frontReflectanceDb, 1.0, true);
+    addReflection(0, desc.frontReflectanceDb, 1.0, true);
     for (const auto& e : events) {
         if (e.kind == SynthKind::Reflection || e.kind == SynthKind::End)
             addReflection(toSample(e.km), e.reflectanceDb, 1.0, false);
     }
-    const double floorPower = ToLinear(spec.floorDb);
-    if (spec.ghostAboveFloorDb > 0 && endKm > 0) {
+    const double floorPower = ToLinear(desc.floorDb);
+    if (desc.ghostAboveFloorDb > 0 && endKm > 0) {
         // A ghost: the end reflection echoed once more through the fibre, at twice its distance,
         // without any backscatter of its own.
         const int g = 2 * toSample(endKm);
         if (g + box < TraceLength) {
             out.ghostPosition = g;
-            const double height = (ToLinear(spec.ghostAboveFloorDb) - 1.0) * floorPower;
+            const double height = (ToLinear(desc.ghostAboveFloorDb) - 1.0) * floorPower;
             for (int x = g; x < g + box; ++x) {
                 sig[static_cast<std::size_t>(x)] += height;
                 noFront[static_cast<std::size_t>(x)] += height;
@@ -140,10 +140,10 @@ SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec)
     }
 
     // Detector noise in linear power around the floor, then the saturation of the receiver.
-    std::mt19937 rng(spec.seed);
-    std::normal_distribution<double> gauss(0.0, spec.floorNoise * floorPower);
-    std::normal_distribution<double> fading(0.0, spec.fibreNoiseDb * std::log(10.0) / 5.0);
-    const double saturation = spec.saturationDb > 0 ? spec.saturationDb : spec.startLevelDb + 12.0;
+    std::mt19937 rng(desc.seed);
+    std::normal_distribution<double> gauss(0.0, desc.floorNoise * floorPower);
+    std::normal_distribution<double> fading(0.0, desc.fibreNoiseDb * std::log(10.0) / 5.0);
+    const double saturation = desc.saturationDb > 0 ? desc.saturationDb : desc.startLevelDb + 12.0;
     for (int x = 0; x < TraceLength; ++x) {
         double p = sig[static_cast<std::size_t>(x)] * std::exp(fading(rng)) + floorPower + gauss(rng);
         p = std::max(p, 0.02 * floorPower);
@@ -172,7 +172,7 @@ SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec)
         t.lossDb = e.kind == SynthKind::Gain ? -e.lossDb : e.lossDb;
         t.reflectanceDb = e.reflectanceDb;
         t.levelAboveFloorDb =
-            levelDb[static_cast<std::size_t>(std::clamp(t.position - 1, 0, TraceLength - 1))] - spec.floorDb;
+            levelDb[static_cast<std::size_t>(std::clamp(t.position - 1, 0, TraceLength - 1))] - desc.floorDb;
         if (e.kind == SynthKind::End)
             out.endPosition = t.position;
         out.events.push_back(t);
@@ -180,15 +180,15 @@ SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec)
     return out;
 }
 
-void LoadIntoStore(const TraceSpec& spec, const SyntheticTrace& trace, WaveStore& store, TestHeader& header)
+void LoadIntoStore(const TraceSpec& desc, const SyntheticTrace& trace, WaveStore& store, TestHeader& header)
 {
     store.m_nWaveCount = 1;
     store.m_nCurWave = 0;
-    store.m_nCurWavelengthIndex = static_cast<std::uint16_t>(spec.wavelengthIndex);
-    store.m_nWaveWavelengthIndex[0] = static_cast<std::int16_t>(spec.wavelengthIndex);
-    store.m_fGroupIndex[static_cast<std::size_t>(spec.wavelengthIndex)] = static_cast<float>(spec.groupIndex);
-    store.m_nRangeIndex = static_cast<std::uint16_t>(spec.rangeIndex);
-    store.m_nPulseWidth = static_cast<std::uint16_t>(spec.pulseNs);
+    store.m_nCurWavelengthIndex = static_cast<std::uint16_t>(desc.wavelengthIndex);
+    store.m_nWaveWavelengthIndex[0] = static_cast<std::int16_t>(desc.wavelengthIndex);
+    store.m_fGroupIndex[static_cast<std::size_t>(desc.wavelengthIndex)] = static_cast<float>(desc.groupIndex);
+    store.m_nRangeIndex = static_cast<std::uint16_t>(desc.rangeIndex);
+    store.m_nPulseWidth = static_cast<std::uint16_t>(desc.pulseNs);
     store.m_dSampleSpacing = trace.spacing;
     store.m_pSamples[0] = trace.levels;
     store.m_nEventCount[0] = 0;
@@ -196,8 +196,8 @@ void LoadIntoStore(const TraceSpec& spec, const SyntheticTrace& trace, WaveStore
     store.m_nReceiveFiberTime[0] = 0;
     header = TestHeader{};
     header.m_nWaveCount = 1;
-    header.m_nWavelengthIndex[0] = static_cast<std::uint16_t>(spec.wavelengthIndex);
-    header.m_nRangeIndex = static_cast<std::uint16_t>(spec.rangeIndex);
+    header.m_nWavelengthIndex[0] = static_cast<std::uint16_t>(desc.wavelengthIndex);
+    header.m_nRangeIndex = static_cast<std::uint16_t>(desc.rangeIndex);
     header.m_dSampleSpacing[0] = trace.spacing;
 }
 

@@ -76,7 +76,7 @@ struct SyntheticTrace
 /// description: backscatter falling linearly in dB along the fibre, each loss smeared over the
 /// pulse length, each reflection a pulse-wide peak whose height follows the reflectance and
 /// the pulse width, the receiver's saturation, and detector noise added in linear power.
-SyntheticTrace MakeSyntheticTrace(const TraceSpec& spec);
+SyntheticTrace MakeSyntheticTrace(const TraceSpec& desc);
 
 /// Peak height in dB above the backscatter of a reflection of reflectance R (dB) measured with
 /// a pulse of pw ns, for the backscatter coefficient of the wavelength index.
@@ -85,6 +85,6 @@ double ReflectionHeightDb(double reflectanceDb, int pulseNs, int wavelengthIndex
 /// Puts the trace into the store as the one loaded wave, as a SOR load of it would: its
 /// levels, conditions and group index, and its spacing recorded in header. The event table is
 /// empty and the thresholds keep their start-up values.
-void LoadIntoStore(const TraceSpec& spec, const SyntheticTrace& trace, WaveStore& store, TestHeader& header);
+void LoadIntoStore(const TraceSpec& desc, const SyntheticTrace& trace, WaveStore& store, TestHeader& header);
 
 }  // namespace otdr::test
