@@ -33,33 +33,9 @@ public:
         : m_Text(text)
     {}
 
-    bool Int(int& value)
-    {
-        SkipSpace();
-        const char* begin = m_Text.data() + m_nPos;
-        const char* end = m_Text.data() + m_Text.size();
-        if (begin != end && *begin == '+')
-            ++begin;
-        const auto [ptr, ec] = std::from_chars(begin, end, value);
-        if (ec != std::errc())
-            return false;
-        m_nPos = static_cast<std::size_t>(ptr - m_Text.data());
-        return true;
-    }
+    bool Int(int& value) { return Number(value); }
 
-    bool Double(double& value)
-    {
-        SkipSpace();
-        const char* begin = m_Text.data() + m_nPos;
-        const char* end = m_Text.data() + m_Text.size();
-        if (begin != end && *begin == '+')
-            ++begin;
-        const auto [ptr, ec] = std::from_chars(begin, end, value);
-        if (ec != std::errc())
-            return false;
-        m_nPos = static_cast<std::size_t>(ptr - m_Text.data());
-        return true;
-    }
+    bool Double(double& value) { return Number(value); }
 
     bool Float(float& value)
     {
@@ -71,6 +47,22 @@ public:
     }
 
 private:
+    // An optional "+" and the longest number of the type's form; a number out of the type's
+    // range refuses the field.
+    template <typename T> bool Number(T& value)
+    {
+        SkipSpace();
+        const char* begin = m_Text.data() + m_nPos;
+        const char* end = m_Text.data() + m_Text.size();
+        if (begin != end && *begin == '+')
+            ++begin;
+        const auto [ptr, ec] = std::from_chars(begin, end, value);
+        if (ec != std::errc())
+            return false;
+        m_nPos = static_cast<std::size_t>(ptr - m_Text.data());
+        return true;
+    }
+
     void SkipSpace()
     {
         while (m_nPos < m_Text.size() && std::isspace(static_cast<unsigned char>(m_Text[m_nPos])))
