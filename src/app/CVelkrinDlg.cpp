@@ -124,6 +124,10 @@ constexpr KeyEntry Keys[] = {
     {Qt::Key_K, IdAnalyseButton},
 };
 
+// Names on Linux are case-sensitive: the open dialogs show every spelling of the extension
+// that the instruments write, where Windows matched "*.sor" in any case.
+const QString TraceFileFilter = QStringLiteral("SOR File (*.sor *.SOR *.Sor)");
+
 // Collects what a paint wants to tell the user, so that no message box opens inside a paint.
 class DeferredMessages : public MessageSink
 {
@@ -510,7 +514,7 @@ void CVelkrinDlg::OnOpenFile()
 {
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QStringLiteral("SOR File (*.sor)"));
+    dialog.setNameFilter(TraceFileFilter);
     dialog.setDefaultSuffix(QStringLiteral("sor"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -537,7 +541,7 @@ void CVelkrinDlg::OnFileListAdd()
 {
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(QStringLiteral("SOR File (*.SOR *.sor)"));
+    dialog.setNameFilter(TraceFileFilter);
     dialog.setDefaultSuffix(QStringLiteral("SOR"));
     if (dialog.exec() != QDialog::Accepted)
         return;
