@@ -39,23 +39,6 @@ struct AnalyseOptions
     std::optional<double> m_dReceiveKm;
 };
 
-void PrintAnalyseUsage(std::ostream& s)
-{
-    s << "Usage: velkrin-cli analyse FILE [--wave N | --all] [--format text|json|csv]\n"
-         "                            [--launch KM] [--receive KM] [--save OUT.sor]\n"
-         "\n"
-         "Loads FILE with the files of its other wavelengths, runs the automatic event analysis\n"
-         "on each chosen wave and prints its new event table.\n"
-         "\n"
-         "  --wave N         analyse wave N only (1..4, in the order the load gives them)\n"
-         "  --all            analyse every wave (the default)\n"
-         "  --format F       text (the event list as the window shows it, in the trace's\n"
-         "                   length unit), json or csv (km, dB and dB/km)\n"
-         "  --launch KM      length of the launch fibre, 0..40 km (default: what the file says)\n"
-         "  --receive KM     length of the receive fibre, 0..40 km (default: what the file says)\n"
-         "  --save OUT.sor   write the analysed waves as SOR files (OUT-<nm>.sor for several)\n";
-}
-
 std::optional<int> ParseInt(const std::string& text)
 {
     int value = 0;
@@ -266,14 +249,25 @@ void ShowWave(WaveStore& s, const TestHeader& header, int w)
 
 }  // namespace
 
+void PrintAnalyseUsage(std::ostream& s)
+{
+    s << "Usage: velkrin-cli analyse FILE [--wave N | --all] [--format text|json|csv]\n"
+         "                            [--launch KM] [--receive KM] [--save OUT.sor]\n"
+         "\n"
+         "Loads FILE with the files of its other wavelengths, runs the automatic event analysis\n"
+         "on each chosen wave and prints its new event table.\n"
+         "\n"
+         "  --wave N         analyse wave N only (1..4, in the order the load gives them)\n"
+         "  --all            analyse every wave (the default)\n"
+         "  --format F       text (the event list as the window shows it, in the trace's\n"
+         "                   length unit), json or csv (km, dB and dB/km)\n"
+         "  --launch KM      length of the launch fibre, 0..40 km (default: what the file says)\n"
+         "  --receive KM     length of the receive fibre, 0..40 km (default: what the file says)\n"
+         "  --save OUT.sor   write the analysed waves as SOR files (OUT-<nm>.sor for several)\n";
+}
+
 int RunAnalyse(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    for (const std::string& a : args) {
-        if (a == "-h" || a == "--help") {
-            PrintAnalyseUsage(out);
-            return ExitOk;
-        }
-    }
     AnalyseOptions o;
     if (const std::string complaint = ParseAnalyseArgs(args, o); !complaint.empty()) {
         err << "velkrin-cli analyse: " << complaint << "\n\n";

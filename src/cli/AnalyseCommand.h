@@ -12,6 +12,9 @@ namespace otdr::cli {
 /// table; --save writes the analysed waves as SOR files. The analysis's messages go to standard
 /// error (and into the text output). Exit status 0, 1 when the load or the save failed, 2 for
 /// bad arguments.
+/// The command's usage text.
+void PrintAnalyseUsage(std::ostream& s);
+
 int RunAnalyse(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace otdr::cli

@@ -18,6 +18,7 @@ struct Command
     std::string_view name;
     std::string_view summary;
     int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+    void (*usage)(std::ostream& out);
 };
 
 void PrintUsage(std::ostream& out);
@@ -29,13 +30,13 @@ int RunHelp(const std::vector<std::string>&, std::ostream& out, std::ostream&)
 }
 
 constexpr Command Commands[] = {
-    {"help", "print this text", &RunHelp},
-    {"info", "print the blocks and fields of SOR files as JSON", &RunInfo},
-    {"load", "load a trace file and its siblings; print the waves as JSON", &RunLoad},
-    {"convert", "convert the instrument's .otdr files into SOR files", &RunConvert},
-    {"analyse", "analyse the waves of a trace file and print their event tables", &RunAnalyse},
+    {"help", "print this text", &RunHelp, &PrintUsage},
+    {"info", "print the blocks and fields of SOR files as JSON", &RunInfo, &PrintInfoUsage},
+    {"load", "load a trace file and its siblings; print the waves as JSON", &RunLoad, &PrintLoadUsage},
+    {"convert", "convert the instrument's .otdr files into SOR files", &RunConvert, &PrintConvertUsage},
+    {"analyse", "analyse the waves of a trace file and print their event tables", &RunAnalyse, &PrintAnalyseUsage},
 #ifdef VELKRIN_CLI_PLOT
-    {"plot", "draw the trace plot of a file into a PNG image", &RunPlot},
+    {"plot", "draw the trace plot of a file into a PNG image", &RunPlot, &PrintPlotUsage},
 #endif
 };
 
@@ -67,8 +68,17 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (name == "-h" || name == "--help")
         return RunHelp({}, out, err);
     for (const Command& c : Commands) {
-        if (c.name == name)
-            return c.run(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+        if (c.name != name)
+            continue;
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        // Every command answers -h and --help with its usage, wherever they stand.
+        for (const std::string& a : rest) {
+            if (a == "-h" || a == "--help") {
+                c.usage(out);
+                return ExitOk;
+            }
+        }
+        return c.run(rest, out, err);
     }
     err << "velkrin-cli: unknown command '" << name << "'; see 'velkrin-cli --help'\n";
     return ExitBadArguments;

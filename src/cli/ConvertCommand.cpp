@@ -14,18 +14,6 @@ namespace otdr::cli {
 
 namespace {
 
-void PrintConvertUsage(std::ostream& s)
-{
-    s << "Usage: velkrin-cli convert PATH...\n"
-         "\n"
-         "Converts the instrument's .otdr text files into SOR files, each written next to its\n"
-         "source with the extension .sor (an existing file of that name is replaced). A PATH is\n"
-         "an .otdr file or a folder, whose .otdr files are converted (names starting with \".\"\n"
-         "are skipped).\n"
-         "\n"
-         "Exit status: 0 all converted, 1 some failed, 2 bad arguments.\n";
-}
-
 bool HasOtdrExtension(const std::string& name)
 {
     if (name.size() < 5)
@@ -54,6 +42,18 @@ std::vector<ConversionFile> FolderFiles(const std::filesystem::path& folder)
 
 }  // namespace
 
+void PrintConvertUsage(std::ostream& s)
+{
+    s << "Usage: velkrin-cli convert PATH...\n"
+         "\n"
+         "Converts the instrument's .otdr text files into SOR files, each written next to its\n"
+         "source with the extension .sor (an existing file of that name is replaced). A PATH is\n"
+         "an .otdr file or a folder, whose .otdr files are converted (names starting with \".\"\n"
+         "are skipped).\n"
+         "\n"
+         "Exit status: 0 all converted, 1 some failed, 2 bad arguments.\n";
+}
+
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     if (args.empty()) {
@@ -62,10 +62,6 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     std::vector<ConversionFile> files;
     for (const std::string& arg : args) {
-        if (arg == "-h" || arg == "--help") {
-            PrintConvertUsage(out);
-            return ExitOk;
-        }
         std::error_code ec;
         if (std::filesystem::is_directory(arg, ec)) {
             const auto inFolder = FolderFiles(arg);

@@ -12,17 +12,6 @@ namespace otdr::cli {
 
 namespace {
 
-void PrintInfoUsage(std::ostream& s)
-{
-    s << "Usage: velkrin-cli info [--pretty] FILE...\n"
-         "\n"
-         "Prints one JSON object per SOR file: the Map with every block (name, revision, size,\n"
-         "offset), every field of the blocks the reader knows, the data point and scale-factor\n"
-         "counts, and the checksum as stored and as computed.\n"
-         "\n"
-         "  --pretty   one member per line\n";
-}
-
 // Why a file could not be read, for its error object.
 std::string ReadFailure(const std::string& path)
 {
@@ -287,15 +276,22 @@ private:
 
 }  // namespace
 
+void PrintInfoUsage(std::ostream& s)
+{
+    s << "Usage: velkrin-cli info [--pretty] FILE...\n"
+         "\n"
+         "Prints one JSON object per SOR file: the Map with every block (name, revision, size,\n"
+         "offset), every field of the blocks the reader knows, the data point and scale-factor\n"
+         "counts, and the checksum as stored and as computed.\n"
+         "\n"
+         "  --pretty   one member per line\n";
+}
+
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     bool pretty = false;
     std::vector<std::string> paths;
     for (const std::string& arg : args) {
-        if (arg == "-h" || arg == "--help") {
-            PrintInfoUsage(out);
-            return ExitOk;
-        }
         if (arg == "--pretty")
             pretty = true;
         else if (arg.starts_with("-") && arg != "-") {

@@ -14,17 +14,6 @@ namespace otdr::cli {
 
 namespace {
 
-void PrintLoadUsage(std::ostream& s)
-{
-    s << "Usage: velkrin-cli load [--pretty] FILE\n"
-         "\n"
-         "Loads FILE with the files of its other wavelengths (route-1310.sor, route-1550.sor ...)\n"
-         "as the desktop program opens it, and prints the loaded waves, their event tables and\n"
-         "the test conditions as one JSON object.\n"
-         "\n"
-         "  --pretty   one member per line\n";
-}
-
 void PrintWave(JsonWriter& json, const WaveStore& s, const TraceFileState& files, int w)
 {
     const int x = s.m_nWaveWavelengthIndex[w];
@@ -129,15 +118,22 @@ void PrintStore(JsonWriter& json,
 
 }  // namespace
 
+void PrintLoadUsage(std::ostream& s)
+{
+    s << "Usage: velkrin-cli load [--pretty] FILE\n"
+         "\n"
+         "Loads FILE with the files of its other wavelengths (route-1310.sor, route-1550.sor ...)\n"
+         "as the desktop program opens it, and prints the loaded waves, their event tables and\n"
+         "the test conditions as one JSON object.\n"
+         "\n"
+         "  --pretty   one member per line\n";
+}
+
 int RunLoad(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     bool pretty = false;
     std::vector<std::string> paths;
     for (const std::string& arg : args) {
-        if (arg == "-h" || arg == "--help") {
-            PrintLoadUsage(out);
-            return ExitOk;
-        }
         if (arg == "--pretty") {
             pretty = true;
         } else if (arg.starts_with("-") && arg != "-") {

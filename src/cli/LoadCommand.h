@@ -11,6 +11,9 @@ namespace otdr::cli {
 /// their files, wavelengths, spacings, fibre texts and event tables, the store-wide test
 /// conditions and the thresholds. A failed load prints an object with "error", the messages on
 /// standard error, and exits with 1.
+/// The command's usage text.
+void PrintLoadUsage(std::ostream& s);
+
 int RunLoad(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace otdr::cli

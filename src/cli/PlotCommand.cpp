@@ -39,19 +39,6 @@ struct PlotOptions
     int m_nHeight = 750;
 };
 
-void PrintPlotUsage(std::ostream& s)
-{
-    s << "Usage: velkrin-cli plot FILE [--wave N] [--analyse] [--width W --height H] -o OUT.png\n"
-         "\n"
-         "Draws the trace plot of FILE (with the sibling files of its other wavelengths) as the\n"
-         "main window shows it after opening the file, at a client area of W x H pixels\n"
-         "(default 1214 x 750, at least 900 x 500), and writes it to OUT.png.\n"
-         "\n"
-         "  --wave N     show wave N (1..4, the number beside the colour swatch)\n"
-         "  --analyse    analyse the shown wave first and show its new event table\n"
-         "  -o OUT.png   the image to write\n";
-}
-
 std::optional<int> ParseInt(const std::string& text)
 {
     int value = 0;
@@ -109,14 +96,21 @@ std::string ParsePlotArgs(const std::vector<std::string>& args, PlotOptions& opt
 
 }  // namespace
 
-int RunPlot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+void PrintPlotUsage(std::ostream& s)
 {
-    for (const std::string& a : args) {
-        if (a == "-h" || a == "--help") {
-            PrintPlotUsage(out);
-            return ExitOk;
-        }
-    }
+    s << "Usage: velkrin-cli plot FILE [--wave N] [--analyse] [--width W --height H] -o OUT.png\n"
+         "\n"
+         "Draws the trace plot of FILE (with the sibling files of its other wavelengths) as the\n"
+         "main window shows it after opening the file, at a client area of W x H pixels\n"
+         "(default 1214 x 750, at least 900 x 500), and writes it to OUT.png.\n"
+         "\n"
+         "  --wave N     show wave N (1..4, the number beside the colour swatch)\n"
+         "  --analyse    analyse the shown wave first and show its new event table\n"
+         "  -o OUT.png   the image to write\n";
+}
+
+int RunPlot(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err)
+{
     PlotOptions options;
     if (const std::string complaint = ParsePlotArgs(args, options); !complaint.empty()) {
         err << "velkrin-cli plot: " << complaint << "\n\n";
