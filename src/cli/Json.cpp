@@ -131,40 +131,43 @@ JsonWriter& JsonWriter::Key(std::string_view key)
 
 JsonWriter& JsonWriter::BeginObject()
 {
-    BeforeValue();
-    m_Out << '{';
-    m_Levels.push_back({true, true});
+    Open('{', true);
     return *this;
 }
 
 JsonWriter& JsonWriter::EndObject()
 {
-    const bool empty = m_Levels.empty() || m_Levels.back().m_bEmpty;
-    if (!m_Levels.empty())
-        m_Levels.pop_back();
-    if (!empty)
-        NewLine();
-    m_Out << '}';
+    Close('}');
     return *this;
 }
 
 JsonWriter& JsonWriter::BeginArray()
 {
-    BeforeValue();
-    m_Out << '[';
-    m_Levels.push_back({false, true});
+    Open('[', false);
     return *this;
 }
 
 JsonWriter& JsonWriter::EndArray()
+{
+    Close(']');
+    return *this;
+}
+
+void JsonWriter::Open(char bracket, bool object)
+{
+    BeforeValue();
+    m_Out << bracket;
+    m_Levels.push_back({object, true});
+}
+
+void JsonWriter::Close(char bracket)
 {
     const bool empty = m_Levels.empty() || m_Levels.back().m_bEmpty;
     if (!m_Levels.empty())
         m_Levels.pop_back();
     if (!empty)
         NewLine();
-    m_Out << ']';
-    return *this;
+    m_Out << bracket;
 }
 
 JsonWriter& JsonWriter::String(std::string_view text)

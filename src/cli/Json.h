@@ -71,6 +71,8 @@ public:
     static std::string Quote(std::string_view text);
 
 private:
+    void Open(char bracket, bool object);
+    void Close(char bracket);
     void BeforeValue();
     void NewLine();
 
