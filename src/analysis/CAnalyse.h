@@ -217,6 +217,8 @@ private:
     int SlopeChangeAt(int s, int floor) const;
     bool DropDetected(int s, int m0, int m1, int m2, int m3) const;
     bool SmallRiseDetected(int s) const;
+    // Six noise deviations of the difference of two 40-sample means at s, at least 0.05 dB.
+    int SmallStepMargin(int s) const;
     bool FallsToNoiseAfter(int u) const;
     void EnsureEndCandidate(int start, int end, double deadZone);
     void GhostCheck(int end);

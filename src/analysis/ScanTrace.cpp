@@ -339,6 +339,15 @@ bool CAnalyse::AddCandidate(int position, int code)
     return true;
 }
 
+int CAnalyse::SmallStepMargin(int s) const
+{
+    const int noise = m_BlockNoise[Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+    // Mean absolute sample-to-sample change ≈ 1.13 σ; a 40-sample mean has σ/√40, and the
+    // difference of two such means √2 times that.
+    const double sigmaMean = noise / 1.13 / std::sqrt(40.0);
+    return std::max(50, static_cast<int>(6 * sigmaMean * 1.414));
+}
+
 bool CAnalyse::DropDetected(int s, int m0, int m1, int m2, int m3) const
 {
     const double sp = m_dSampleSpacing;
@@ -359,10 +368,7 @@ bool CAnalyse::DropDetected(int s, int m0, int m1, int m2, int m3) const
     const int gap = w0 + 20;
     if (s < 80 || s + gap + 40 >= ScanLimit)
         return false;
-    const int noise = m_BlockNoise[Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
-    // Mean absolute sample-to-sample change ≈ 1.13 σ; a 40-sample mean has σ/√40.
-    const double sigmaMean = noise / 1.13 / std::sqrt(40.0);
-    const int margin = std::max(50, static_cast<int>(6 * sigmaMean * 1.414));
+    const int margin = SmallStepMargin(s);
     const int a = MeanOf(s - 39, 40);
     const int b = MeanOf(s + gap, 40);
     const int a0 = MeanOf(s - 79, 40);
@@ -382,9 +388,7 @@ bool CAnalyse::SmallRiseDetected(int s) const
     const int gap = w0 + 20;
     if (s < 80 || s + gap + 40 >= ScanLimit)
         return false;
-    const int noise = m_BlockNoise[Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
-    const double sigmaMean = noise / 1.13 / std::sqrt(40.0);
-    const int margin = std::max(50, static_cast<int>(6 * sigmaMean * 1.414));
+    const int margin = SmallStepMargin(s);
     const int a = MeanOf(s - 39, 40);
     const int b = MeanOf(s + gap, 40);
     const int a0 = MeanOf(s - 79, 40);
