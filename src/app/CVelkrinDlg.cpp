@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <functional>
+
 namespace otdr {
 
 namespace {
@@ -345,26 +347,38 @@ void CVelkrinDlg::CreateMenus()
 
 void CVelkrinDlg::CreateCommandTable()
 {
-    auto bind = [this](std::initializer_list<int> ids, void (CVelkrinDlg::*handler)()) {
+    auto bind = [this](std::initializer_list<int> ids, std::function<void()> handler) {
         for (int id : ids)
             m_Commands[id] = handler;
     };
-    bind({IdOpenFileButton, IdOpenFile}, &CVelkrinDlg::OnOpenFile);
-    bind({IdSaveFileButton, IdSaveFile}, &CVelkrinDlg::OnSaveFile);
-    bind({IdExit}, &CVelkrinDlg::OnExit);
-    bind({IdAbout}, &CVelkrinDlg::OnAbout);
-    bind({IdInitButton}, &CVelkrinDlg::OnInit);
-    bind({IdHorizontalExpandButton, IdHorizontalExpand}, &CVelkrinDlg::OnHorizontalExpand);
-    bind({IdHorizontalCompressButton, IdHorizontalCompress}, &CVelkrinDlg::OnHorizontalCompress);
-    bind({IdVerticalExpandButton, IdVerticalExpand}, &CVelkrinDlg::OnVerticalExpand);
-    bind({IdVerticalCompressButton, IdVerticalCompress}, &CVelkrinDlg::OnVerticalCompress);
-    bind({IdMoveUpButton, IdMoveUp}, &CVelkrinDlg::OnMoveUp);
-    bind({IdMoveDownButton, IdMoveDown}, &CVelkrinDlg::OnMoveDown);
-    bind({IdChangeCurveButton, IdChangeWave}, &CVelkrinDlg::OnChangeWave);
-    bind({IdMoveLeftButton, IdMoveLeft}, &CVelkrinDlg::OnMoveLeft);
-    bind({IdMoveRightButton, IdMoveRight}, &CVelkrinDlg::OnMoveRight);
-    bind({IdChangeAbButton}, &CVelkrinDlg::OnChangeAb);
-    bind({IdAnalyseButton, IdAnalyse}, &CVelkrinDlg::OnAnalyse);
+    auto member = [this](void (CVelkrinDlg::*handler)()) { return [this, handler] { (this->*handler)(); }; };
+    // A view or mark command changes the view state and says whether the plot shows it.
+    auto view = [this](std::function<bool()> command) {
+        return [this, command] {
+            if (command())
+                RepaintPlot();
+        };
+    };
+    bind({IdOpenFileButton, IdOpenFile}, member(&CVelkrinDlg::OnOpenFile));
+    bind({IdSaveFileButton, IdSaveFile}, member(&CVelkrinDlg::OnSaveFile));
+    bind({IdExit}, [this] { close(); });
+    bind({IdAbout}, member(&CVelkrinDlg::OnAbout));
+    bind({IdInitButton}, view([this] { return InitView(*m_pView, *m_pStore); }));
+    bind({IdHorizontalExpandButton, IdHorizontalExpand},
+         view([this] { return ExpandHorizontally(*m_pView, *m_pStore, *m_pSink); }));
+    bind({IdHorizontalCompressButton, IdHorizontalCompress},
+         view([this] { return CompressHorizontally(*m_pView, *m_pStore, *m_pSink); }));
+    bind({IdVerticalExpandButton, IdVerticalExpand},
+         view([this] { return ExpandVertically(*m_pView, *m_pStore, *m_pSink); }));
+    bind({IdVerticalCompressButton, IdVerticalCompress},
+         view([this] { return CompressVertically(*m_pView, *m_pStore, *m_pSink); }));
+    bind({IdMoveUpButton, IdMoveUp}, view([this] { return MoveTraceUp(*m_pView); }));
+    bind({IdMoveDownButton, IdMoveDown}, view([this] { return MoveTraceDown(*m_pView); }));
+    bind({IdMoveLeftButton, IdMoveLeft}, view([this] { return MoveMarkLeft(*m_pView); }));
+    bind({IdMoveRightButton, IdMoveRight}, view([this] { return MoveMarkRight(*m_pView, *m_pStore); }));
+    bind({IdChangeAbButton}, view([this] { return ChangeActiveMark(*m_pView, *m_pStore); }));
+    bind({IdChangeCurveButton, IdChangeWave}, member(&CVelkrinDlg::OnChangeWave));
+    bind({IdAnalyseButton, IdAnalyse}, member(&CVelkrinDlg::OnAnalyse));
     // Commands whose windows come with later work: in the table, doing nothing yet.
     bind({IdPreview,
           IdPrint,
@@ -378,7 +392,7 @@ void CVelkrinDlg::CreateCommandTable()
           IdChangeEvent,
           IdThreshold,
           IdFiberInformation},
-         &CVelkrinDlg::OnNothingYet);
+         [] {});
 }
 
 void CVelkrinDlg::SetTexts()
@@ -478,7 +492,7 @@ bool CVelkrinDlg::RunCommand(int id)
     const auto it = m_Commands.find(id);
     if (it == m_Commands.end())
         return false;
-    (this->*(it->second))();
+    it->second();
     return true;
 }
 
@@ -708,48 +722,6 @@ void CVelkrinDlg::OnPlotClick(QPoint clientPos)
 
 // ---- View and mark commands ---------------------------------------------------------------
 
-void CVelkrinDlg::OnInit()
-{
-    if (InitView(*m_pView, *m_pStore))
-        RepaintPlot();
-}
-
-void CVelkrinDlg::OnHorizontalExpand()
-{
-    if (ExpandHorizontally(*m_pView, *m_pStore, *m_pSink))
-        RepaintPlot();
-}
-
-void CVelkrinDlg::OnHorizontalCompress()
-{
-    if (CompressHorizontally(*m_pView, *m_pStore, *m_pSink))
-        RepaintPlot();
-}
-
-void CVelkrinDlg::OnVerticalExpand()
-{
-    if (ExpandVertically(*m_pView, *m_pStore, *m_pSink))
-        RepaintPlot();
-}
-
-void CVelkrinDlg::OnVerticalCompress()
-{
-    if (CompressVertically(*m_pView, *m_pStore, *m_pSink))
-        RepaintPlot();
-}
-
-void CVelkrinDlg::OnMoveUp()
-{
-    if (MoveTraceUp(*m_pView))
-        RepaintPlot();
-}
-
-void CVelkrinDlg::OnMoveDown()
-{
-    if (MoveTraceDown(*m_pView))
-        RepaintPlot();
-}
-
 void CVelkrinDlg::OnChangeWave()
 {
     if (!ChangeWave(*m_pView, *m_pStore, m_pFiles->m_TestHeader))
@@ -758,37 +730,12 @@ void CVelkrinDlg::OnChangeWave()
     FillEventList();
 }
 
-void CVelkrinDlg::OnMoveLeft()
-{
-    if (MoveMarkLeft(*m_pView))
-        RepaintPlot();
-}
-
-void CVelkrinDlg::OnMoveRight()
-{
-    if (MoveMarkRight(*m_pView, *m_pStore))
-        RepaintPlot();
-}
-
-void CVelkrinDlg::OnChangeAb()
-{
-    if (ChangeActiveMark(*m_pView, *m_pStore))
-        RepaintPlot();
-}
-
 void CVelkrinDlg::OnAnalyse()
 {
     AnalyseCurrentWave(*m_pStore, m_pFiles->m_TestHeader, m_pFiles->m_nFileKind, *m_pAnalyse, *m_pSink, [this] {
         m_pView->m_nSelectedRow = 0;
         FillEventList();
     });
-}
-
-void CVelkrinDlg::OnNothingYet() {}
-
-void CVelkrinDlg::OnExit()
-{
-    close();
 }
 
 void CVelkrinDlg::OnAbout()

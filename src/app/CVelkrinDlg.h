@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -115,21 +116,9 @@ private:
     void OnOpenFile();
     void OnSaveFile();
     void OnFileListAdd();
-    void OnExit();
     void OnAbout();
-    void OnInit();
-    void OnHorizontalExpand();
-    void OnHorizontalCompress();
-    void OnVerticalExpand();
-    void OnVerticalCompress();
-    void OnMoveUp();
-    void OnMoveDown();
     void OnChangeWave();
-    void OnMoveLeft();
-    void OnMoveRight();
-    void OnChangeAb();
     void OnAnalyse();
-    void OnNothingYet();
 
     std::unique_ptr<WaveStore> m_pStore;
     std::unique_ptr<TraceFileState> m_pFiles;
@@ -143,7 +132,7 @@ private:
     std::unique_ptr<MessageSink> m_pOwnSink;
     MessageSink* m_pSink = nullptr;
 
-    std::map<int, void (CVelkrinDlg::*)()> m_Commands;
+    std::map<int, std::function<void()>> m_Commands;
     std::map<int, QAction*> m_MenuActions;
 
     QWidget* m_pClient = nullptr;
