@@ -148,6 +148,9 @@ public:
     void CutAtFibreEnd(const std::uint16_t* s, float endThreshold);
     /// Height of the highest level within a pulse after q above the level at q.
     int PeakAbove(int q) const;
+    /// True when the level steps at b (a loss or a gain with no peak): fibre before and after
+    /// the pulse, the two apart by more than the noise of 40-sample means.
+    bool IsStepAt(int b) const;
 
     // --- Traces of other makers -------------------------------------------------------------
 

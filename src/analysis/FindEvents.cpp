@@ -12,6 +12,15 @@ namespace otdr {
 
 using namespace analysis;
 
+namespace {
+
+// A level this close to the trace's maximum (0.001 dB) counts as the saturated top of a
+// reflection. The levels are decibels: a fraction of the maximum would be a distance that grows
+// with the trace's strength and, on a strong trace, covers kilometres of fibre after the front.
+constexpr int SaturationBand = 500;
+
+}  // namespace
+
 int CAnalyse::Mean3(int p) const
 {
     p = std::clamp(p, 2, TraceLength - 1);
@@ -60,7 +69,7 @@ void CAnalyse::MarkPass(int first, bool intoEventList, std::uint16_t* list, int&
     const auto& m = m_Work;
     const int n1 = m_nNoiseStart;
     const int max = m_nTraceMax;
-    const int saturated = max - static_cast<int>(max * 0.05);
+    const int saturated = max - SaturationBand;
     int i = std::max(first, 1);
     while (i <= n1) {
         if (i + 90 >= TraceLength)  // guarded by the noise start limit, kept for safety
@@ -96,7 +105,10 @@ void CAnalyse::MarkPass(int first, bool intoEventList, std::uint16_t* list, int&
                 }
             }
         }
-        if (!merged && i > 100) {
+        // Nothing is taken inside the front reflection: it ends where the scan found the
+        // trace settled into fibre (a fixed sample would hide a launch connector on a short
+        // front and take the tail of a long saturated one for an event).
+        if (!merged && i + 89 > std::max<int>(m_nScanWalkStart, 30)) {
             if (intoEventList) {
                 if (m_EventList[0] < capacity)
                     InsertEvent(m_EventList[0] + 1, static_cast<std::uint16_t>(i + 89), capacity);

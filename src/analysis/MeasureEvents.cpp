@@ -649,11 +649,22 @@ void CAnalyse::Measure(WaveStore& store,
                         blk[Ix(k)] = MeanOf(p - 4 * b + k * b, b);
                     if (drop / 2 < blk[0] - blk[1] && blk[0] - blk[1] < 6 * drop / 5)
                         drop = (blk[0] - blk[2]) / 2;
-                    const int tol = static_cast<int>(1000 * lossThreshold);
+                    // Within the loss threshold, or within three noise deviations of the
+                    // difference of two such block means, whichever is larger: a step smaller
+                    // than the noise of the blocks is not told from the fibre by them.
+                    const int noise =
+                        m_BlockNoise[Ix(std::clamp(p / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+                    const double blockSigma = noise / 1.128 / std::sqrt(static_cast<double>(b));
+                    const int tol = std::max(static_cast<int>(1000 * lossThreshold),
+                                             static_cast<int>(3 * 1.414 * blockSigma));
+                    // The step is taken in the direction of the measured loss: after a gain the
+                    // level stands above the fibre line, which is a step as much as a drop is.
+                    // The last event has no loss of its own: the trace falls there.
+                    const int sign = loss < 0 && !isLast ? -1 : 1;
                     for (int k = 0; k < 3 && !remove; ++k) {
-                        remove = blk[Ix(k)] - blk[5] - (5 - k) * drop < tol
-                                 && blk[Ix(k)] - blk[6] - (6 - k) * drop < tol
-                                 && blk[Ix(k)] - blk[7] - (7 - k) * drop < tol;
+                        remove = sign * (blk[Ix(k)] - blk[5] - (5 - k) * drop) < tol
+                                 && sign * (blk[Ix(k)] - blk[6] - (6 - k) * drop) < tol
+                                 && sign * (blk[Ix(k)] - blk[7] - (7 - k) * drop) < tol;
                     }
                 }
             }

@@ -146,8 +146,11 @@ bool CAnalyse::CheckPlace(int u, int sigma, int maxA) const
 
     // Swing test: a place inside an oscillating stretch is no event. The step is at least six
     // times the trace's own noise there, so that plain noise never counts as a swing.
-    int i = u < 110 ? 10 : u - 100;
-    while (i > 0 && m_Trace[Ix(i)] < m_Trace[Ix(i + 1)])
+    // The stretch looked at starts no earlier than the walk: before it lies the rising edge of
+    // the front reflection, which is no swing of the fibre.
+    int i = std::max(u < 110 ? 10 : u - 100, static_cast<int>(m_nScanWalkStart));
+    const int swingFrom = std::max(0, static_cast<int>(m_nScanWalkStart) - 2);
+    while (i > swingFrom && m_Trace[Ix(i)] < m_Trace[Ix(i + 1)])
         --i;
     if (i < 2)
         return false;
@@ -396,9 +399,10 @@ bool CAnalyse::SmallRiseDetected(int s) const
     const double expect = att * sp * (gap + 39);
     const double expectBefore = att * sp * 40;
     const double expect2 = att * sp * (gap + 79 + w0);
-    // The level must stay up (a step, not a peak) and the rise must be small: larger rises are
-    // the rise detector's.
-    return b - a + expect > margin && b2 - a + expect2 > margin && b - a + expect < 300
+    // The level must stay up (a step, not a peak). Rises of 0.8 dB and more within the pulse are
+    // the rise detector's; a smaller step up (a gain at a fibre change, a few tenths of a dB)
+    // is only ever seen here.
+    return b - a + expect > margin && b2 - a + expect2 > margin && b - a + expect < 800
            && std::abs(a0 - a - expectBefore) < margin;
 }
 
@@ -668,6 +672,10 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
     int noDropBefore = 0;
     std::array<int, 2> before{};
     std::array<int, 2> after{};
+    // Drops and small rises are looked for once the front reflection has passed: the walk start
+    // is where the trace has settled into fibre, and one pulse after it the detectors' windows
+    // see fibre on both sides.
+    const int blindEnd = start + w0;
 
     auto accept = [&](int u) {
         if (u * sp <= deadZone || u >= end + w0 || u < start)
@@ -834,7 +842,7 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
         const double fibre20 = 20 * TypicalAttenuationOf(m_nWavelengthIndex) * sp;
         const bool settled = MeanOf(s - 29, 10) - MeanOf(s - 9, 10) < fibre20 + 100;
         bool dropFound = false;
-        if (settled && s >= 701 && s >= noDropBefore && (m1 <= m0 + 300 || m1 <= floor + 2000)) {
+        if (settled && s >= blindEnd && s >= noDropBefore && (m1 <= m0 + 300 || m1 <= floor + 2000)) {
             if (DropDetected(s, m0, m1, m2, m3)) {
                 dropFound = true;
                 const int u = LocateEvent(s, 2, previous);
@@ -855,7 +863,7 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
                 continue;
             }
         }
-        if (!dropFound && s >= 701 && s >= noDropBefore && SmallRiseDetected(s)) {
+        if (!dropFound && s >= blindEnd && s >= noDropBefore && SmallRiseDetected(s)) {
             const int u = LocateEvent(s, 2, previous);
             if (u != s && accept(u)) {
                 s = addWithSplit(u, 1);
@@ -1095,8 +1103,9 @@ void CAnalyse::ScanTrace()
     const double deadZone = DeadZoneMetres();
 
     // Walk start: past the front reflection, where three consecutive 10-sample means agree
-    // within 0.2 dB below 95 % of the maximum (the trace has become smooth fibre). Its falling
-    // edge is part of the front panel, not an event.
+    // within 0.2 dB (the trace has become smooth fibre). Its falling edge is part of the front
+    // panel, not an event. This is the measured blind zone: a launch connector right after it
+    // is looked for like any other event.
     int start = 30;
     {
         const int frontSpan = (m_nRangeIndex >= 6) ? 50 : 150;
@@ -1111,14 +1120,17 @@ void CAnalyse::ScanTrace()
         // has come 0.5 dB down from the peak. A fraction of the level would be no distance on a
         // dB scale: on a strong trace with a weak front reflection it let the fibre itself pass
         // for the reflection over kilometres.
-        while (i < 4000 && m_Trace[Ix(i)] >= peak - 500)
+        // A weak front reflection stands less than that above the fibre: past a few pulse
+        // lengths only a saturated top (held at its peak) still counts as the reflection.
+        const int reflectionSpan = pk + 3 * PulseSamples(pw, sp) + 20;
+        while (i < 4000 && m_Trace[Ix(i)] >= peak - 500 && (i < reflectionSpan || m_Trace[Ix(i)] >= peak - 50))
             ++i;
         int q = std::max(i, 2);
         for (; q + 30 < 8000; q += 10) {
             const int a = MeanOf(q, 10);
             const int b = MeanOf(q + 10, 10);
             const int c = MeanOf(q + 20, 10);
-            if (std::abs(a - b) <= 200 && std::abs(b - c) <= 200 && a < 0.95 * maxA)
+            if (std::abs(a - b) <= 200 && std::abs(b - c) <= 200)
                 break;
         }
         start = std::max({m_nRangeIndex <= 1 ? 30 : 10, q, 10});
