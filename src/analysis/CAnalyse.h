@@ -287,8 +287,9 @@ float AnalysisLossThreshold(float stored);
 double BackscatterCoefficient(int wavelengthIndex);
 
 /// Reflectance in dB of a peak heightDb above the fibre level before it, for a pulse of
-/// pulseWidthNs: 10 log10(10^(H/5) − 1) + 10 log10(pw) − B, without the first term when
-/// 10^(H/5) − 1 is not positive, and never above 0.
-double ReflectanceFromHeight(double heightDb, int pulseWidthNs, int wavelengthIndex);
+/// pulseWidthNs and a backscatter coefficient of backscatterDb (a 1 ns pulse):
+/// 10 log10(10^(H/5) − 1) + 10 log10(pw) − B, without the first term when 10^(H/5) − 1 is not
+/// positive, and never above 0.
+double ReflectanceFromHeight(double heightDb, int pulseWidthNs, double backscatterDb);
 
 }  // namespace otdr

@@ -75,6 +75,12 @@ EventComparison CompareEvents(const WaveStore& instrument, const WaveStore& ours
             taken[Ix(k)] = true;
             const bool nonReflective =
                 instrument.m_nEventType[wi][Ix(i)] != Reflective && ours.m_nEventType[wi][Ix(k)] != Reflective;
+            const double ri = instrument.m_fEventReflectance[wi][Ix(i)];
+            const double ro = ours.m_fEventReflectance[wi][Ix(k)];
+            const bool bothReflective =
+                instrument.m_nEventType[wi][Ix(i)] == Reflective && ours.m_nEventType[wi][Ix(k)] == Reflective;
+            if (bothReflective && std::isfinite(ri) && std::isfinite(ro) && ri < 0 && ro < 0)
+                c.m_ReflectanceDifferences.push_back(std::fabs(ro - ri));
             if (nonReflective && i + 1 < ni && k + 1 < no) {
                 c.m_LossDifferences.push_back(std::fabs(static_cast<double>(ours.m_fEventLoss[wi][Ix(k)])
                                                         - static_cast<double>(instrument.m_fEventLoss[wi][Ix(i)])));
@@ -87,6 +93,7 @@ EventComparison CompareEvents(const WaveStore& instrument, const WaveStore& ours
             c.m_Extra.push_back(k);
     }
     std::sort(c.m_LossDifferences.begin(), c.m_LossDifferences.end());
+    std::sort(c.m_ReflectanceDifferences.begin(), c.m_ReflectanceDifferences.end());
     return c;
 }
 

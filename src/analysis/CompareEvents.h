@@ -21,6 +21,7 @@ struct EventComparison
     std::vector<InstrumentEventMatch> m_Instrument;  // the instrument's events, in order
     std::vector<int> m_Extra;                        // our events that match none of them
     std::vector<double> m_LossDifferences;           // |ours − instrument's|, dB, sorted
+    std::vector<double> m_ReflectanceDifferences;    // |ours − instrument's|, dB, sorted
 
     int Found() const;
     /// Median of m_LossDifferences; 0 when there is none.
@@ -35,7 +36,8 @@ int CompareTolerance(int pulseWidthNs, double sampleSpacing);
 /// yet taken within the tolerance. Events within the tolerance of the front panel (or before it)
 /// are left out on both sides: the front reflection is no event to find. The loss differences are
 /// those of pairs where neither side is reflective and neither is the last event of its table
-/// (a last event's loss is 0 by rule).
+/// (a last event's loss is 0 by rule). The reflectance differences are those of pairs where both
+/// sides are reflective and carry a measured reflectance (below 0 dB), the fibre end included.
 EventComparison CompareEvents(const WaveStore& instrument, const WaveStore& ours, int w);
 
 /// Median of values (sorted in place); 0 when empty.

@@ -73,14 +73,14 @@ float AnalysisLossThreshold(float stored)
 
 double BackscatterCoefficient(int wavelengthIndex)
 {
-    return wavelengthIndex == 1 ? 81.7 : 80.3;
+    return DefaultBackscatter(wavelengthIndex);
 }
 
-double ReflectanceFromHeight(double heightDb, int pulseWidthNs, int wavelengthIndex)
+double ReflectanceFromHeight(double heightDb, int pulseWidthNs, double backscatterDb)
 {
     const double pw = std::max(1, pulseWidthNs);
     const double x = std::pow(10.0, heightDb / 5.0) - 1.0;
-    double r = 10.0 * std::log10(pw) - BackscatterCoefficient(wavelengthIndex);
+    double r = 10.0 * std::log10(pw) - backscatterDb;
     if (x > 0)
         r += 10.0 * std::log10(x);
     return std::min(r, 0.0);
@@ -655,8 +655,8 @@ void CAnalyse::Measure(WaveStore& store,
                     const int noise =
                         m_BlockNoise[Ix(std::clamp(p / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
                     const double blockSigma = noise / 1.128 / std::sqrt(static_cast<double>(b));
-                    const int tol = std::max(static_cast<int>(1000 * lossThreshold),
-                                             static_cast<int>(3 * 1.414 * blockSigma));
+                    const int tol =
+                        std::max(static_cast<int>(1000 * lossThreshold), static_cast<int>(3 * 1.414 * blockSigma));
                     // The step is taken in the direction of the measured loss: after a gain the
                     // level stands above the fibre line, which is a step as much as a drop is.
                     // The last event has no loss of its own: the trace falls there.
@@ -707,7 +707,7 @@ void CAnalyse::Measure(WaveStore& store,
             for (int k = std::max(p - 2, 0); k <= to; ++k)
                 m = std::max<int>(m, m_Trace[Ix(k)]);
             const double h = (m - m_Trace[Ix(p)]) / 1000.0;
-            rowRefl[Ix(i)] = static_cast<float>(ReflectanceFromHeight(h, pw, store.m_nCurWavelengthIndex));
+            rowRefl[Ix(i)] = static_cast<float>(ReflectanceFromHeight(h, pw, CurrentBackscatter(store)));
         } else {
             rowRefl[Ix(i)] = 0;
         }
@@ -811,8 +811,7 @@ void CAnalyse::InsertStartEvent(WaveStore& store, int window)
         lowest = std::min<int>(lowest, m_Trace[Ix(i)]);
     const double h = (m_Trace[Ix(k)] - lowest) / 1000.0;
     const double x = std::pow(10.0, h / 5.0) - 1.0;
-    double rr =
-        10.0 * std::log10(std::max<int>(1, m_nPulseWidth)) - BackscatterCoefficient(store.m_nCurWavelengthIndex);
+    double rr = 10.0 * std::log10(std::max<int>(1, m_nPulseWidth)) - CurrentBackscatter(store);
     if (x > 1)
         rr += 10.0 * std::log10(x);
     rr = std::min(rr, 0.0);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -238,6 +239,7 @@ struct CompareTotals
     int m_nFound = 0;
     int m_nExtra = 0;
     std::vector<double> m_LossDifferences;
+    std::vector<double> m_ReflectanceDifferences;
 };
 
 double KmFromFrontPanel(const WaveStore& s, int w, int index)
@@ -251,6 +253,7 @@ struct EventView
     double m_dKm;
     const char* m_pType;
     double m_dLoss;
+    double m_dReflectance;  // NaN unless reflective
 };
 
 EventView ViewOf(const WaveStore& s, int w, int k)
@@ -261,14 +264,22 @@ EventView ViewOf(const WaveStore& s, int w, int k)
     return {index,
             KmFromFrontPanel(s, w, index),
             EventTypeName(s.m_nEventType[wi][ki]),
-            static_cast<double>(s.m_fEventLoss[wi][ki])};
+            static_cast<double>(s.m_fEventLoss[wi][ki]),
+            s.m_nEventType[wi][ki] == Reflective ? static_cast<double>(s.m_fEventReflectance[wi][ki]) : std::nan("")};
 }
 
 std::string TextOf(const EventView& e)
 {
     char text[128];
     std::snprintf(text, sizeof text, "%9.4f km  sample %5d  %-14s %7.3f dB", e.m_dKm, e.m_nIndex, e.m_pType, e.m_dLoss);
-    return text;
+    std::string line = text;
+    if (std::isfinite(e.m_dReflectance)) {
+        std::snprintf(text, sizeof text, "  R %7.2f dB", e.m_dReflectance);
+        line += text;
+    } else {
+        line += std::string(14, ' ');
+    }
+    return line;
 }
 
 void JsonEvent(JsonWriter& json, const EventView& e)
@@ -277,18 +288,28 @@ void JsonEvent(JsonWriter& json, const EventView& e)
     json.Member("distance_km", e.m_dKm);
     json.Member("type", e.m_pType);
     json.Member("loss_db", e.m_dLoss);
+    if (std::isfinite(e.m_dReflectance))
+        json.Member("reflectance_db", e.m_dReflectance);
 }
 
-void PrintCompareSummary(
-    std::ostream& out, const char* label, int instrument, int found, int extra, std::vector<double> differences)
+void PrintCompareSummary(std::ostream& out,
+                         const char* label,
+                         int instrument,
+                         int found,
+                         int extra,
+                         std::vector<double> differences,
+                         std::vector<double> reflectances)
 {
     const std::size_t pairs = differences.size();
     const double median = Median(differences);
-    char text[256];
+    const std::size_t reflectivePairs = reflectances.size();
+    const double medianReflectance = Median(reflectances);
+    char text[320];
     std::snprintf(text,
                   sizeof text,
                   "%s: instrument events %d, found %d (%.1f %%), extra %d (%.1f %% of ours), median |loss "
-                  "difference| %.3f dB (%zu non-reflective pairs)\n",
+                  "difference| %.3f dB (%zu non-reflective pairs), median |reflectance difference| %.2f dB (%zu "
+                  "reflective pairs)\n",
                   label,
                   instrument,
                   found,
@@ -296,20 +317,31 @@ void PrintCompareSummary(
                   extra,
                   found + extra > 0 ? 100.0 * extra / (found + extra) : 0.0,
                   median,
-                  pairs);
+                  pairs,
+                  medianReflectance,
+                  reflectivePairs);
     out << text;
 }
 
-void JsonSummary(JsonWriter& json, int instrument, int found, int extra, std::vector<double> differences)
+void JsonSummary(JsonWriter& json,
+                 int instrument,
+                 int found,
+                 int extra,
+                 std::vector<double> differences,
+                 std::vector<double> reflectances)
 {
     const auto pairs = static_cast<int>(differences.size());
     const double median = Median(differences);
+    const auto reflectivePairs = static_cast<int>(reflectances.size());
+    const double medianReflectance = Median(reflectances);
     json.Key("summary").BeginObject();
     json.Member("instrument_events", instrument);
     json.Member("found", found);
     json.Member("extra", extra);
     json.Member("loss_pairs", pairs);
     json.Member("median_abs_loss_difference_db", median);
+    json.Member("reflectance_pairs", reflectivePairs);
+    json.Member("median_abs_reflectance_difference_db", medianReflectance);
     json.EndObject();
 }
 
@@ -355,7 +387,8 @@ void PrintCompareWave(std::ostream& out,
                     static_cast<int>(c.m_Instrument.size()),
                     c.Found(),
                     static_cast<int>(c.m_Extra.size()),
-                    c.m_LossDifferences);
+                    c.m_LossDifferences,
+                    c.m_ReflectanceDifferences);
         json.EndObject();
         return;
     }
@@ -392,7 +425,8 @@ void PrintCompareWave(std::ostream& out,
                         static_cast<int>(c.m_Instrument.size()),
                         c.Found(),
                         static_cast<int>(c.m_Extra.size()),
-                        c.m_LossDifferences);
+                        c.m_LossDifferences,
+                        c.m_ReflectanceDifferences);
 }
 
 // Analyses each file's own waves and sets them against the instrument's event tables. A wave
@@ -446,6 +480,9 @@ int RunCompare(const AnalyseOptions& o, std::ostream& out, std::ostream& err)
             totals.m_nExtra += static_cast<int>(c.m_Extra.size());
             totals.m_LossDifferences.insert(
                 totals.m_LossDifferences.end(), c.m_LossDifferences.begin(), c.m_LossDifferences.end());
+            totals.m_ReflectanceDifferences.insert(totals.m_ReflectanceDifferences.end(),
+                                                   c.m_ReflectanceDifferences.begin(),
+                                                   c.m_ReflectanceDifferences.end());
         }
         if (o.m_Format == Format::Json)
             json.EndArray().EndObject();
@@ -455,14 +492,24 @@ int RunCompare(const AnalyseOptions& o, std::ostream& out, std::ostream& err)
     if (o.m_Format == Format::Json) {
         json.EndArray();
         json.Member("waves", totals.m_nWaves);
-        JsonSummary(json, totals.m_nInstrument, totals.m_nFound, totals.m_nExtra, totals.m_LossDifferences);
+        JsonSummary(json,
+                    totals.m_nInstrument,
+                    totals.m_nFound,
+                    totals.m_nExtra,
+                    totals.m_LossDifferences,
+                    totals.m_ReflectanceDifferences);
         json.EndObject();
         json.Finish();
     } else {
         char label[64];
         std::snprintf(label, sizeof label, "Total over %d wave(s)", totals.m_nWaves);
-        PrintCompareSummary(
-            out, label, totals.m_nInstrument, totals.m_nFound, totals.m_nExtra, totals.m_LossDifferences);
+        PrintCompareSummary(out,
+                            label,
+                            totals.m_nInstrument,
+                            totals.m_nFound,
+                            totals.m_nExtra,
+                            totals.m_LossDifferences,
+                            totals.m_ReflectanceDifferences);
     }
     return failed ? ExitFailed : ExitOk;
 }

@@ -242,6 +242,14 @@ void FillSorWave(int w, CSorFileRW& sor, TraceFileState& files, WaveStore& store
         }
     }
 
+    // Reflectances are computed with the backscatter coefficient the instrument states (makers
+    // differ by several dB in what they put there, and their own reflectances follow it). The
+    // program's own files of earlier versions wrote a fixed 80.0 whatever the wavelength: those
+    // keep the wavelength's own coefficient.
+    const bool placeholder = sor.IsOwnSupplier() && F.m_nBackscatter == 800;
+    store.m_dBackscatter[w] =
+        F.m_nBackscatter >= 400 && F.m_nBackscatter <= 1000 && !placeholder ? F.m_nBackscatter * 0.1 : 0.0;
+
     if (F.m_nLossThreshold != 0 && F.m_nReflThreshold != 0 && F.m_nEndThreshold != 0) {
         store.m_fLossThreshold = static_cast<float>(F.m_nLossThreshold * 0.001);
         store.m_fReflThreshold = static_cast<float>(-(F.m_nReflThreshold * 0.001));

@@ -80,6 +80,8 @@ void PrepareSorForSave(int w, int x, std::uint32_t t, TraceFileState& files, Wav
     // values into another maker's file would replace what it stated, or what the user set.
     files.m_bOwnSupplier = sor.IsOwnSupplier();
     const bool own = files.m_bOwnSupplier != 0;
+    // The coefficient the wave's reflectances were computed with, so that they read the same.
+    F.m_nBackscatter = static_cast<std::uint16_t>(std::lround(BackscatterOf(store, w) * 10));
     F.m_nLossThreshold = ThresholdField(store.m_fLossThreshold);
     F.m_nReflThreshold = ThresholdField(store.m_fReflThreshold);
     F.m_nEndThreshold = ThresholdField(store.m_fEndThreshold);

@@ -100,8 +100,28 @@ void ResetWaveStore(WaveStore& store, MarkSamples& marks)
         store.m_nLaunchFiberTime[w] = 0;
         store.m_nLaunchFiberDist[w] = 0;
         store.m_dFrontPanelSample[w] = 0;
+        store.m_dBackscatter[w] = 0;
     }
     marks = {1600, 6400};
+}
+
+double DefaultBackscatter(int wavelengthIndex)
+{
+    return wavelengthIndex == 1 ? 81.7 : 80.3;
+}
+
+double BackscatterOf(const WaveStore& store, int w)
+{
+    const auto wi = std::min<std::size_t>(static_cast<std::size_t>(std::max(w, 0)), MaxWaves - 1);
+    if (store.m_dBackscatter[wi] > 0)
+        return store.m_dBackscatter[wi];
+    return DefaultBackscatter(store.m_nWaveWavelengthIndex[wi]);
+}
+
+double CurrentBackscatter(const WaveStore& store)
+{
+    const double b = store.m_dBackscatter[std::min<std::size_t>(store.m_nCurWave, MaxWaves - 1)];
+    return b > 0 ? b : DefaultBackscatter(store.m_nCurWavelengthIndex);
 }
 
 double FrontPanelSample(const WaveStore& store)

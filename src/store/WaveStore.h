@@ -83,6 +83,9 @@ struct WaveStore
     // the instrument's own traces; other makers' traces may start before the front panel).
     // Distances count from it; the samples before it are no fibre.
     PerWave<double> m_dFrontPanelSample{};
+    // Backscatter coefficient (dB, for a 1 ns pulse) the instrument states for wave w, which its
+    // reflectances are computed with; 0 when the file states none (the wavelength's own then).
+    PerWave<double> m_dBackscatter{};
     PerWave<std::string> m_strFileName;  // relative to m_strFolder
     PerWave<std::string> m_strFolder;    // ends with the path separator
     PerWave<std::string> m_strFileDate;  // file creation time, local, "%4d/%d/%d %02d:%02d:%02d"
@@ -138,6 +141,16 @@ enum FileKind : int
 
 /// Metres per sample of the store's range index at the displayed wavelength's group index.
 double SampleSpacingFromRange(const WaveStore& store);
+
+/// Backscatter coefficient B (dB, 1 ns pulse) of the reflectance formula at a wavelength index:
+/// 81.7 for 1310 nm (index 1), else 80.3.
+double DefaultBackscatter(int wavelengthIndex);
+
+/// The backscatter coefficient of wave w: the one its file states, else the wavelength's own.
+double BackscatterOf(const WaveStore& store, int w);
+
+/// The backscatter coefficient of the displayed wave.
+double CurrentBackscatter(const WaveStore& store);
 
 /// Front panel of the displayed wave, in samples after its first sample.
 double FrontPanelSample(const WaveStore& store);

@@ -160,8 +160,8 @@ double ComputeReturnLoss(WaveStore& store, std::uint32_t b, std::uint32_t a)
         return 0;
     if (store.m_nPulseWidth == 0)
         store.m_nPulseWidth = 1;
-    // Backscatter coefficient of the main window: 1310 nm has its own.
-    const double c = store.m_nCurWavelengthIndex == 1 ? 81.7 : 80.3;
+    // The coefficient the wave's file states, else the wavelength's own (1310 nm has its own).
+    const double c = CurrentBackscatter(store);
     return ReturnLossFromRise(delta, store.m_nPulseWidth, c);
 }
 

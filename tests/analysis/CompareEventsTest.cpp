@@ -94,5 +94,25 @@ TEST(CompareEvents, ReflectiveAndLastEventsGiveNoLossDifference)
     EXPECT_NEAR(c.m_LossDifferences[0], 0.05, 1e-6);
 }
 
+TEST(CompareEvents, ReflectancesArePairedOnlyWhereBothSidesMeasuredOne)
+{
+    auto ours = std::make_unique<WaveStore>();
+    ours->m_dSampleSpacing = 1.0;
+    ours->m_nPulseWidth = 100;
+    auto instrument = std::make_unique<WaveStore>(*ours);
+    SetTable(*instrument,
+             {{0, Reflective, 0.f}, {500, Reflective, 0.5f}, {900, Reflective, 0.2f}, {1500, Reflective, 0.f}});
+    SetTable(*ours,
+             {{0, Reflective, 0.f}, {500, Reflective, 0.4f}, {900, NonReflective, 0.2f}, {1500, Reflective, 0.f}});
+    instrument->m_fEventReflectance[0][1] = -45.0f;
+    ours->m_fEventReflectance[0][1] = -45.75f;
+    instrument->m_fEventReflectance[0][2] = -50.0f;  // ours calls it non-reflective
+    instrument->m_fEventReflectance[0][3] = 4.0f;    // a file's impossible positive value
+    ours->m_fEventReflectance[0][3] = -20.0f;
+    const EventComparison c = CompareEvents(*instrument, *ours, 0);
+    ASSERT_EQ(c.m_ReflectanceDifferences.size(), 1u);
+    EXPECT_NEAR(c.m_ReflectanceDifferences[0], 0.75, 1e-6);
+}
+
 }  // namespace
 }  // namespace otdr

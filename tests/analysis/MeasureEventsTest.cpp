@@ -70,7 +70,7 @@ struct HandTrace
 TEST(MeasureEvents, ReflectanceOfAThreeDbPeakAt1000Ns)
 {
     // The worked example: 10 log10(10^0.6 - 1) + 30 - 80.3.
-    EXPECT_NEAR(ReflectanceFromHeight(3.0, 1000, 6), -45.56, 0.01);
+    EXPECT_NEAR(ReflectanceFromHeight(3.0, 1000, BackscatterCoefficient(6)), -45.56, 0.01);
 
     HandTrace h;
     auto& t = h.store->m_pSamples[0];
@@ -96,8 +96,8 @@ TEST(MeasureEvents, APeakNoHigherThanTheEventGivesTheBareReflectance)
     ASSERT_EQ(h.store->m_nEventCount[0], 3);
     EXPECT_NEAR(h.store->m_fEventReflectance[0][1], 10 * std::log10(1000.0) - 80.3, 1e-4);
     // 1310 nm has its own backscatter coefficient, and no height makes a reflectance positive.
-    EXPECT_NEAR(ReflectanceFromHeight(-1.0, 1000, 1), 30 - 81.7, 1e-9);
-    EXPECT_EQ(ReflectanceFromHeight(60.0, 1000, 6), 0.0);
+    EXPECT_NEAR(ReflectanceFromHeight(-1.0, 1000, BackscatterCoefficient(1)), 30 - 81.7, 1e-9);
+    EXPECT_EQ(ReflectanceFromHeight(60.0, 1000, BackscatterCoefficient(6)), 0.0);
 }
 
 TEST(MeasureEvents, MeasuresTheStepAndGivesTheLastEventNoLoss)

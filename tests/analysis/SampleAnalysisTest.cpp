@@ -103,6 +103,39 @@ TEST_P(SampleAnalysisTest, AnalysesEveryWaveAndComparesWithTheInstrument)
     }
 }
 
+// Makers put very different backscatter coefficients in their files (Anritsu 60.0 dB, ZDB 83.0 dB,
+// against the 80.3 dB of 1550 nm) and compute their reflectances with them: ours agree with the
+// instrument's only when the analysis uses the coefficient the file states.
+TEST(SampleReflectance, FollowsTheBackscatterCoefficientTheFileStates)
+{
+    struct Row
+    {
+        const char* name;
+        double coefficient;
+    };
+
+    for (const Row& row : {Row{"JamesHarrison__example3-anritsu-accessmastermt9085.sor", 60.0},
+                           Row{"lakeosoyoos__MILELM0004_1550.sor", 83.0},
+                           Row{"groupfusion__6-17.sor", 79.4}}) {
+        SCOPED_TRACE(row.name);
+        auto store = std::make_unique<WaveStore>();
+        auto files = std::make_unique<TraceFileState>();
+        NullMessageSink quiet;
+        ASSERT_TRUE(LoadTraceFile(SorSamplePath(row.name), SorSamplesDir(), *files, *store, quiet));
+        MarkSamples marks{};
+        ApplyLoadedParams(*files, *store, marks);
+        EXPECT_NEAR(CurrentBackscatter(*store), row.coefficient, 1e-9);
+        const auto instrument = std::make_unique<WaveStore>(*store);
+        auto a = CAnalyse::Create();
+        AnalyseCurrentWave(*store, files->m_TestHeader, files->m_nFileKind, *a, quiet);
+        const EventComparison c = CompareEvents(*instrument, *store, 0);
+        ASSERT_FALSE(c.m_ReflectanceDifferences.empty());
+        // Before, these were 21.7 dB (Anritsu) and 2.7 dB (ZDB) apart.
+        std::vector<double> d = c.m_ReflectanceDifferences;
+        EXPECT_LT(Median(d), 0.5);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples,
                          SampleAnalysisTest,
                          ::testing::ValuesIn(SorSampleNames()),

@@ -257,6 +257,8 @@ TEST_P(SavedSample, LoadsAgainWithTheSameWave)
     // its sample and as far from the front panel as before (to half a sample).
     const double spacing = a.files->m_TestHeader.m_dSampleSpacing[0];
     EXPECT_NEAR(y.m_dFrontPanelSample[0], x.m_dFrontPanelSample[0], 0.01);
+    // Reflectances are computed with the same backscatter coefficient after the save.
+    EXPECT_NEAR(BackscatterOf(y, 0), BackscatterOf(x, 0), 0.05);
     const auto start = static_cast<std::uint16_t>(std::lround(std::max(0.0, x.m_dFrontPanelSample[0])));
     const int e = x.m_nEventCount[0] > 0 && x.m_nEventIndex[0][0] != start ? 1 : 0;
     ASSERT_EQ(y.m_nEventCount[0], x.m_nEventCount[0] + e);
