@@ -15,7 +15,8 @@ Rect At(int x, int y, int w, int hgt)
 
 int ClampEventListHeight(int eventListHeight, int clientHeight)
 {
-    const int most = std::max(MinEventListHeight, clientHeight - MinClientHeight + DefaultEventListHeight);
+    // Below the minimum client the table keeps its default height and the rules above apply.
+    const int most = std::max(DefaultEventListHeight, clientHeight - MinClientHeight + DefaultEventListHeight);
     return std::clamp(eventListHeight, MinEventListHeight, most);
 }
 

@@ -69,7 +69,8 @@ MainWindowLayout ComputeMainWindowLayout(int width,
                                          int eventListHeight = DefaultEventListHeight);
 
 /// The event-table height that a client of this height can give: at least MinEventListHeight,
-/// and at most what leaves the part above it MinClientHeight's room.
+/// and at most what leaves the part above it MinClientHeight's room (the default height in a
+/// client smaller than the minimum).
 int ClampEventListHeight(int eventListHeight, int clientHeight);
 
 /// Widths of the seven event-list columns for a client width.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace otdr {
@@ -153,31 +154,45 @@ bool Inside(const Rect& inner, const Rect& outer)
            && inner.bottom <= outer.bottom;
 }
 
-// Every client size from the minimum up, and table heights from the least to the most.
+// Client sizes from the minimum up, pixel by pixel where the spacings h and m change (both
+// are limited by 960 × 660), and table heights from the least to the most.
+std::vector<int> Steps(int first, int dense, int last, int step)
+{
+    std::vector<int> v;
+    for (int x = first; x <= dense; x += 1)
+        v.push_back(x);
+    for (int x = dense + step; x <= last; x += step)
+        v.push_back(x);
+    return v;
+}
+
+// The first fault of a layout: a control outside the client or its container, empty, or over
+// another control; empty when there is none.
+std::string FirstFault(const MainWindowLayout& l, int w, int h)
+{
+    const std::vector<Placed> p = Shown(l);
+    if (!l.plotVisible)
+        return "no plot";
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (!Inside(p[i].rect, Rect{0, 0, w, h}) || p[i].rect.Width() <= 0 || p[i].rect.Height() <= 0)
+            return std::string(p[i].name) + " misplaced";
+        if (p[i].container >= 0 && !Inside(p[i].rect, p[p[i].container].rect))
+            return std::string(p[i].name) + " outside " + p[p[i].container].name;
+        for (std::size_t j = i + 1; j < p.size(); ++j) {
+            if (static_cast<int>(i) != p[j].container && Intersect(p[i].rect, p[j].rect))
+                return std::string(p[i].name) + " overlaps " + p[j].name;
+        }
+    }
+    return {};
+}
+
 TEST(MainWindowLayout, NothingOverlapsFromTheMinimumUp)
 {
-    for (int w = MinClientWidth; w <= 2000; w += 11) {
-        for (int h = MinClientHeight; h <= 1300; h += 3) {
-            for (int table : {MinEventListHeight, DefaultEventListHeight, 300, 5000}) {
-                const MainWindowLayout l = ComputeMainWindowLayout(w, h, table);
-                const std::vector<Placed> p = Shown(l);
-                ASSERT_TRUE(l.plotVisible) << w << "x" << h << " table " << table;
-                for (std::size_t i = 0; i < p.size(); ++i) {
-                    ASSERT_TRUE(Inside(p[i].rect, Rect{0, 0, w, h})) << p[i].name << " at " << w << "x" << h;
-                    ASSERT_GT(p[i].rect.Width(), 0) << p[i].name << " at " << w << "x" << h;
-                    ASSERT_GT(p[i].rect.Height(), 0) << p[i].name << " at " << w << "x" << h;
-                    if (p[i].container >= 0) {
-                        ASSERT_TRUE(Inside(p[i].rect, p[p[i].container].rect))
-                            << p[i].name << " outside " << p[p[i].container].name << " at " << w << "x" << h;
-                    }
-                    for (std::size_t j = i + 1; j < p.size(); ++j) {
-                        if (static_cast<int>(i) == p[j].container)
-                            continue;
-                        ASSERT_FALSE(Intersect(p[i].rect, p[j].rect))
-                            << p[i].name << " overlaps " << p[j].name << " at " << w << "x" << h << " table " << table;
-                    }
-                }
-            }
+    for (int w : Steps(MinClientWidth, 960, 2000, 130)) {
+        for (int h : Steps(MinClientHeight, 660, 1300, 60)) {
+            for (int table : {MinEventListHeight, DefaultEventListHeight, 300, 5000})
+                ASSERT_EQ(FirstFault(ComputeMainWindowLayout(w, h, table), w, h), "")
+                    << w << "x" << h << " table " << table;
         }
     }
 }
