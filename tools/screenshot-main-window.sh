@@ -6,6 +6,8 @@
 # Usage: tools/screenshot-main-window.sh PATH/TO/velkrin OUT.png [WIDTHxHEIGHT] [KEYS...]
 #   WIDTHxHEIGHT  the window's size, 1214x800 when not given
 #   KEYS          xdotool key names sent after K, e.g. shift+k
+# VELKRIN_SCREEN=WxH gives a larger screen than the window, e.g. to show the window held at its
+# minimum size when a smaller one is asked for.
 set -eu
 app=$(realpath "$1")
 out=$(realpath -m "$2")
@@ -17,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$samples/moosler__JDSU_MTS6000_1550_G.sor" "$work/route-1550.sor"
 cp "$samples/moosler__JDSU_MTS6000_1310_G.sor" "$work/route-1310.sor"
 export XDG_CONFIG_HOME="$work/config" LANG=C.UTF-8 TZ=UTC
-xvfb-run -a -s "-screen 0 ${size}x24" bash -c '
+xvfb-run -a -s "-screen 0 ${VELKRIN_SCREEN:-$size}x24" bash -c '
     set -eu
     "$0" "$1/route-1550.sor" &
     pid=$!

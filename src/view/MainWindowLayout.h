@@ -10,8 +10,9 @@ namespace otdr {
 inline constexpr int ToolbarButtonCount = 16;
 
 /// The smallest client area the window lets itself be made: below it the toolbar would reach
-/// into "Test Condition", the plot would vanish and the panels would run into the event table.
-inline constexpr int MinClientWidth = 900;
+/// into "Test Condition", the plot would vanish or refuse its curves (narrower than 512 columns
+/// below 926 pixels), and the panels would run into the event table.
+inline constexpr int MinClientWidth = 940;
 inline constexpr int MinClientHeight = 560;
 
 /// Height of the event table as the window opens, and the least it may be given: its header

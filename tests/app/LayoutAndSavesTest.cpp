@@ -194,6 +194,9 @@ private slots:
         if (windowSize.width() < MinClientWidth)
             QCOMPARE(client, QSize(MinClientWidth, MinClientHeight));
         QVERIFY(dlg.findChild<QWidget*>(QStringLiteral("plotArea"))->isVisible());
+        // The plot draws its curves: a plot too narrow for them says so in a message.
+        QTest::qWait(50);
+        QVERIFY2(sink.m_Messages.empty(), sink.m_Messages.empty() ? "" : sink.m_Messages.front().text.c_str());
         const QStringList faults = LayoutFaults(dlg);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }

@@ -1,6 +1,7 @@
 #include "view/MainWindowLayout.h"
 
 #include "view/FileList.h"
+#include "view/ViewState.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,19 @@ TEST(MainWindowLayout, NothingOverlapsFromTheMinimumUp)
                 ASSERT_EQ(FirstFault(ComputeMainWindowLayout(w, h, table), w, h), "")
                     << w << "x" << h << " table " << table;
         }
+    }
+}
+
+TEST(MainWindowLayout, TheMinimumLeavesThePlotRoomForItsCurves)
+{
+    // The plot refuses to draw curves on fewer than 512 trace columns.
+    for (int table : {MinEventListHeight, DefaultEventListHeight}) {
+        const MainWindowLayout l = ComputeMainWindowLayout(MinClientWidth, MinClientHeight, table);
+        ViewState view;
+        ResizePlot(view, MinClientWidth, l.height, TraceLength);
+        EXPECT_TRUE(view.m_bPlotVisible);
+        EXPECT_GE(TraceWidth(view), 512);
+        EXPECT_GT(LevelRangeHeight(view), 50);
     }
 }
 
