@@ -9,8 +9,8 @@
 #include "app/CSorFormatConversion.h"
 #include "app/CThresholdSet.h"
 #include "app/PlotArea.h"
-#include "app/SplitterBand.h"
 #include "app/ReportPrinting.h"
+#include "app/SplitterBand.h"
 #include "app/ToolbarIcons.h"
 #include "app/WindowSettings.h"
 #include "platform/qt/QPainterSurface.h"
@@ -230,7 +230,7 @@ CVelkrinDlg::CVelkrinDlg(QWidget* parent, QSettings* settings)
     };
 
     CreateControls();
-    // Below this the toolbar would reach into the panels and the plot would vanish.
+    // Below this the toolbar would reach into the panels and the plot would lose its curves.
     m_pClient->setMinimumSize(MinClientWidth, MinClientHeight);
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     CreateMenus();
@@ -738,10 +738,11 @@ bool CVelkrinDlg::SaveAs(const std::string& path)
             existing << Q(FileNameOf(target));
     }
     if (!existing.isEmpty()) {
-        const QString text = existing.size() == 1
-                                 ? QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(existing.front())
-                                 : QStringLiteral("These files already exist:\n%1\nDo you want to replace them?")
-                                       .arg(existing.join(QLatin1Char('\n')));
+        const QString text =
+            existing.size() == 1
+                ? QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(existing.front())
+                : QStringLiteral("These files already exist:\n%1\nDo you want to replace them?")
+                      .arg(existing.join(QLatin1Char('\n')));
         if (m_pSink->Ask(S(text), {Answer::Yes, Answer::No}, "Save File") != Answer::Yes)
             return false;
     }
@@ -765,8 +766,7 @@ bool CVelkrinDlg::MayDiscardChanges()
     if (!m_bModified)
         return true;
     const int cw = std::min<int>(m_pStore->m_nCurWave, MaxWaves - 1);
-    const QString text = QStringLiteral("The events of %1 have changed since it was opened or saved.\n"
-                                        "Do you want to save the changes?")
+    const QString text = QStringLiteral("The analysis or the edits of %1 are not saved.\nDo you want to save them?")
                              .arg(Q(m_pStore->m_strFileName[cw]));
     switch (m_pSink->Ask(S(text), {Answer::Save, Answer::Discard, Answer::Cancel})) {
     case Answer::Save: {

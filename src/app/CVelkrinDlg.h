@@ -92,16 +92,17 @@ public:
     /// dialog unless a test puts its own chooser here.
     using SavePathChooser = std::function<QString(const QString& suggestion)>;
     void SetSavePathChooser(SavePathChooser chooser);
+
     /// Whether the events hold an analysis or an edit that no save has written yet.
     bool Modified() const { return m_bModified; }
+
     /// Before something replaces the loaded trace or ends the program: when an analysis or an
     /// edit is not saved, asks Save / Discard / Cancel. True when the caller may go on.
     bool MayDiscardChanges();
 
     /// Height of the event table as the splitter above it has set it.
     int EventListHeight() const { return m_nEventListHeight; }
-    /// What a drag of the splitter by dy pixels (down positive) from height startHeight does.
-    void DragSplitter(int startHeight, int dy);
+
     /// What a drop of these paths does: the first trace file among them is opened, all of
     /// them are added to the file list.
     void OnDropFiles(const QStringList& paths);
@@ -172,6 +173,8 @@ private:
     void OnAnalyse();
     void OnAnalyseAllWaves();
     void ShowAnalysed(const std::vector<int>& wavelengthsNm);
+    /// What a drag of the splitter by dy pixels (down positive) from height startHeight does.
+    void DragSplitter(int startHeight, int dy);
     void KeepEventListHeight();
     void OnReportPreview();
     void OnReportPrint();

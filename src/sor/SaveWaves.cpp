@@ -192,7 +192,8 @@ std::vector<std::string> SaveWaveFileNames(const std::string& path, const TraceF
         return {path};
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i)
-        names.push_back(FileNameOfWave(path, WavelengthNm[BoundedWavelengthIndex(files.m_TestHeader.m_nWavelengthIndex[i])]));
+        names.push_back(
+            FileNameOfWave(path, WavelengthNm[BoundedWavelengthIndex(files.m_TestHeader.m_nWavelengthIndex[i])]));
     return names;
 }
 

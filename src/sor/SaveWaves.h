@@ -28,7 +28,8 @@ bool HasWaveData(const WaveStore& store);
 
 /// The files SaveWaves(path, ...) writes, wave by wave: path itself for one wave, else one
 /// "-<nm>.sor" file per wave. Empty when the wave count is not 1..4.
-std::vector<std::string> SaveWaveFileNames(const std::string& path, const TraceFileState& files, const WaveStore& store);
+std::vector<std::string>
+SaveWaveFileNames(const std::string& path, const TraceFileState& files, const WaveStore& store);
 
 /// The name a save of waveCount waves suggests for a trace opened from fileName: the name itself
 /// for one wave; for several, the name without the "-<nm>" before ".sor" that marks one of the

@@ -6,7 +6,8 @@
 
 namespace otdr {
 
-std::vector<int> AnalyseAllWaves(WaveStore& store, const TestHeader& header, FileKind kind, CAnalyse& analyse, MessageSink& sink)
+std::vector<int>
+AnalyseAllWaves(WaveStore& store, const TestHeader& header, FileKind kind, CAnalyse& analyse, MessageSink& sink)
 {
     std::vector<int> analysed(MaxWaves, 0);
     bool any = false;

@@ -15,7 +15,8 @@ class CAnalyse;
 /// wave that was displayed, analysed last so that the store's conditions are its own again.
 /// Returns the wavelengths (nm) of the waves analysed, in the order of the waves; empty when no
 /// trace is loaded.
-std::vector<int> AnalyseAllWaves(WaveStore& store, const TestHeader& header, FileKind kind, CAnalyse& analyse, MessageSink& sink);
+std::vector<int>
+AnalyseAllWaves(WaveStore& store, const TestHeader& header, FileKind kind, CAnalyse& analyse, MessageSink& sink);
 
 /// The status line after an analysis: "Analysed 1310 nm, 1550 nm"; "No wave analysed" for none.
 std::string AnalysedWavesText(const std::vector<int>& wavelengthsNm);

@@ -65,9 +65,7 @@ struct MainWindowLayout
 /// table eventListHeight pixels high. Everything above the table is laid out as for a client
 /// that much shorter (or taller) than the table's default, so a taller table takes its rows from
 /// the plot and the panels, never from under them.
-MainWindowLayout ComputeMainWindowLayout(int width,
-                                         int height,
-                                         int eventListHeight = DefaultEventListHeight);
+MainWindowLayout ComputeMainWindowLayout(int width, int height, int eventListHeight = DefaultEventListHeight);
 
 /// The event-table height that a client of this height can give: at least MinEventListHeight,
 /// and at most what leaves the part above it MinClientHeight's room (the default height in a

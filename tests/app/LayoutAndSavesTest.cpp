@@ -314,7 +314,8 @@ private slots:
         QCOMPARE(dlg.SaveAs(dir.File("route.sor")), answer == Answer::Yes);
         QCOMPARE(sink.m_Questions.size(), std::size_t{1});
         const QString question = Q(sink.m_Questions.front());
-        QVERIFY2(question.contains(QStringLiteral("route-1310.sor")) && question.contains(QStringLiteral("route-1550.sor")),
+        QVERIFY2(question.contains(QStringLiteral("route-1310.sor"))
+                     && question.contains(QStringLiteral("route-1550.sor")),
                  qPrintable(question));
         QVERIFY(!std::filesystem::exists(dir.File("route.sor")));
         if (answer == Answer::No) {

@@ -4,7 +4,6 @@
 #include "view/ViewState.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
