@@ -10,6 +10,7 @@
 #include "app/CThresholdSet.h"
 #include "app/PlotArea.h"
 #include "app/ReportPrinting.h"
+#include "app/SplitterBand.h"
 #include "app/ToolbarIcons.h"
 #include "app/WindowSettings.h"
 #include "platform/qt/QPainterSurface.h"
@@ -19,6 +20,7 @@
 #include "report/ReportJob.h"
 #include "sor/LoadTraceFile.h"
 #include "sor/SaveWaves.h"
+#include "view/AnalyseAllWaves.h"
 #include "view/EventEditing.h"
 #include "view/EventTable.h"
 #include "view/MainWindowLayout.h"
@@ -47,6 +49,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -117,6 +120,7 @@ constexpr int TraceMenuCommands[] = {IdSaveFile,
                                      IdPreview,
                                      IdPrint,
                                      IdAnalyse,
+                                     IdAnalyseAllWaves,
                                      IdAddEvent,
                                      IdDeleteEvent,
                                      IdChangeEvent,
@@ -202,10 +206,33 @@ CVelkrinDlg::CVelkrinDlg(QWidget* parent, QSettings* settings)
             || height() < InitialHeight / 4)
             setGeometry(opening);
     }
-    if (m_pSettings != nullptr)
+    if (m_pSettings != nullptr) {
         m_RecentFiles = WindowSettings::RecentFiles(*m_pSettings);
+        if (const int height = WindowSettings::EventListHeight(*m_pSettings); height > 0)
+            m_nEventListHeight = height;
+    }
+    m_ChooseSavePath = [this](const QString& suggestion) {
+        QFileDialog dialog(this);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(QStringLiteral("SOR File (*.sor)"));
+        dialog.setDefaultSuffix(QStringLiteral("sor"));
+        // The dialog knows one name, the save may write several: SaveAs asks about them all.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        StartInLastFolder(dialog, QStringLiteral("save"));
+        if (!suggestion.isEmpty()) {
+            dialog.setDirectory(QFileInfo(suggestion).absolutePath());
+            dialog.selectFile(QFileInfo(suggestion).fileName());
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        KeepFolder(dialog, QStringLiteral("save"));
+        return dialog.selectedFiles().front();
+    };
 
     CreateControls();
+    // Below this the toolbar would reach into the panels and the plot would lose its curves.
+    m_pClient->setMinimumSize(MinClientWidth, MinClientHeight);
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
     CreateMenus();
     CreateCommandTable();
     SetTexts();
@@ -252,6 +279,7 @@ void CVelkrinDlg::CreateControls()
     m_pClient->setFont(font);
 
     m_pToolbarStrip = new QLabel(m_pClient);
+    m_pToolbarStrip->setObjectName(QStringLiteral("toolbarStrip"));
     m_pToolbarStrip->setAutoFillBackground(true);
     m_pToolbarStrip->setFrameShape(QFrame::Panel);
     m_pToolbarStrip->setFrameShadow(QFrame::Raised);
@@ -277,6 +305,11 @@ void CVelkrinDlg::CreateControls()
 
     m_pPlot = new PlotArea(
         m_pClient, [this](QImage& image) { PaintPlot(image); }, [this](QPoint p) { OnPlotClick(p); });
+    m_pSplitter = new SplitterBand(
+        m_pClient,
+        {[this]() { m_nDragStartHeight = ClampEventListHeight(m_nEventListHeight, m_pClient->height()); },
+         [this](int dy) { DragSplitter(m_nDragStartHeight, dy); },
+         [this]() { KeepEventListHeight(); }});
     m_pPlot->SetMouseFunctions({[this](QPoint p, int steps, bool vertical) { OnPlotWheel(p, steps, vertical); },
                                 [this](int dx, int dy) { OnPlotPan(dx, dy); },
                                 [this](QPoint from, QPoint to) { OnPlotBand(from, to); }});
@@ -389,6 +422,8 @@ void CVelkrinDlg::CreateMenus()
     QMenu* events = menuBar()->addMenu(QStringLiteral("Event Analyse Operator"));
     add(events, "Threshold", IdThreshold);
     add(events, "Analyse", IdAnalyse);
+    add(events, "Analyse All Waves", IdAnalyseAllWaves);
+    m_MenuActions[IdAnalyseAllWaves]->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_K));
     add(events, "Add Event Point", IdAddEvent);
     add(events, "Delete Event Point", IdDeleteEvent);
     add(events, "Change Event Point", IdChangeEvent);
@@ -436,21 +471,9 @@ void CVelkrinDlg::CreateCommandTable()
     bind({IdChangeAbButton}, view([this] { return ChangeActiveMark(*m_pView, *m_pStore); }));
     bind({IdChangeCurveButton, IdChangeWave}, member(&CVelkrinDlg::OnChangeWave));
     bind({IdAnalyseButton, IdAnalyse}, member(&CVelkrinDlg::OnAnalyse));
+    bind({IdAnalyseAllWaves}, member(&CVelkrinDlg::OnAnalyseAllWaves));
     bind({IdPreview}, member(&CVelkrinDlg::OnReportPreview));
     bind({IdPrint}, member(&CVelkrinDlg::OnReportPrint));
-    // Commands whose windows come with later work: in the table, doing nothing yet.
-    bind({IdBatPrint,
-          IdSorConversion,
-          IdAddEventButton,
-          IdAddEvent,
-          IdDeleteEventButton,
-          IdDeleteEvent,
-          IdChangeEventButton,
-          IdChangeEvent,
-          IdThreshold,
-          IdFiberInformation},
-         [] {});
-    // The event edits, the fibre information and the thresholds take over their entries.
     bind({IdAddEventButton, IdAddEvent}, member(&CVelkrinDlg::OnAddEvent));
     bind({IdDeleteEventButton, IdDeleteEvent}, member(&CVelkrinDlg::OnDeleteEvent));
     bind({IdChangeEventButton, IdChangeEvent}, member(&CVelkrinDlg::OnChangeEvent));
@@ -488,7 +511,7 @@ void CVelkrinDlg::ApplyLayout()
 {
     const int w = m_pClient->width();
     const int h = m_pClient->height();
-    const MainWindowLayout l = ComputeMainWindowLayout(w, h);
+    const MainWindowLayout l = ComputeMainWindowLayout(w, h, m_nEventListHeight);
     for (int i = 0; i < ToolbarButtonCount; ++i)
         m_pButtons[i]->setGeometry(ToQRect(l.buttons[i]));
     m_pToolbarStrip->setGeometry(ToQRect(l.toolbarStrip));
@@ -497,6 +520,7 @@ void CVelkrinDlg::ApplyLayout()
     m_pFiberGroup->setGeometry(ToQRect(l.fiberGroup));
     m_pFileGroup->setGeometry(ToQRect(l.fileGroup));
     m_pEventList->setGeometry(ToQRect(l.eventList));
+    m_pSplitter->setGeometry(ToQRect(l.splitter));
     m_pFileListLabel->setGeometry(ToQRect(l.fileListLabel));
     m_pAddButton->setGeometry(ToQRect(l.addButton));
     m_pClearButton->setGeometry(ToQRect(l.clearButton));
@@ -532,10 +556,25 @@ void CVelkrinDlg::ApplyLayout()
     for (int c = 0; c < EventTableColumns; ++c)
         m_pEventList->setColumnWidth(c, widths[c]);
 
-    ResizePlot(*m_pView, w, h, ViewPointCount(*m_pStore));
+    ResizePlot(*m_pView, w, l.height, ViewPointCount(*m_pStore));
     m_pPlot->setGeometry(ToQRect(l.plot));
     m_pPlot->setVisible(l.plotVisible);
     m_pClient->update();
+}
+
+void CVelkrinDlg::DragSplitter(int startHeight, int dy)
+{
+    const int height = ClampEventListHeight(startHeight - dy, m_pClient->height());
+    if (height == ClampEventListHeight(m_nEventListHeight, m_pClient->height()))
+        return;
+    m_nEventListHeight = height;
+    ApplyLayout();
+}
+
+void CVelkrinDlg::KeepEventListHeight()
+{
+    if (m_pSettings != nullptr)
+        WindowSettings::SetEventListHeight(*m_pSettings, m_nEventListHeight);
 }
 
 void CVelkrinDlg::EnableTraceCommands(bool enable)
@@ -577,6 +616,7 @@ bool CVelkrinDlg::OpenTraceFile(const std::string& path, const std::string& fold
     FillEventList();
     RepaintPlot();
     setWindowTitle(Q(FileNameOf(path)) + TitleSeparator + Q(Title));
+    m_bModified = false;
     RememberRecentFile(QFileInfo(Q(path)).absoluteFilePath());
     return true;
 }
@@ -606,6 +646,8 @@ void CVelkrinDlg::RefreshRecentMenu()
 void CVelkrinDlg::OpenRecentFile(const QString& path)
 {
     const std::string p = S(path);
+    if (!MayDiscardChanges())
+        return;
     if (!OpenTraceFile(p, FolderOf(p))) {
         // A file that no longer opens leaves the list; the message has told the user why.
         m_RecentFiles.removeAll(path);
@@ -654,6 +696,8 @@ void CVelkrinDlg::OnOpenFile()
         return;
     KeepFolder(dialog, QStringLiteral("open"));
     const std::string path = S(dialog.selectedFiles().front());
+    if (!MayDiscardChanges())
+        return;
     OpenTraceFile(path, FolderOf(path));
     m_FileList.Add(path);
     RefreshFileList();
@@ -661,17 +705,80 @@ void CVelkrinDlg::OnOpenFile()
 
 void CVelkrinDlg::OnSaveFile()
 {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("SOR File (*.sor)"));
-    dialog.setDefaultSuffix(QStringLiteral("sor"));
-    // Replacing an existing file is not asked about: the save itself never destroys it.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    StartInLastFolder(dialog, QStringLiteral("save"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    KeepFolder(dialog, QStringLiteral("save"));
-    SaveTraceFile(S(dialog.selectedFiles().front()));
+    const QString path = m_ChooseSavePath(SaveSuggestion());
+    if (!path.isEmpty())
+        SaveAs(S(path));
+}
+
+void CVelkrinDlg::SetSavePathChooser(SavePathChooser chooser)
+{
+    m_ChooseSavePath = std::move(chooser);
+}
+
+QString CVelkrinDlg::SaveSuggestion() const
+{
+    if (!TraceOpen())
+        return {};
+    const int cw = std::min<int>(m_pStore->m_nCurWave, MaxWaves - 1);
+    const std::string& name = m_pStore->m_strFileName[cw];
+    if (name.empty())
+        return {};
+    return Q(m_pStore->m_strFolder[cw] + SaveNameSuggestion(name, m_pStore->m_nWaveCount));
+}
+
+bool CVelkrinDlg::SaveAs(const std::string& path)
+{
+    // Without data nothing is written, so there is nothing to ask about either.
+    if (!HasWaveData(*m_pStore))
+        return SaveTraceFile(path) == SaveOk;
+    const std::vector<std::string> targets = SaveWaveFileNames(path, *m_pFiles, *m_pStore);
+    QStringList existing;
+    for (const std::string& target : targets) {
+        if (QFileInfo::exists(Q(target)))
+            existing << Q(FileNameOf(target));
+    }
+    if (!existing.isEmpty()) {
+        const QString text =
+            existing.size() == 1
+                ? QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(existing.front())
+                : QStringLiteral("These files already exist:\n%1\nDo you want to replace them?")
+                      .arg(existing.join(QLatin1Char('\n')));
+        if (m_pSink->Ask(S(text), {Answer::Yes, Answer::No}, "Save File") != Answer::Yes)
+            return false;
+    }
+    if (SaveTraceFile(path) != SaveOk)
+        return false;
+    // The waves are the saved files now: the File panel, the title and the next save say so.
+    WavePaths paths{};
+    for (std::size_t i = 0; i < targets.size() && i < paths.size(); ++i)
+        paths[i] = targets[i];
+    SetWaveFileNames(*m_pStore, paths, static_cast<int>(targets.size()), FolderOf(path));
+    FillPanels();
+    const int cw = std::min<int>(m_pStore->m_nCurWave, static_cast<int>(targets.size()) - 1);
+    setWindowTitle(Q(FileNameOf(targets[cw])) + TitleSeparator + Q(Title));
+    m_bModified = false;
+    statusBar()->showMessage(QStringLiteral("Saved %1").arg(Q(FileNameOf(path))));
+    return true;
+}
+
+bool CVelkrinDlg::MayDiscardChanges()
+{
+    if (!m_bModified)
+        return true;
+    const int cw = std::min<int>(m_pStore->m_nCurWave, MaxWaves - 1);
+    const QString text = QStringLiteral("The analysis or the edits of %1 are not saved.\nDo you want to save them?")
+                             .arg(Q(m_pStore->m_strFileName[cw]));
+    switch (m_pSink->Ask(S(text), {Answer::Save, Answer::Discard, Answer::Cancel})) {
+    case Answer::Save: {
+        // A save the user cancels or that fails keeps the trace: nothing is lost unasked.
+        const QString path = m_ChooseSavePath(SaveSuggestion());
+        return !path.isEmpty() && SaveAs(S(path));
+    }
+    case Answer::Discard:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CVelkrinDlg::OnFileListAdd()
@@ -705,7 +812,9 @@ void CVelkrinDlg::OnDropFiles(const QStringList& paths)
             continue;
         if (!opened) {
             opened = true;
-            OpenTraceFile(path, FolderOf(path));
+            // Cancel keeps the trace; the dropped files still join the list.
+            if (MayDiscardChanges())
+                OpenTraceFile(path, FolderOf(path));
         }
         m_FileList.Add(path);
     }
@@ -732,6 +841,8 @@ void CVelkrinDlg::OnFileListClick(int row)
     if (row < 0 || row >= m_FileList.Count())
         return;
     const std::string path = m_FileList.At(row);
+    if (!MayDiscardChanges())
+        return;
     OpenTraceFile(path, FolderOf(path));
 }
 
@@ -928,10 +1039,36 @@ void CVelkrinDlg::OnChangeWave()
 
 void CVelkrinDlg::OnAnalyse()
 {
-    AnalyseCurrentWave(*m_pStore, m_pFiles->m_TestHeader, m_pFiles->m_nFileKind, *m_pAnalyse, *m_pSink, [this] {
+    std::vector<int> analysed;
+    AnalyseCurrentWave(
+        *m_pStore, m_pFiles->m_TestHeader, m_pFiles->m_nFileKind, *m_pAnalyse, *m_pSink, [this, &analysed] {
+            m_pView->m_nSelectedRow = 0;
+            FillEventList();
+            const int cw = std::min<int>(m_pStore->m_nCurWave, MaxWaves - 1);
+            analysed.push_back(
+                WavelengthNm[std::clamp<int>(m_pStore->m_nWaveWavelengthIndex[cw], 0, WavelengthCount - 1)]);
+        });
+    ShowAnalysed(analysed);
+}
+
+void CVelkrinDlg::OnAnalyseAllWaves()
+{
+    if (!TraceOpen())
+        return;
+    const std::vector<int> analysed =
+        AnalyseAllWaves(*m_pStore, m_pFiles->m_TestHeader, m_pFiles->m_nFileKind, *m_pAnalyse, *m_pSink);
+    if (!analysed.empty()) {
         m_pView->m_nSelectedRow = 0;
         FillEventList();
-    });
+    }
+    ShowAnalysed(analysed);
+}
+
+void CVelkrinDlg::ShowAnalysed(const std::vector<int>& wavelengthsNm)
+{
+    if (!wavelengthsNm.empty())
+        m_bModified = true;
+    statusBar()->showMessage(Q(AnalysedWavesText(wavelengthsNm)));
 }
 
 std::unique_ptr<ReportJob> CVelkrinDlg::BuildReportJob()
@@ -942,6 +1079,7 @@ std::unique_ptr<ReportJob> CVelkrinDlg::BuildReportJob()
     // A wave without events was analysed for its report: the window shows the new table too.
     if (m_pStore->m_nEventCount[m_pStore->m_nCurWave] != eventsBefore) {
         m_pView->m_nSelectedRow = 0;
+        m_bModified = true;
         FillEventList();
     }
     return job;
@@ -969,13 +1107,26 @@ void CVelkrinDlg::OnReportPrint()
 void CVelkrinDlg::OnBatPrint()
 {
     CBatPrint dialog(*m_pStore, *m_pSink, this);
-    dialog.exec();
+    RunBatchDialog(dialog, QStringLiteral("batprint"));
 }
 
 void CVelkrinDlg::OnSorConversion()
 {
     CSorFormatConversion dialog(*m_pStore, this);
+    RunBatchDialog(dialog, QStringLiteral("conversion"));
+}
+
+void CVelkrinDlg::RunBatchDialog(CBatchFileDialog& dialog, const QString& name)
+{
+    if (m_pSettings != nullptr) {
+        const QString folder = WindowSettings::LastFolder(*m_pSettings, name);
+        if (!folder.isEmpty())
+            dialog.SetFolder(folder);
+    }
     dialog.exec();
+    // The folder the user ended in, whichever button closed the dialog: the next run starts there.
+    if (m_pSettings != nullptr && !dialog.Folder().isEmpty())
+        WindowSettings::SetLastFolder(*m_pSettings, name, dialog.Folder());
 }
 
 // ---- Event editing, fibre information and thresholds -------------------------------------
@@ -1004,6 +1155,7 @@ void CVelkrinDlg::OnAddEvent()
     if (dialog.exec() != QDialog::Accepted)
         return;
     EndAddEvent(*m_pView, *m_pStore, dialog);
+    m_bModified = true;
     FillEventList();
 }
 
@@ -1011,8 +1163,10 @@ void CVelkrinDlg::OnDeleteEvent()
 {
     if (!m_pView->m_bTraceOpen)
         return;
-    if (DeleteEventCommand(*m_pView, *m_pStore, SelectedEventListRow(), *m_pSink))
+    if (DeleteEventCommand(*m_pView, *m_pStore, SelectedEventListRow(), *m_pSink)) {
+        m_bModified = true;
         FillEventList();
+    }
 }
 
 void CVelkrinDlg::OnChangeEvent()
@@ -1032,6 +1186,7 @@ void CVelkrinDlg::OnChangeEvent()
     if (dialog.exec() != QDialog::Accepted)
         return;
     EndChangeEvent(*m_pView, *m_pStore, dialog);
+    m_bModified = true;
     FillEventList();
 }
 
@@ -1042,6 +1197,8 @@ void CVelkrinDlg::OnFiberInformation()
     CFiberInformation_Set dialog(*m_pStore, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // The fibre texts and lengths are saved with the waves too.
+    m_bModified = true;
     FillPanels();
     if (dialog.FiberLengthChanged())
         OnAnalyse();
@@ -1077,6 +1234,12 @@ bool CVelkrinDlg::HandleKey(int key, Qt::KeyboardModifiers modifiers)
     // Ctrl+S, Ctrl+P ... belong to the menus: a held Ctrl, Alt or Meta is never a view key.
     if ((modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0)
         return false;
+    // Shift+K is the menu's key for every wave; it reaches here only where the menu's shortcut
+    // did not take it.
+    if (key == Qt::Key_K && (modifiers & Qt::ShiftModifier) != 0) {
+        RunCommand(IdAnalyseAllWaves);
+        return true;
+    }
     for (const KeyEntry& k : Keys) {
         if (k.key == key) {
             RunCommand(k.id);
@@ -1108,9 +1271,14 @@ bool CVelkrinDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CVelkrinDlg::closeEvent(QCloseEvent* event)
 {
+    if (!MayDiscardChanges()) {
+        event->ignore();
+        return;
+    }
     if (m_pSettings != nullptr) {
         WindowSettings::SetGeometry(*m_pSettings, saveGeometry());
         WindowSettings::SetLengthUnit(*m_pSettings, m_pStore->m_nLengthUnit);
+        WindowSettings::SetEventListHeight(*m_pSettings, m_nEventListHeight);
         m_pSettings->sync();
     }
     qApp->removeEventFilter(this);

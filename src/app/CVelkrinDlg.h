@@ -4,6 +4,7 @@
 #include "sor/TraceFileState.h"
 #include "store/WaveStore.h"
 #include "view/FileList.h"
+#include "view/MainWindowLayout.h"
 #include "view/ReadoutValues.h"
 #include "view/TracePlot.h"
 #include "view/ViewState.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QFileDialog;
@@ -29,8 +31,10 @@ class QToolButton;
 namespace otdr {
 
 class CAnalyse;
+class CBatchFileDialog;
 class MessageSink;
 class PlotArea;
+class SplitterBand;
 struct ReportJob;
 
 /// The main window: trace plot, event table, panels and file list, with the menus, toolbar and
@@ -78,6 +82,27 @@ public:
     /// Saves every loaded wave to path (several waves: one file per wavelength) and tells
     /// the user when that fails.
     int SaveTraceFile(const std::string& path);
+    /// What "Save File" does once its dialog has given path: asks once before replacing any of
+    /// the files it would write, saves, and shows the saved name. True when saved.
+    bool SaveAs(const std::string& path);
+    /// The full path the save dialog starts with: the open file's name in its folder (for
+    /// several waves the name their sibling files share); empty when no trace is open.
+    QString SaveSuggestion() const;
+    /// Who picks the path to save to, given the suggestion; an empty answer cancels. The save
+    /// dialog unless a test puts its own chooser here.
+    using SavePathChooser = std::function<QString(const QString& suggestion)>;
+    void SetSavePathChooser(SavePathChooser chooser);
+
+    /// Whether the events hold an analysis or an edit that no save has written yet.
+    bool Modified() const { return m_bModified; }
+
+    /// Before something replaces the loaded trace or ends the program: when an analysis or an
+    /// edit is not saved, asks Save / Discard / Cancel. True when the caller may go on.
+    bool MayDiscardChanges();
+
+    /// Height of the event table as the splitter above it has set it.
+    int EventListHeight() const { return m_nEventListHeight; }
+
     /// What a drop of these paths does: the first trace file among them is opened, all of
     /// them are added to the file list.
     void OnDropFiles(const QStringList& paths);
@@ -146,10 +171,17 @@ private:
     void OnAbout();
     void OnChangeWave();
     void OnAnalyse();
+    void OnAnalyseAllWaves();
+    void ShowAnalysed(const std::vector<int>& wavelengthsNm);
+    /// What a drag of the splitter by dy pixels (down positive) from height startHeight does.
+    void DragSplitter(int startHeight, int dy);
+    void KeepEventListHeight();
     void OnReportPreview();
     void OnReportPrint();
     void OnBatPrint();
     void OnSorConversion();
+    /// Runs a batch dialog from the folder it was left in last time, and keeps the one it ends in.
+    void RunBatchDialog(CBatchFileDialog& dialog, const QString& name);
     /// The report job of the window's "Preview" and "Print".
     std::unique_ptr<ReportJob> BuildReportJob();
     // Correcting the events by hand, the fibre information and the thresholds.
@@ -178,6 +210,10 @@ private:
     QSettings* m_pSettings = nullptr;
     double m_dPanPixels = 0;  // vertical drag not yet a whole dB
     QStringList m_RecentFiles;
+    SavePathChooser m_ChooseSavePath;
+    bool m_bModified = false;
+    int m_nEventListHeight = DefaultEventListHeight;
+    int m_nDragStartHeight = DefaultEventListHeight;  // the table's height when a drag began
     QMenu* m_pRecentMenu = nullptr;
 
     QWidget* m_pClient = nullptr;
@@ -185,6 +221,7 @@ private:
     std::array<QToolButton*, 16> m_pButtons{};
     QToolButton* m_pChangeCurveButton = nullptr;
     PlotArea* m_pPlot = nullptr;
+    SplitterBand* m_pSplitter = nullptr;
     QTableWidget* m_pEventList = nullptr;
     QGroupBox* m_pTestConditionGroup = nullptr;
     QGroupBox* m_pFiberGroup = nullptr;

@@ -49,6 +49,8 @@ enum CommandId : int
     IdFiberInformation = 32824,
     IdThreshold = 32827,
     IdSorConversion = 32830,
+    // Every loaded wave analysed in turn, the displayed one last.
+    IdAnalyseAllWaves = 32831,
 };
 
 }  // namespace otdr

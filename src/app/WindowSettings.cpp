@@ -10,6 +10,7 @@ namespace otdr {
 namespace {
 
 const QString GeometryKey = QStringLiteral("window/geometry");
+const QString EventListHeightKey = QStringLiteral("window/eventListHeight");
 const QString LengthUnitKey = QStringLiteral("window/lengthUnit");
 const QString RecentFilesKey = QStringLiteral("recentFiles");
 
@@ -54,6 +55,21 @@ QByteArray WindowSettings::Geometry(const QSettings& settings)
 void WindowSettings::SetGeometry(QSettings& settings, const QByteArray& geometry)
 {
     settings.setValue(GeometryKey, geometry);
+}
+
+int WindowSettings::EventListHeight(const QSettings& settings)
+{
+    if (!Readable(settings))
+        return 0;
+    bool ok = false;
+    const int height = settings.value(EventListHeightKey).toInt(&ok);
+    // Beyond any screen's height the value was not written by this window.
+    return ok && height > 0 && height <= 100000 ? height : 0;
+}
+
+void WindowSettings::SetEventListHeight(QSettings& settings, int height)
+{
+    settings.setValue(EventListHeightKey, height);
 }
 
 int WindowSettings::LengthUnit(const QSettings& settings)

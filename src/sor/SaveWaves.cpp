@@ -177,34 +177,70 @@ void PrepareSorForSave(int w, int x, std::uint32_t t, TraceFileState& files, Wav
     sor.ComputeBlockSizes();
 }
 
+bool HasWaveData(const WaveStore& store)
+{
+    long sum = 0;
+    for (int k = 0; k < 15000; k += 50)
+        sum += store.m_pSamples[0][k];
+    return sum / 300 >= 50;
+}
+
+std::vector<std::string> SaveWaveFileNames(const std::string& path, const TraceFileState& files, const WaveStore& store)
+{
+    const int count = store.m_nWaveCount;
+    if (count < 1 || count > MaxWaves)
+        return {};
+    if (count == 1)
+        return {path};
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(
+            FileNameOfWave(path, WavelengthNm[BoundedWavelengthIndex(files.m_TestHeader.m_nWavelengthIndex[i])]));
+    return names;
+}
+
+std::string SaveNameSuggestion(const std::string& fileName, int waveCount)
+{
+    if (waveCount <= 1 || fileName.size() < 4)
+        return fileName;
+    const std::size_t ext = fileName.size() - 4;
+    std::string suffix = fileName.substr(ext);
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (suffix != ".sor")
+        return fileName;
+    std::size_t digits = ext;
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(fileName[digits - 1])) != 0)
+        --digits;
+    // "-1550.sor" but not "-.sor" nor "-1550" alone as the whole name.
+    if (digits == ext || digits < 2 || fileName[digits - 1] != '-')
+        return fileName;
+    return fileName.substr(0, digits - 1) + fileName.substr(ext);
+}
+
 int SaveWaves(const std::string& path,
               TraceFileState& files,
               WaveStore& store,
               const MarkSamples& marks,
               const ByteWriterFilter& filter)
 {
-    long sum = 0;
-    for (int k = 0; k < 15000; k += 50)
-        sum += store.m_pSamples[0][k];
-    if (sum / 300 < 50)
+    if (!HasWaveData(store))
         return SaveNoData;
 
-    const int count = store.m_nWaveCount;
-    if (count < 1 || count > MaxWaves)
+    const std::vector<std::string> names = SaveWaveFileNames(path, files, store);
+    if (names.empty())
         return SaveBadWaveCount;
 
     const std::uint32_t t =
         static_cast<std::uint32_t>(store.m_tTestTime[std::min<int>(store.m_nCurWave, MaxWaves - 1)] & 0xFFFFFFFF);
     CSorFileRW& sor = files.m_SorFile;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
         const int x = BoundedWavelengthIndex(files.m_TestHeader.m_nWavelengthIndex[i]);
-        const std::string name = count == 1 ? path : FileNameOfWave(path, WavelengthNm[x]);
         sor.FreeBlocks();
         sor.SetDefaults();
         sor.SetDataPoints(store.m_pSamples[i]);
         PrepareSorForSave(i, x, t, files, store, marks);
         // The first failing wave stops the save; the files of earlier waves stay written.
-        if (sor.WriteFile(name, filter) != 0)
+        if (sor.WriteFile(names[i], filter) != 0)
             return SaveFailed;
     }
     return SaveOk;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace otdr {
 
@@ -21,6 +22,19 @@ enum SaveResult : int
 /// Texts the caller shows for the results.
 inline constexpr const char* SaveNoDataText = "Not have data wave, save failed！";
 inline constexpr const char* SaveFailedText = "Save Failed！";
+
+/// Whether the store holds a trace worth saving; SaveWaves refuses with SaveNoData otherwise.
+bool HasWaveData(const WaveStore& store);
+
+/// The files SaveWaves(path, ...) writes, wave by wave: path itself for one wave, else one
+/// "-<nm>.sor" file per wave. Empty when the wave count is not 1..4.
+std::vector<std::string>
+SaveWaveFileNames(const std::string& path, const TraceFileState& files, const WaveStore& store);
+
+/// The name a save of waveCount waves suggests for a trace opened from fileName: the name itself
+/// for one wave; for several, the name without the "-<nm>" before ".sor" that marks one of the
+/// sibling files, so that the save writes the siblings again rather than "route-1550-1310.sor".
+std::string SaveNameSuggestion(const std::string& fileName, int waveCount);
 
 /// Writes every loaded wave to a SOR file of its own: path itself for one wave, otherwise path
 /// without its extension followed by "-<nm>.sor" (route-1310.sor, route-1550.sor), which the

@@ -233,10 +233,13 @@ private slots:
         QTest::newRow("values of the wrong kind") << QByteArray("[window]\n"
                                                                 "geometry=not a geometry\n"
                                                                 "lengthUnit=7\n"
+                                                                "eventListHeight=tall\n"
                                                                 "[folders]\n"
                                                                 "open=/no/such/folder\n");
         QTest::newRow("negative unit, geometry bytes cut short")
-            << QByteArray("[window]\ngeometry=@ByteArray(\\x1\\xd9\\xd0\\xcb\\0\\x3)\nlengthUnit=-1\n");
+            << QByteArray("[window]\ngeometry=@ByteArray(\\x1\\xd9\\xd0\\xcb\\0\\x3)\nlengthUnit=-1\n"
+                          "eventListHeight=-40\n");
+        QTest::newRow("an event table taller than any screen") << QByteArray("[window]\neventListHeight=99999999\n");
     }
 
     void brokenSettingsGiveTheDefaults()
@@ -252,8 +255,9 @@ private slots:
         QCOMPARE(dlg.size(), plain.size());
         QCOMPARE(dlg.pos(), plain.pos());
         QCOMPARE(dlg.Store().m_nLengthUnit, std::uint16_t(0));
+        QCOMPARE(dlg.EventListHeight(), DefaultEventListHeight);
         QVERIFY(dlg.RecentFiles().isEmpty());
-        for (const char* name : {"open", "save", "add"})
+        for (const char* name : {"open", "save", "add", "batprint", "conversion"})
             QVERIFY(WindowSettings::LastFolder(settings, QString::fromLatin1(name)).isEmpty());
     }
 

@@ -534,6 +534,53 @@ TEST_F(SaveWavesTest, OnlyASorSuffixGivesWayToTheWavelength)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2 * 6);
 }
 
+// The names a caller is told ahead of a save are exactly the files the save writes.
+TEST_F(SaveWavesTest, TheNamesAheadOfASaveAreTheFilesItWrites)
+{
+    for (std::uint16_t count : {1, 3}) {
+        test::TempDir out;
+        store->m_nWaveCount = count;
+        files->m_TestHeader.m_nWavelengthIndex = {1, 6, 0, 0};
+        const std::vector<std::string> names = SaveWaveFileNames(out.File("route.sor"), *files, *store);
+        ASSERT_EQ(SaveWaves(out.File("route.sor"), *files, *store, marks), SaveOk);
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(out.Path()))
+            written.push_back(entry.path().string());
+        std::sort(written.begin(), written.end());
+        std::vector<std::string> expected = names;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(written, expected) << count << " waves";
+        EXPECT_EQ(names.size(), std::size_t{count});
+    }
+    store->m_nWaveCount = 5;
+    EXPECT_TRUE(SaveWaveFileNames(dir.File("route.sor"), *files, *store).empty());
+}
+
+TEST(SaveNameSuggestion, SeveralWavesSuggestTheNameTheSiblingsShare)
+{
+    struct Case
+    {
+        const char* opened;
+        int waves;
+        const char* suggested;
+    };
+
+    const Case cases[] = {
+        {"route-1550.sor", 2, "route.sor"},
+        {"route-1550.SOR", 2, "route.SOR"},
+        {"a-b-1310.sor", 3, "a-b.sor"},
+        {"route-1550.sor", 1, "route-1550.sor"},  // one wave writes the name itself
+        {"route.sor", 2, "route.sor"},
+        {"route1550.sor", 2, "route1550.sor"},  // no hyphen: not a sibling's mark
+        {"route-.sor", 2, "route-.sor"},
+        {"-1550.sor", 2, "-1550.sor"},  // nothing would be left of the name
+        {"route-1550.otdr", 2, "route-1550.otdr"},
+        {".sor", 2, ".sor"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SaveNameSuggestion(c.opened, c.waves), c.suggested) << c.opened << " " << c.waves;
+}
+
 TEST_F(SaveWavesTest, AFailedWriteIsResultFiveAndLeavesTheOldFile)
 {
     store->m_nWaveCount = 2;

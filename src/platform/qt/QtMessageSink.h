@@ -15,6 +15,7 @@ public:
     {}
 
     void Show(std::string_view text, std::string_view caption = {}, MessageIcon icon = MessageIcon::None) override;
+    Answer Ask(std::string_view text, std::initializer_list<Answer> answers, std::string_view caption = {}) override;
 
 private:
     QWidget* m_pParent;
