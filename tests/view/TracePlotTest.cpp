@@ -107,7 +107,7 @@ TEST_F(TracePlot, MarkLettersMoveInsideNearTheAxis)
 {
     Load(1);
     Resize(1214, 750);
-    V().m_nMarkColumn = {3, 4};
+    V().m_nMarkColumn = {3, 40};
     V().m_nActiveMark = 0;
     const auto s = Paint();
     const int hp = V().m_nPlotHeight;
@@ -120,7 +120,7 @@ TEST_F(TracePlot, MarkLettersMoveInsideNearTheAxis)
     ASSERT_EQ(letters.size(), 2u);
     // The inactive mark first, in black; the active one last, in red.
     EXPECT_EQ(letters[0].text, "B");
-    EXPECT_EQ(letters[0].points[0], (Point{11, hp - 48}));
+    EXPECT_EQ(letters[0].points[0], (Point{47, hp - 48}));
     EXPECT_EQ(letters[0].textColor, InactiveMarkColor);
     EXPECT_EQ(letters[1].text, "A");
     EXPECT_EQ(letters[1].points[0], (Point{14, hp - 48}));
@@ -300,7 +300,7 @@ TEST_F(TracePlot, EventTrianglesCarryTheirNumbers)
     EXPECT_EQ(triangles[1].pen.color, EventMarkColor);
     EXPECT_EQ(triangles[1].brush, Brush::Solid(EventMarkColor));
 
-    const auto numbers = s->OpsOfKind(DrawOp::BoxText);
+    const auto numbers = BoxTextsIn(*s, EventNumberFont);
     ASSERT_EQ(numbers.size(), 3u);
     EXPECT_EQ(numbers[0].text, "0");
     EXPECT_EQ(numbers[1].text, "1");
