@@ -5,6 +5,7 @@
 #include "view/TracePlot.h"
 #include "view/ViewCommands.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace otdr::test {
@@ -114,6 +115,38 @@ TEST_F(SampleLabels, LabelsOfALongTrace)
     EXPECT_EQ(S().m_nEventCount[0], 18);
     EXPECT_EQ(BoxTextsIn(*s, EventNumberFont).size(), 18u);
 }
+
+using HighTraces = SamplePaint;
+
+// Traces whose levels lie above the 50 dB of the full height were drawn as a flat line along
+// the top; the full view now shows them whole.
+TEST_P(HighTraces, AreDrawnInsideTheLevelRange)
+{
+    Open(SorSamplePath(GetParam()));
+    const auto& data = S().m_pSamples[0];
+    const int highest = *std::max_element(data.begin(), data.end());
+    ASSERT_GT(highest, 50000);
+    EXPECT_EQ(V().m_nLevelOffset % 5000, 0);
+    EXPECT_LE(highest - V().m_nLevelOffset, 50000);
+    EXPECT_GT(highest - V().m_nLevelOffset, 45000);  // no more than one division spare at the top
+
+    std::size_t atTop = 0;
+    std::size_t points = 0;
+    for (const DrawOp& op : Curves(*Paint())) {
+        points += op.points.size();
+        atTop += static_cast<std::size_t>(
+            std::count_if(op.points.begin(), op.points.end(), [](const Point& p) { return p.y == 35; }));
+    }
+    ASSERT_GT(points, 0u);
+    EXPECT_LT(atTop * 100, points) << atTop << " of " << points << " points on the top edge";
+}
+
+INSTANTIATE_TEST_SUITE_P(AboveFiftyDb,
+                         HighTraces,
+                         testing::Values("sid5432__M200_Sample_005_S13.sor",
+                                         "Ravskij__Based OTDR.sor",
+                                         "Ravskij__RFG1550НМ_2.sor"),
+                         [](const testing::TestParamInfo<const char*>& p) { return TestName(p.param); });
 
 }  // namespace
 }  // namespace otdr::test
