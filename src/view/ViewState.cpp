@@ -45,10 +45,17 @@ void ResizePlot(ViewState& view, int clientWidth, int clientHeight, int pointCou
         view.m_nMarkColumn[m] = static_cast<std::int32_t>(view.m_nMarkSample[m] / static_cast<std::uint32_t>(full));
 }
 
-std::int32_t FullViewLevelOffset(const WaveStore& store)
+std::int32_t LevelOffsetForHighest(int highestLevel)
 {
     constexpr int FullHeightLevel = 50000;  // 0.001 dB
     constexpr int Division = 5000;
+    if (highestLevel <= FullHeightLevel)
+        return 0;
+    return (highestLevel - FullHeightLevel + Division - 1) / Division * Division;
+}
+
+std::int32_t FullViewLevelOffset(const WaveStore& store)
+{
     const int n = ViewPointCount(store);
     const int waves = std::clamp<int>(store.m_nWaveCount, 0, MaxWaves);
     int highest = 0;
@@ -56,9 +63,7 @@ std::int32_t FullViewLevelOffset(const WaveStore& store)
         const auto& data = store.m_pSamples[static_cast<std::size_t>(w)];
         highest = std::max<int>(highest, *std::max_element(data.begin(), data.begin() + n));
     }
-    if (highest <= FullHeightLevel)
-        return 0;
-    return (highest - FullHeightLevel + Division - 1) / Division * Division;
+    return LevelOffsetForHighest(highest);
 }
 
 int SampleToColumn(const ViewState& view, double sample)

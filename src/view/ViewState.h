@@ -92,6 +92,10 @@ void ResizePlot(ViewState& view, int clientWidth, int clientHeight, int pointCou
 /// 5 dB divisions that brings the highest level inside, so that the grid stays on round levels.
 std::int32_t FullViewLevelOffset(const WaveStore& store);
 
+/// The same offset from the highest level (0.001 dB) of the traces shown; the report's trace
+/// boxes use it for their 50 dB as well.
+std::int32_t LevelOffsetForHighest(int highestLevel);
+
 /// Column of sample k in the current window (truncated toward zero; may lie outside 0..P−1).
 int SampleToColumn(const ViewState& view, double sample);
 
