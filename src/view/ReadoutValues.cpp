@@ -290,6 +290,16 @@ void DrawReadouts(Surface& surface, const WaveStore& store, const ViewState& vie
         p.valueX = std::max(p.valueX, p.labelX + EstimateTextWidth(p.label, LabelFont.height) + 2);
         end = p.valueX + EstimateTextWidth(p.value, ValueFont.height);
     }
+    if (end > wp - 2) {
+        // A narrow plot: the pairs close up from just right of the level-per-division label, so
+        // that the distance is not cut off at the edge while there is room for it.
+        end = 15 + EstimateTextWidth(FormatLevelLabel(view.m_nVerticalZoom), ValueFont.height);
+        for (Pair& p : pairs) {
+            p.labelX = end + ReadoutGap;
+            p.valueX = p.labelX + EstimateTextWidth(p.label, LabelFont.height) + 2;
+            end = p.valueX + EstimateTextWidth(p.value, ValueFont.height);
+        }
+    }
     surface.SetFont(LabelFont);
     surface.SetTextColor(LabelColor);
     for (const Pair& p : pairs)

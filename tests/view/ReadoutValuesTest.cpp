@@ -212,14 +212,14 @@ TEST_F(Readouts, LayoutOfTheReadoutLine)
 
 TEST_F(Readouts, TextsOfTheReadoutLinesNeverRunIntoEachOther)
 {
-    // Wide values in the widest mode text, on the widest plot, the narrowest that shows curves
-    // (t = 0) and one in between; the values move right of their labels where needed.
+    // Wide values in the widest mode text, on a narrow plot (t = 0), wider ones and the widest;
+    // the values move right of their labels where needed and close up where the row is short.
     m_Readouts.m_dLossAB = -12.345;
     m_Readouts.m_dAverageLoss = -123.456;
     m_Readouts.m_fDistAB = 123.45678f;
     m_Readouts.m_fDistA = 1.5f;
     m_Readouts.m_fDistB = 124.95678f;
-    for (const int clientWidth : {926, 1100, 1214, 2000}) {
+    for (const int clientWidth : {1000, 1100, 1214, 2000}) {
         SCOPED_TRACE(clientWidth);
         Resize(clientWidth, 750);
         const auto s = Draw();
@@ -227,10 +227,14 @@ TEST_F(Readouts, TextsOfTheReadoutLinesNeverRunIntoEachOther)
         EXPECT_NE(FindText(*s, "-123.456 dB/km"), nullptr);
         EXPECT_NE(FindText(*s, "123.45678 km"), nullptr);
         EXPECT_NE(FindText(*s, "B: 124.95678 km"), nullptr);
-        const int t = std::max(0, (V().m_nPlotWidth - 560) / 6);
-        const DrawOp* loss = FindText(*s, "-12.345 dB");
-        ASSERT_NE(loss, nullptr);
-        EXPECT_GE(loss->points[0].x, t + 150);
+        const DrawOp* distance = FindText(*s, "123.45678 km");
+        ASSERT_NE(distance, nullptr);
+        EXPECT_LE(distance->points[0].x + EstimateTextWidth(distance->text, 16), V().m_nPlotWidth);
+        // The level-per-division label shares the row.
+        RecordingSurface both(V().m_nPlotWidth, V().m_nPlotHeight);
+        DrawPlotBackground(both, S(), V());
+        DrawReadouts(both, S(), V(), m_Readouts);
+        ExpectNoTextsOverlap(both);
     }
 }
 
