@@ -3,6 +3,7 @@
 #include "view/LengthUnit.h"
 #include "view/ReadoutValues.h"
 #include "view/TextFormat.h"
+#include "view/ViewState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -316,11 +317,15 @@ struct TraceBoxGeometry
 {
     int bl, bt, br, bb;
     int w, h;
-    double p;  // samples per pixel
+    double p;        // samples per pixel
+    int offset = 0;  // level at the bottom edge (0.001 dB)
 
     int X(int s) const { return bl + 1 + static_cast<int>(s / p); }
 
-    int Height(double level) const { return std::clamp(static_cast<int>(level * 0.001 * h / 50), 0, h); }
+    // Height of a level above the bottom edge, not clamped.
+    int RawHeight(double level) const { return static_cast<int>((level - offset) * 0.001 * h / 50); }
+
+    int Height(double level) const { return std::clamp(RawHeight(level), 0, h); }
 
     int Y(double level) const { return bb - Height(level) - 1; }
 };
@@ -451,7 +456,7 @@ void DrawEventTriangles(Surface& surface, const ReportJob& job, const TraceBoxGe
         const int xi = static_cast<int>(sample / g.p);
         if (xi < 0 || xi >= g.w)
             continue;
-        int hi = static_cast<int>(trace[static_cast<std::size_t>(sample)] * 0.001 * g.h / 50);
+        int hi = g.RawHeight(trace[static_cast<std::size_t>(sample)]);
         if (hi < t(10))
             hi = t(10);
         else if (hi > g.h)
@@ -480,6 +485,14 @@ void DrawTraceBox(Surface& surface, const ReportJob& job, const Rect& box, doubl
     if (g.w < 1 || g.h < 1)
         return;
     g.p = static_cast<double>(TraceLength) / g.w;
+    // Traces above the box's 50 dB (other makers' levels) would lie flat along its top: the box
+    // then starts at the level offset of the plot's full view.
+    int highest = 0;
+    for (int w = 0; w < WaveCount(job); ++w) {
+        const auto& trace = job.m_Trace[static_cast<std::size_t>(w)];
+        highest = std::max<int>(highest, *std::max_element(trace.begin(), trace.end()));
+    }
+    g.offset = LevelOffsetForHighest(highest);
 
     surface.SetPen(Pen{PenStyle::Solid, 1, Black});
     const Point outline[] = {{g.bl, g.bt}, {g.bl, g.bb}, {g.br, g.bb}, {g.br, g.bt}, {g.bl, g.bt}};

@@ -4,6 +4,7 @@
 #include "store/Tables.h"
 #include "store/WaveStore.h"
 #include "view/LengthUnit.h"
+#include "view/PlotLabels.h"
 #include "view/TextFormat.h"
 #include "view/TracePlot.h"
 #include "view/ViewState.h"
@@ -22,6 +23,7 @@ const Font LabelFont{"Arial", 15, 650};
 const Font ValueFont{"Arial", 16, 650};
 constexpr Rgb LabelColor{0, 128, 255};
 constexpr Rgb ValueColor{255, 128, 0};
+constexpr int ReadoutGap = 12;  // pixels at least between one read-out and the next
 
 int CurrentWave(const WaveStore& store)
 {
@@ -267,25 +269,66 @@ void DrawReadouts(Surface& surface, const WaveStore& store, const ViewState& vie
     const int unit = store.m_nLengthUnit;
     surface.SetTransparentText(true);
 
+    // Each label at its place and its value after it; a value whose label is wider than the gap
+    // moves right, and the next pair follows, so that no two texts run into each other.
+    struct Pair
+    {
+        int labelX;
+        int valueX;
+        std::string label;
+        std::string value;
+    };
+
+    Pair pairs[] = {
+        {t + 85, t + 150, "Loss(A-B):", StrPrintf("%.3f dB", values.m_dLossAB)},
+        {3 * t + 235, 3 * t + 300, ModeLabel(store.m_nReadoutMode), ModeValueText(store, values)},
+        {5 * t + 415, 5 * t + 470, "Dis(A-B):", DistanceText("", values.m_fDistAB, unit)},
+    };
+    int end = 0;
+    for (Pair& p : pairs) {
+        p.labelX = std::max(p.labelX, end + ReadoutGap);
+        p.valueX = std::max(p.valueX, p.labelX + EstimateTextWidth(p.label, LabelFont.height) + 2);
+        end = p.valueX + EstimateTextWidth(p.value, ValueFont.height);
+    }
+    if (end > wp - 2) {
+        // A narrow plot: the pairs close up from just right of the level-per-division label, so
+        // that the distance is not cut off at the edge while there is room for it.
+        end = 15 + EstimateTextWidth(FormatLevelLabel(view.m_nVerticalZoom), ValueFont.height);
+        for (Pair& p : pairs) {
+            p.labelX = end + ReadoutGap;
+            p.valueX = p.labelX + EstimateTextWidth(p.label, LabelFont.height) + 2;
+            end = p.valueX + EstimateTextWidth(p.value, ValueFont.height);
+        }
+    }
     surface.SetFont(LabelFont);
     surface.SetTextColor(LabelColor);
-    surface.DrawTextAt({t + 85, 13}, "Loss(A-B):");
-    surface.DrawTextAt({3 * t + 235, 13}, ModeLabel(store.m_nReadoutMode));
-    surface.DrawTextAt({5 * t + 415, 13}, "Dis(A-B):");
-
+    for (const Pair& p : pairs)
+        surface.DrawTextAt({p.labelX, 13}, p.label);
     surface.SetFont(ValueFont);
     surface.SetTextColor(ValueColor);
-    surface.DrawTextAt({t + 150, 12}, StrPrintf("%.3f dB", values.m_dLossAB));
-    surface.DrawTextAt({3 * t + 300, 12}, ModeValueText(store, values));
-    surface.DrawTextAt({5 * t + 470, 12}, DistanceText("", values.m_fDistAB, unit));
+    for (const Pair& p : pairs)
+        surface.DrawTextAt({p.valueX, 12}, p.value);
 
+    // Both mark positions: the active mark's first, in the value colour, then the other's in
+    // the colour of its line, where it fits before the swatch.
+    const int swatchLeft = wp - 3 * t - 260;
     const bool aActive = view.m_nActiveMark == 0;
-    double d = aActive ? values.m_fDistA : values.m_fDistB;
-    if (store.m_dLaunchFiberKm > 0)
-        d -= store.m_dLaunchFiberKm;
-    surface.DrawTextAt({20, hp - 24}, DistanceText(aActive ? "A: " : "B: ", d, unit));
+    auto position = [&](bool a) {
+        double d = a ? values.m_fDistA : values.m_fDistB;
+        if (store.m_dLaunchFiberKm > 0)
+            d -= store.m_dLaunchFiberKm;
+        return DistanceText(a ? "A: " : "B: ", d, unit);
+    };
+    const std::string activeText = position(aActive);
+    surface.DrawTextAt({20, hp - 24}, activeText);
+    const std::string otherText = position(!aActive);
+    const int otherX = 20 + EstimateTextWidth(activeText, ValueFont.height) + ReadoutGap;
+    if (otherX + EstimateTextWidth(otherText, ValueFont.height) + ReadoutGap <= swatchLeft) {
+        surface.SetTextColor(InactiveMarkColor);
+        surface.DrawTextAt({otherX, hp - 24}, otherText);
+    }
 
-    surface.FillRect(Rect{wp - 3 * t - 260, hp - 24, wp - 3 * t - 230, hp - 10}, WaveColor(store.m_nCurWave));
+    surface.FillRect(Rect{swatchLeft, hp - 24, wp - 3 * t - 230, hp - 10}, WaveColor(store.m_nCurWave));
     surface.SetFont(LabelFont);
     surface.SetTextColor(Black);
     surface.DrawTextAt({wp - 3 * t - 225, hp - 24}, StrPrintf("%d", store.m_nCurWave + 1));

@@ -4,6 +4,7 @@
 #include "store/Units.h"
 #include "store/WaveStore.h"
 #include "view/LengthUnit.h"
+#include "view/PlotLabels.h"
 #include "view/ReadoutValues.h"
 #include "view/TextFormat.h"
 #include "view/ViewState.h"
@@ -19,8 +20,22 @@ namespace {
 constexpr int LeftX = 10;  // x of the level axis; column c lies at x = 11 + c
 constexpr int TopY = 35;   // top of the level range
 
-const Font ScaleFont{"Arial", 16, 550};
-const Font EventNumberFont{"Arial", 14, 550};
+constexpr int ReadoutRowBottom = 29;  // the read-out line above the grid ends here
+constexpr int TickLabelGap = 8;       // pixels between neighbouring distance labels
+constexpr int LevelLabelGap = 6;      // and between level labels, so that they read as a column
+
+// The grid: curves, crosses and mark lines stay inside it (right and bottom edges included).
+Rect GridRect(const ViewState& view)
+{
+    return {LeftX, TopY, view.m_nPlotWidth - 30, BaselineY(view)};
+}
+
+// The strip between the grid's bottom edge and the distance axis, where the mark letters and
+// the distance tick labels sit.
+int LabelStripTop(const ViewState& view)
+{
+    return view.m_nPlotHeight - 48;
+}
 
 int CurrentWave(const WaveStore& store)
 {
@@ -137,6 +152,8 @@ Point CurvePoint(const ViewState& view, const std::array<std::uint16_t, TraceLen
     return {11 + SampleToColumn(view, k), BaselineY(view) - h};
 }
 
+// Samples from..to, cut at the grid's right edge: the samples past the last column of the width
+// budget would run over the tick labels and the axis arrow.
 void DrawCurveSegment(Surface& surface,
                       const ViewState& view,
                       const std::array<std::uint16_t, TraceLength>& data,
@@ -144,9 +161,15 @@ void DrawCurveSegment(Surface& surface,
                       int to,
                       std::vector<Point>& points)
 {
+    const int wt = TraceWidth(view);
     points.clear();
-    for (int k = std::max(from, 0); k <= std::min(to, TraceLength - 1); ++k)
-        points.push_back(CurvePoint(view, data, k));
+    for (int k = std::max(from, 0); k <= std::min(to, TraceLength - 1); ++k) {
+        const int c = SampleToColumn(view, k);
+        if (c >= wt)
+            break;
+        if (c >= 0)
+            points.push_back(CurvePoint(view, data, k));
+    }
     surface.DrawPolyline(points);
 }
 
@@ -178,7 +201,51 @@ void DrawCurves(Surface& surface, const WaveStore& store, ViewState& view, Messa
     }
 }
 
-void DrawMark(Surface& surface, const WaveStore& store, const ViewState& view, int mark, bool active)
+// Where a mark's letter is drawn, and the room it takes.
+struct MarkLetter
+{
+    bool m_bVisible = false;
+    Point m_At;
+    Rect m_Box;
+};
+
+Rect LetterBox(Point at, int width)
+{
+    return {at.x, at.y, at.x + width, at.y + ScaleFont.height};
+}
+
+// The letters "A" and "B" under their lines; when the marks stand so close that the letters
+// would touch, the inactive one steps aside (A to the left, B to the right, the other way when
+// there is no room).
+std::array<MarkLetter, 2> PlaceMarkLetters(const ViewState& view)
+{
+    std::array<MarkLetter, 2> letters;
+    const int y = LabelStripTop(view);
+    for (int m = 0; m < 2; ++m) {
+        const int col = view.m_nMarkColumn[static_cast<std::size_t>(m)];
+        MarkLetter& l = letters[static_cast<std::size_t>(m)];
+        l.m_bVisible = col >= 0 && col < TraceWidth(view);
+        l.m_At = {col < 4 ? 11 + col : 7 + col, y};
+        l.m_Box = LetterBox(l.m_At, EstimateTextWidth(m == 0 ? "A" : "B", ScaleFont.height));
+    }
+    const int active = view.m_nActiveMark == 0 ? 0 : 1;
+    MarkLetter& other = letters[static_cast<std::size_t>(1 - active)];
+    const Rect& fixed = letters[static_cast<std::size_t>(active)].m_Box;
+    if (!other.m_bVisible || !letters[static_cast<std::size_t>(active)].m_bVisible || !BoxesOverlap(other.m_Box, fixed))
+        return letters;
+    const int w = other.m_Box.Width();
+    const int leftX = fixed.left - 1 - w;
+    const int rightX = fixed.right + 1;
+    const bool roomLeft = leftX >= 0;
+    const bool roomRight = rightX + w <= view.m_nPlotWidth;
+    const bool goLeft = active == 1 ? roomLeft || !roomRight : !roomRight && roomLeft;
+    other.m_At.x = goLeft ? leftX : rightX;
+    other.m_Box = LetterBox(other.m_At, w);
+    return letters;
+}
+
+void DrawMark(
+    Surface& surface, const WaveStore& store, const ViewState& view, int mark, bool active, const MarkLetter& letter)
 {
     const int col = view.m_nMarkColumn[mark];
     if (col < 0 || col >= TraceWidth(view))
@@ -189,26 +256,56 @@ void DrawMark(Surface& surface, const WaveStore& store, const ViewState& view, i
     surface.SetPen(Pen{PenStyle::Solid, 1, color});
     surface.DrawLine({x, hp - 60}, {x, 55});
     if (LoadedWaves(store) > 0) {
-        // The cross sits on the column's average level, not clamped: below the baseline it
-        // falls off the surface.
+        // The cross sits on the column's average level, not clamped; what falls outside the
+        // grid is cut off there.
         const std::int32_t lvl = CachedColumnLevel(view, CurrentWave(store), col);
         const double scale = std::ldexp(1.0, std::clamp(view.m_nVerticalZoom, 0, 4));
         const double h = scale * (static_cast<double>(lvl) - view.m_nLevelOffset) * 0.001 * LevelRangeHeight(view) / 50;
         const int y = BaselineY(view) - static_cast<int>(std::clamp(h, -1e6, 1e6));
-        surface.DrawLine({x - 6, y - 6}, {x + 6, y + 6});
-        surface.DrawLine({x - 6, y + 6}, {x + 6, y - 6});
+        const Rect grid = GridRect(view);
+        for (const int dir : {1, -1}) {
+            Point a{x - 6, y - 6 * dir};
+            Point b{x + 6, y + 6 * dir};
+            if (ClipLine(a, b, grid))
+                surface.DrawLine(a, b);
+        }
     }
     surface.SetFont(ScaleFont);
     surface.SetTextColor(color);
     surface.SetTransparentText(true);
-    surface.DrawTextAt({col < 4 ? 11 + col : 7 + col, hp - 48}, mark == 0 ? "A" : "B");
+    surface.DrawTextAt(letter.m_At, mark == 0 ? "A" : "B");
 }
 
-void DrawEventMarks(Surface& surface, const WaveStore& store, const ViewState& view)
+// The box an event number takes: centred on the event's column, above the triangle (bottom
+// aligned) or below it (top aligned).
+struct NumberPlace
+{
+    Rect m_Box;   // the box the number is drawn in
+    Rect m_Room;  // the room the text takes, for the collision test
+    unsigned m_nAlign = TextAlign::CentredTop;
+};
+
+NumberPlace EventNumberPlace(int c, int yc, bool above, int textWidth)
+{
+    const int centre = 11 + c;
+    const int left = centre - textWidth / 2;
+    if (above)
+        return {Rect{5 + c, yc - 12, 17 + c, yc + 2},
+                Rect{left, yc + 2 - EventNumberFont.height, left + textWidth, yc + 2},
+                TextAlign::CentredBottom};
+    return {Rect{5 + c, yc + 12, 17 + c, yc + 26},
+            Rect{left, yc + 12, left + textWidth, yc + 12 + EventNumberFont.height},
+            TextAlign::CentredTop};
+}
+
+// Draws the triangles and those numbers that find room: a number that would cover a mark
+// letter or an earlier number goes to the other side of its triangle, or is left out.
+void DrawEventMarks(Surface& surface, const WaveStore& store, const ViewState& view, std::vector<Rect>& taken)
 {
     const int cw = CurrentWave(store);
     const int n = ViewPointCount(store);
     const int ht = LevelRangeHeight(view);
+    const int axisY = view.m_nPlotHeight - 30;
     const EventNumbering numbering = NumberEvents(store);
     surface.SetFont(EventNumberFont);
     surface.SetPen(Pen{PenStyle::Solid, 1, EventMarkColor});
@@ -226,11 +323,97 @@ void DrawEventMarks(Surface& surface, const WaveStore& store, const ViewState& v
         if (!numbering.HasNumber(i))
             continue;
         const std::string text = StrPrintf("%d", numbering.Number(i));
+        const int width = EstimateTextWidth(text, EventNumberFont.height);
         // Near the bottom of the plot the number goes above the triangle.
-        if (h < 22)
-            surface.DrawTextInBox(Rect{5 + c, yc - 12, 17 + c, yc + 2}, text, TextAlign::CentredBottom);
-        else
-            surface.DrawTextInBox(Rect{5 + c, yc + 12, 17 + c, yc + 26}, text, TextAlign::CentredTop);
+        const bool above = h < 22;
+        for (const bool side : {above, !above}) {
+            const NumberPlace place = EventNumberPlace(c, yc, side, width);
+            if (place.m_Room.top < ReadoutRowBottom || place.m_Room.bottom > axisY || OverlapsAny(place.m_Room, taken))
+                continue;
+            surface.DrawTextInBox(place.m_Box, text, place.m_nAlign);
+            taken.push_back(place.m_Room);
+            break;
+        }
+    }
+}
+
+// Distance ticks at round steps of the length unit, counted as the mark positions are shown
+// (from the front panel, less the launch fibre), in the strip under the grid; labels that would
+// cover a mark letter or an event number are left out.
+void DrawDistanceTicks(Surface& surface, const WaveStore& store, const ViewState& view, std::span<const Rect> taken)
+{
+    const double dx = store.m_dSampleSpacing;
+    if (LoadedWaves(store) == 0 || !(dx > 0) || !std::isfinite(dx))
+        return;
+    const int unit = store.m_nLengthUnit;
+    const int s = std::max(1, view.m_nSamplesPerColumn);
+    const int xs = view.m_nStartSample;
+    const double lastSample =
+        std::min<double>(xs + static_cast<double>(TraceWidth(view) - 1) * s, ViewPointCount(store) - 1);
+    if (lastSample < xs)
+        return;
+    const double launch = store.m_dLaunchFiberKm > 0 ? store.m_dLaunchFiberKm : 0.0;
+    auto shown = [&](double k) { return KmToUnit(SampleToKm(store, k) - launch, unit); };
+    const AxisScale scale{11, shown(xs), 1.0 / (s * KmToUnit(dx * 0.001, unit)), shown(xs), shown(lastSample)};
+    const int high = view.m_nPlotWidth - 30;
+    const char* unitName = unit == Km ? " km" : (unit == Kft ? " kft" : " mi");
+    double step = 0;
+    const auto ticks = ChooseTicks(
+        scale,
+        [](std::string_view text) { return EstimateTextWidth(text, DistanceTickFont.height); },
+        TickLabelGap,
+        LeftX + 2,
+        high,
+        unitName,
+        step);
+
+    const int axisY = view.m_nPlotHeight - 30;
+    const int top = LabelStripTop(view) - 1;
+    surface.SetPen(Pen{PenStyle::Solid, 1, Black});
+    surface.SetFont(DistanceTickFont);
+    surface.SetTextColor(Black);
+    surface.SetTransparentText(true);
+    for (const AxisTick& tick : ticks) {
+        surface.DrawLine({tick.m_nPos, axisY + 1}, {tick.m_nPos, axisY + 5});
+        const auto [from, to] =
+            LabelSpan(tick.m_nPos, EstimateTextWidth(tick.m_strText, DistanceTickFont.height), LeftX + 2, high);
+        const Rect box{from, top, to, top + DistanceTickFont.height};
+        if (!OverlapsAny(box, taken))
+            surface.DrawTextInBox(box, tick.m_strText, TextAlign::Centred);
+    }
+}
+
+// Level ticks in dB at round steps, right of the grid.
+void DrawLevelTicks(Surface& surface, const WaveStore& store, const ViewState& view)
+{
+    if (LoadedWaves(store) == 0)
+        return;
+    const double scaleFactor = std::ldexp(1.0, std::clamp(view.m_nVerticalZoom, 0, 4));
+    const int ht = LevelRangeHeight(view);
+    if (ht <= 0)
+        return;
+    const double low = view.m_nLevelOffset * 0.001;
+    const AxisScale scale{BaselineY(view), low, -ht * scaleFactor / 50, low, low + 50 / scaleFactor};
+    const int h = LevelTickFont.height;
+    double step = 0;
+    const auto ticks = ChooseTicks(
+        scale,
+        [h](std::string_view) { return h; },
+        LevelLabelGap,
+        TopY - h / 2 - 1,
+        BaselineY(view) + h / 2 + 1,
+        "",
+        step);
+
+    const int x = view.m_nPlotWidth - 30;
+    surface.SetPen(Pen{PenStyle::Solid, 1, Black});
+    surface.SetFont(LevelTickFont);
+    surface.SetTextColor(Black);
+    surface.SetTransparentText(true);
+    for (const AxisTick& tick : ticks) {
+        surface.DrawLine({x, tick.m_nPos}, {x + 4, tick.m_nPos});
+        const auto [from, to] = LabelSpan(tick.m_nPos, h, TopY - h / 2 - 1, BaselineY(view) + h / 2 + 1);
+        surface.DrawTextInBox(Rect{x + 5, from, view.m_nPlotWidth, to}, tick.m_strText, TextAlign::LeftCentred);
     }
 }
 
@@ -392,14 +575,23 @@ void DrawPlotForeground(Surface& surface, WaveStore& store, ViewState& view, Rea
     DrawCurves(surface, store, view, sink);
 
     const int active = view.m_nActiveMark == 0 ? 0 : 1;
-    DrawMark(surface, store, view, 1 - active, false);
-    DrawMark(surface, store, view, active, true);
+    const std::array<MarkLetter, 2> letters = PlaceMarkLetters(view);
+    DrawMark(surface, store, view, 1 - active, false, letters[static_cast<std::size_t>(1 - active)]);
+    DrawMark(surface, store, view, active, true, letters[static_cast<std::size_t>(active)]);
 
     ComputeReadoutValues(store, view, readouts);
     DrawReadouts(surface, store, view, readouts);
 
+    // Texts placed so far, which later labels keep clear of.
+    std::vector<Rect> taken;
+    for (const MarkLetter& l : letters) {
+        if (l.m_bVisible)
+            taken.push_back(l.m_Box);
+    }
     if (view.m_bShowEventMarks)
-        DrawEventMarks(surface, store, view);
+        DrawEventMarks(surface, store, view, taken);
+    DrawDistanceTicks(surface, store, view, taken);
+    DrawLevelTicks(surface, store, view);
 }
 
 void DrawTracePlot(Surface& surface, WaveStore& store, ViewState& view, ReadoutValues& readouts, MessageSink& sink)

@@ -22,6 +22,14 @@ inline constexpr Rgb ActiveMarkColor{255, 0, 0};
 inline constexpr Rgb InactiveMarkColor{0, 0, 0};
 inline constexpr Rgb EventMarkColor{150, 10, 15};
 
+/// Fonts of the plot's texts: the scale labels and mark letters, the event numbers, and the tick
+/// labels (distances in the strip between the grid and the distance axis, levels right of the
+/// grid).
+inline const Font ScaleFont{"Arial", 16, 550};
+inline const Font EventNumberFont{"Arial", 14, 550};
+inline const Font DistanceTickFont{"Arial", 13, 400};
+inline const Font LevelTickFont{"Arial", 11, 400};
+
 /// The colour of wave w's curve.
 Rgb WaveColor(int wave);
 

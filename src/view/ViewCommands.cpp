@@ -105,7 +105,10 @@ bool InitView(ViewState& view, const WaveStore& store)
     view.m_nSamplesPerColumn = view.m_nFullSamplesPerColumn;
     view.m_nStartSample = 0;
     view.m_nVerticalZoom = 0;
-    view.m_nLevelOffset = 0;
+    // Traces of other makers may lie above the 50 dB of the full height; they would be drawn
+    // as a flat line along the top.
+    view.m_nFullLevelOffset = FullViewLevelOffset(store);
+    view.m_nLevelOffset = view.m_nFullLevelOffset;
     return true;
 }
 

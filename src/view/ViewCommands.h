@@ -12,7 +12,8 @@ struct WaveStore;
 // The view commands of the main window. Each changes the view state and answers whether the
 // plot area is to be repainted.
 
-/// Init: full view, no vertical zoom or offset; the marks keep their samples.
+/// Init: full view, no vertical zoom, the level offset of the full view; the marks keep their
+/// samples.
 bool InitView(ViewState& view, const WaveStore& store);
 
 /// Horizontal expand ("Horizon Zoom out"): half as many samples per column, around the active mark.

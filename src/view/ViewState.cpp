@@ -40,9 +40,30 @@ void ResizePlot(ViewState& view, int clientWidth, int clientHeight, int pointCou
     view.m_nSamplesPerColumn = full;
     view.m_nStartSample = 0;
     view.m_nVerticalZoom = 0;
-    view.m_nLevelOffset = 0;
+    view.m_nLevelOffset = view.m_nFullLevelOffset;
     for (int m = 0; m < 2; ++m)
         view.m_nMarkColumn[m] = static_cast<std::int32_t>(view.m_nMarkSample[m] / static_cast<std::uint32_t>(full));
+}
+
+std::int32_t LevelOffsetForHighest(int highestLevel)
+{
+    constexpr int FullHeightLevel = 50000;  // 0.001 dB
+    constexpr int Division = 5000;
+    if (highestLevel <= FullHeightLevel)
+        return 0;
+    return (highestLevel - FullHeightLevel + Division - 1) / Division * Division;
+}
+
+std::int32_t FullViewLevelOffset(const WaveStore& store)
+{
+    const int n = ViewPointCount(store);
+    const int waves = std::clamp<int>(store.m_nWaveCount, 0, MaxWaves);
+    int highest = 0;
+    for (int w = 0; w < waves; ++w) {
+        const auto& data = store.m_pSamples[static_cast<std::size_t>(w)];
+        highest = std::max<int>(highest, *std::max_element(data.begin(), data.begin() + n));
+    }
+    return LevelOffsetForHighest(highest);
 }
 
 int SampleToColumn(const ViewState& view, double sample)

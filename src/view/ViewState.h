@@ -41,6 +41,7 @@ struct ViewState
     std::int32_t m_nColumnCount = 512;                      // pixel columns used by the trace (P)
     std::int32_t m_nVerticalZoom = 0;                       // 0..4; the level scale is multiplied by 2^vz
     std::int32_t m_nLevelOffset = 0;                        // level that sits on the baseline
+    std::int32_t m_nFullLevelOffset = 0;                    // offset of the full view, where a resize and Init go back
     std::array<std::int32_t, 2> m_nMarkColumn = {50, 200};  // mark A, mark B, relative to column 0
     MarkSamples m_nMarkSample = {1600, 6400};
     std::uint16_t m_nActiveMark = 0;  // 0 = A, 1 = B
@@ -85,6 +86,15 @@ int ViewPointCount(const WaveStore& store);
 /// full-view zoom Smax that divide the trace most evenly into the width budget; resets the zoom
 /// and maps the mark columns at Smax. The mark samples do not change.
 void ResizePlot(ViewState& view, int clientWidth, int clientHeight, int pointCount);
+
+/// The level offset of the full view of the loaded waves: 0 while every level fits in the
+/// 50 dB of the full height (the instrument's own traces), else the smallest whole number of
+/// 5 dB divisions that brings the highest level inside, so that the grid stays on round levels.
+std::int32_t FullViewLevelOffset(const WaveStore& store);
+
+/// The same offset from the highest level (0.001 dB) of the traces shown; the report's trace
+/// boxes use it for their 50 dB as well.
+std::int32_t LevelOffsetForHighest(int highestLevel);
 
 /// Column of sample k in the current window (truncated toward zero; may lie outside 0..P−1).
 int SampleToColumn(const ViewState& view, double sample);

@@ -273,6 +273,29 @@ TEST(ReportPages, TheLaunchFibreIsGreyUnlessLongerThanTheTrace)
     }
 }
 
+TEST(ReportPages, ATraceAbove50DbIsDrawnInsideTheBox)
+{
+    // Levels of 62 dB falling to 45 dB: the box starts at 15 dB, as the plot's full view does,
+    // instead of drawing the trace along its top edge.
+    auto job = MakeReportJob(4);
+    for (int k = 0; k < TraceLength; ++k)
+        job->m_Trace[0][static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(62000 - k);
+    RecordingSurface s = A4Surface(96);
+    DrawReportPage(s, *job, 1);
+    const std::vector<DrawOp> curves = Curves(s);
+    ASSERT_FALSE(curves.empty());
+    const int top = Px(73, 96);
+    const int bottom = Px(157, 96);
+    const int h = bottom - top - 1;
+    const DrawOp& curve = curves.back();
+    EXPECT_EQ(curve.points.front().y, bottom - static_cast<int>(47.0 * h / 50) - 1);
+    EXPECT_EQ(curve.points.back().y, bottom - static_cast<int>((62000 - 16383 - 15000) * 0.001 * h / 50) - 1);
+    std::size_t atTop = 0;
+    for (const Point& p : curve.points)
+        atTop += p.y <= top + 1 ? 1 : 0;
+    EXPECT_EQ(atTop, 0u);
+}
+
 TEST(ReportPages, PaperIsBlackThePreviewInColour)
 {
     auto job = MakeReportJob(4, 2);

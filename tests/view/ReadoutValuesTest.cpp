@@ -34,6 +34,18 @@ protected:
         return "<none>";
     }
 
+    // The values of the line above the grid, by their place in it: 0 loss, 1 mode value, 2
+    // distance. They stand after their labels, where the labels leave room.
+    std::string ValueAt(const RecordingSurface& s, int index)
+    {
+        int i = 0;
+        for (const DrawOp& op : s.OpsOfKind(DrawOp::Text)) {
+            if (op.points[0].y == 12 && i++ == index)
+                return op.text;
+        }
+        return "<none>";
+    }
+
     std::unique_ptr<RecordingSurface> Draw()
     {
         auto s = std::make_unique<RecordingSurface>(840, 494);
@@ -41,10 +53,10 @@ protected:
         return s;
     }
 
-    static constexpr Point LossValue{46 + 150, 12};
+    static constexpr int LossValue = 0;
     static constexpr Point ModeLabel{3 * 46 + 235, 13};
-    static constexpr Point ModeValue{3 * 46 + 300, 12};
-    static constexpr Point DistanceValue{5 * 46 + 470, 12};
+    static constexpr int ModeValue = 1;
+    static constexpr int DistanceValue = 2;
     static constexpr Point ActiveMark{20, 494 - 24};
 };
 
@@ -55,19 +67,27 @@ TEST_F(Readouts, DistanceBetweenTheMarksInEachUnit)
     EXPECT_FLOAT_EQ(m_Readouts.m_fDistAB, 1.0f);
     EXPECT_FLOAT_EQ(m_Readouts.m_fDistA, 0.5f);
     EXPECT_FLOAT_EQ(m_Readouts.m_fDistB, 1.5f);
-    EXPECT_EQ(TextAt(*Draw(), DistanceValue), "1.00000 km");
+    EXPECT_EQ(ValueAt(*Draw(), DistanceValue), "1.00000 km");
     EXPECT_EQ(TextAt(*Draw(), ActiveMark), "A: 0.50000 km");
+    // The other mark's position follows, in the colour of its line.
+    const auto drawn = Draw();
+    const DrawOp* other = FindText(*drawn, "B: 1.50000 km");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->points[0].y, 494 - 24);
+    EXPECT_GT(other->points[0].x, 20 + EstimateTextWidth("A: 0.50000 km", 16));
+    EXPECT_EQ(other->textColor, InactiveMarkColor);
     S().m_nLengthUnit = Mi;
-    EXPECT_EQ(TextAt(*Draw(), DistanceValue), "0.62137 mi");
+    EXPECT_EQ(ValueAt(*Draw(), DistanceValue), "0.62137 mi");
     S().m_nLengthUnit = Kft;
     V().m_nActiveMark = 1;
     S().m_dLaunchFiberKm = 0.25;  // the active mark's position counts from the launch fibre's end
-    EXPECT_EQ(TextAt(*Draw(), DistanceValue), "3.28083 kft");
+    EXPECT_EQ(ValueAt(*Draw(), DistanceValue), "3.28083 kft");
     EXPECT_EQ(TextAt(*Draw(), ActiveMark), "B: 4.10104 kft");
+    EXPECT_NE(FindText(*Draw(), "A: 0.82021 kft"), nullptr);
     // Level difference 2.000 dB over 1 km of a trace falling 1 level step per 0.5 m sample.
     EXPECT_NEAR(m_Readouts.m_dLossAB, 2.0, 1e-9);
     EXPECT_NEAR(m_Readouts.m_dAverageLoss, 2.0, 1e-4);
-    EXPECT_EQ(TextAt(*Draw(), LossValue), "2.000 dB");
+    EXPECT_EQ(ValueAt(*Draw(), LossValue), "2.000 dB");
 }
 
 TEST_F(Readouts, MarksTogetherShowZeros)
@@ -80,9 +100,9 @@ TEST_F(Readouts, MarksTogetherShowZeros)
     EXPECT_EQ(m_Readouts.m_dEventLoss, 0.0);
     EXPECT_EQ(m_Readouts.m_dReturnLoss, 0.0);
     const auto s = Draw();
-    EXPECT_EQ(TextAt(*s, LossValue), "0.000 dB");
-    EXPECT_EQ(TextAt(*s, ModeValue), "0.000 dB/km");
-    EXPECT_EQ(TextAt(*s, DistanceValue), "0.00000 km");
+    EXPECT_EQ(ValueAt(*s, LossValue), "0.000 dB");
+    EXPECT_EQ(ValueAt(*s, ModeValue), "0.000 dB/km");
+    EXPECT_EQ(ValueAt(*s, DistanceValue), "0.00000 km");
 }
 
 TEST_F(Readouts, MarkAAtTheStartUsesTheStartLevelEstimate)
@@ -126,7 +146,7 @@ TEST_F(Readouts, EventLossBeyondThreeDbIsReplacedExceptAt850Nm)
     Compute(1000, 3000);
     EXPECT_NEAR(m_Readouts.m_dEventLoss, 4.2, 1e-6);
     S().m_nReadoutMode = 1;
-    EXPECT_EQ(TextAt(*Draw(), ModeValue), "4.200 dB");
+    EXPECT_EQ(ValueAt(*Draw(), ModeValue), "4.200 dB");
 
     // At 1550 nm: level difference less 2000 samples × 0.5 m of 0.19 dB/km.
     S().m_nCurWavelengthIndex = 6;
@@ -163,7 +183,7 @@ TEST_F(Readouts, ModeValueAndLabels)
         m_Readouts.m_dReturnLoss = c.value;
         const auto s = Draw();
         EXPECT_EQ(TextAt(*s, ModeLabel), c.label);
-        EXPECT_EQ(TextAt(*s, ModeValue), c.text) << c.mode << " " << c.value;
+        EXPECT_EQ(ValueAt(*s, ModeValue), c.text) << c.mode << " " << c.value;
     }
 }
 
@@ -188,6 +208,34 @@ TEST_F(Readouts, LayoutOfTheReadoutLine)
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->textColor, (Rgb{255, 128, 0}));
     EXPECT_EQ(value->font, (Font{"Arial", 16, 650}));
+}
+
+TEST_F(Readouts, TextsOfTheReadoutLinesNeverRunIntoEachOther)
+{
+    // Wide values in the widest mode text, on a narrow plot (t = 0), wider ones and the widest;
+    // the values move right of their labels where needed and close up where the row is short.
+    m_Readouts.m_dLossAB = -12.345;
+    m_Readouts.m_dAverageLoss = -123.456;
+    m_Readouts.m_fDistAB = 123.45678f;
+    m_Readouts.m_fDistA = 1.5f;
+    m_Readouts.m_fDistB = 124.95678f;
+    for (const int clientWidth : {1000, 1100, 1214, 2000}) {
+        SCOPED_TRACE(clientWidth);
+        Resize(clientWidth, 750);
+        const auto s = Draw();
+        ExpectNoTextsOverlap(*s);
+        EXPECT_NE(FindText(*s, "-123.456 dB/km"), nullptr);
+        EXPECT_NE(FindText(*s, "123.45678 km"), nullptr);
+        EXPECT_NE(FindText(*s, "B: 124.95678 km"), nullptr);
+        const DrawOp* distance = FindText(*s, "123.45678 km");
+        ASSERT_NE(distance, nullptr);
+        EXPECT_LE(distance->points[0].x + EstimateTextWidth(distance->text, 16), V().m_nPlotWidth);
+        // The level-per-division label shares the row.
+        RecordingSurface both(V().m_nPlotWidth, V().m_nPlotHeight);
+        DrawPlotBackground(both, S(), V());
+        DrawReadouts(both, S(), V(), m_Readouts);
+        ExpectNoTextsOverlap(both);
+    }
 }
 
 TEST_F(Readouts, ReturnLossCoefficientsOfTheTwoForms)

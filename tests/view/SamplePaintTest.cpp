@@ -5,6 +5,7 @@
 #include "view/TracePlot.h"
 #include "view/ViewCommands.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace otdr::test {
@@ -69,9 +70,10 @@ TEST_P(SamplePaint, OperationsFollowThePlotRules)
     EXPECT_EQ(V().m_nMarkSample[0], S().m_nEventIndex[0][0]);
     EXPECT_EQ(V().m_nMarkSample[1], S().m_nEventIndex[0][n - 1]);
 
-    // One triangle under each event, numbered in order from the event that ends the launch fibre.
+    // One triangle under each event, numbered in order from the event that ends the launch
+    // fibre; a number that has no room beside its neighbours is left out.
     const auto triangles = s->OpsOfKind(DrawOp::Triangle);
-    const auto numbers = s->OpsOfKind(DrawOp::BoxText);
+    const auto numbers = BoxTextsIn(*s, EventNumberFont);
     ASSERT_EQ(triangles.size(), static_cast<std::size_t>(n));
     const EventNumbering numbering = NumberEvents(S());
     std::size_t next = 0;
@@ -80,14 +82,14 @@ TEST_P(SamplePaint, OperationsFollowThePlotRules)
         const int c = k / 21;
         const int yc = 444 - Height(data[k]);
         EXPECT_EQ(triangles[i].points, (std::vector<Point>{{11 + c, yc + 2}, {6 + c, yc + 12}, {16 + c, yc + 12}}));
-        if (numbering.HasNumber(i)) {
-            ASSERT_LT(next, numbers.size());
-            EXPECT_EQ(numbers[next].text, std::to_string(numbering.Number(i)));
+        if (numbering.HasNumber(i) && next < numbers.size()
+            && numbers[next].text == std::to_string(numbering.Number(i))) {
             EXPECT_EQ(numbers[next].rect.left, 5 + c);
             ++next;
         }
     }
-    EXPECT_EQ(next, numbers.size());
+    EXPECT_EQ(next, numbers.size()) << "a number drawn out of order or at the wrong event";
+    ExpectNoTextsOverlap(*s);
 
     // The labels of the whole-trace view.
     EXPECT_NE(FindText(*s, FormatScaleLabel(S().m_nLengthUnit, S().m_dSampleSpacing, 21, 800)), nullptr);
@@ -111,8 +113,40 @@ TEST_F(SampleLabels, LabelsOfALongTrace)
     const auto s = Paint();
     EXPECT_NE(FindText(*s, "8.96km/"), nullptr);
     EXPECT_EQ(S().m_nEventCount[0], 18);
-    EXPECT_EQ(s->OpsOfKind(DrawOp::BoxText).size(), 18u);
+    EXPECT_EQ(BoxTextsIn(*s, EventNumberFont).size(), 18u);
 }
+
+using HighTraces = SamplePaint;
+
+// Traces whose levels lie above the 50 dB of the full height were drawn as a flat line along
+// the top; the full view now shows them whole.
+TEST_P(HighTraces, AreDrawnInsideTheLevelRange)
+{
+    Open(SorSamplePath(GetParam()));
+    const auto& data = S().m_pSamples[0];
+    const int highest = *std::max_element(data.begin(), data.end());
+    ASSERT_GT(highest, 50000);
+    EXPECT_EQ(V().m_nLevelOffset % 5000, 0);
+    EXPECT_LE(highest - V().m_nLevelOffset, 50000);
+    EXPECT_GT(highest - V().m_nLevelOffset, 45000);  // no more than one division spare at the top
+
+    std::size_t atTop = 0;
+    std::size_t points = 0;
+    for (const DrawOp& op : Curves(*Paint())) {
+        points += op.points.size();
+        atTop += static_cast<std::size_t>(
+            std::count_if(op.points.begin(), op.points.end(), [](const Point& p) { return p.y == 35; }));
+    }
+    ASSERT_GT(points, 0u);
+    EXPECT_LT(atTop * 100, points) << atTop << " of " << points << " points on the top edge";
+}
+
+INSTANTIATE_TEST_SUITE_P(AboveFiftyDb,
+                         HighTraces,
+                         testing::Values("sid5432__M200_Sample_005_S13.sor",
+                                         "Ravskij__Based OTDR.sor",
+                                         "Ravskij__RFG1550НМ_2.sor"),
+                         [](const testing::TestParamInfo<const char*>& p) { return TestName(p.param); });
 
 }  // namespace
 }  // namespace otdr::test

@@ -3,8 +3,12 @@
 #include "ViewFixture.h"
 #include "store/Units.h"
 #include "view/LengthUnit.h"
+#include "view/PlotLabels.h"
+#include "view/ViewCommands.h"
 #include "view/ViewState.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace otdr::test {
@@ -107,7 +111,7 @@ TEST_F(TracePlot, MarkLettersMoveInsideNearTheAxis)
 {
     Load(1);
     Resize(1214, 750);
-    V().m_nMarkColumn = {3, 4};
+    V().m_nMarkColumn = {3, 40};
     V().m_nActiveMark = 0;
     const auto s = Paint();
     const int hp = V().m_nPlotHeight;
@@ -120,7 +124,7 @@ TEST_F(TracePlot, MarkLettersMoveInsideNearTheAxis)
     ASSERT_EQ(letters.size(), 2u);
     // The inactive mark first, in black; the active one last, in red.
     EXPECT_EQ(letters[0].text, "B");
-    EXPECT_EQ(letters[0].points[0], (Point{11, hp - 48}));
+    EXPECT_EQ(letters[0].points[0], (Point{47, hp - 48}));
     EXPECT_EQ(letters[0].textColor, InactiveMarkColor);
     EXPECT_EQ(letters[1].text, "A");
     EXPECT_EQ(letters[1].points[0], (Point{14, hp - 48}));
@@ -300,7 +304,7 @@ TEST_F(TracePlot, EventTrianglesCarryTheirNumbers)
     EXPECT_EQ(triangles[1].pen.color, EventMarkColor);
     EXPECT_EQ(triangles[1].brush, Brush::Solid(EventMarkColor));
 
-    const auto numbers = s->OpsOfKind(DrawOp::BoxText);
+    const auto numbers = BoxTextsIn(*s, EventNumberFont);
     ASSERT_EQ(numbers.size(), 3u);
     EXPECT_EQ(numbers[0].text, "0");
     EXPECT_EQ(numbers[1].text, "1");
@@ -401,6 +405,297 @@ TEST_F(TracePlot, ClientAreaBelow900By500DrawsNothing)
     Resize(1214, 499);
     EXPECT_TRUE(Paint()->Ops().empty());
     EXPECT_TRUE(m_Sink.m_Messages.empty());
+}
+
+// The texts of the tick labels in one font, in drawing order.
+std::vector<std::string> TickTexts(const RecordingSurface& s, const Font& font)
+{
+    std::vector<std::string> texts;
+    for (const DrawOp& op : BoxTextsIn(s, font))
+        texts.push_back(op.text);
+    return texts;
+}
+
+// Whether a black tick line from a to b was drawn.
+bool HasTickLine(const RecordingSurface& s, Point a, Point b)
+{
+    for (const DrawOp& op : s.OpsOfKind(DrawOp::Line)) {
+        if (op.points == std::vector<Point>{a, b} && op.pen == Pen{PenStyle::Solid, 1, Black})
+            return true;
+    }
+    return false;
+}
+
+struct DistanceTickCase
+{
+    const char* name;
+    int clientWidth;
+    int clientHeight;
+    int unit;
+    double launchKm;
+    std::vector<std::string> texts;
+    double kmPerStep;  // the step in km, to place the ticks
+    double firstKm;    // the first tick's value in km, from the launch fibre's end
+};
+
+TEST_F(TracePlot, DistanceTicksAtRoundStepsOfTheUnit)
+{
+    auto steps = [](double from, double step, int count, const char* unit, int decimals) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < count; ++i)
+            texts.push_back(FormatTickValue(from + i * step, decimals == 0 ? 1.0 : 0.5));
+        texts.back() += unit;
+        return texts;
+    };
+    // dx = 0.5 m: the trace is 8.19 km long.
+    const DistanceTickCase cases[] = {
+        // 10.5 m per column: 0.5 km is 48 pixels, 0.2 km too few for a label and its gap.
+        {"km", 1214, 750, Km, 0, steps(0, 0.5, 17, " km", 1), 0.5, 0},
+        // 16 m per column: the first label, moved clear of the level axis, crowds 0.5 km.
+        {"small", 926, 500, Km, 0, steps(0, 1, 9, " km", 0), 1, 0},
+        {"miles", 1214, 750, Mi, 0, steps(0, 0.5, 11, " mi", 1), 0.5 * KmPerMile, 0},
+        // Counted from the launch fibre's end, as the mark positions are shown.
+        {"launch", 1214, 750, Km, 1.0, steps(-1, 0.5, 17, " km", 1), 0.5, -1},
+    };
+    for (const DistanceTickCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(1);
+        FillTrace(0, [](int) { return 30000; });
+        S().m_nLengthUnit = static_cast<std::uint16_t>(c.unit);
+        S().m_dLaunchFiberKm = c.launchKm;
+        Resize(c.clientWidth, c.clientHeight);
+        V().m_nMarkColumn = {5000, 5000};  // out of sight, so that no letter covers a label
+        const auto s = Paint();
+        const auto texts = TickTexts(*s, DistanceTickFont);
+        EXPECT_EQ(texts, c.texts);
+        const int hp = V().m_nPlotHeight;
+        const double columnsPerKm = 1000 / (0.5 * V().m_nSamplesPerColumn);
+        for (std::size_t i = 0; i < c.texts.size(); ++i) {
+            const double km = c.firstKm + static_cast<double>(i) * c.kmPerStep + c.launchKm;
+            const int x = 11 + static_cast<int>(std::lround(km * columnsPerKm));
+            EXPECT_TRUE(HasTickLine(*s, {x, hp - 29}, {x, hp - 25})) << c.texts[i] << " at " << x;
+        }
+        ExpectNoTextsOverlap(*s);
+    }
+}
+
+struct LevelTickCase
+{
+    int clientHeight;
+    int verticalZoom;
+    int levelOffset;
+    double first;  // dB
+    double step;
+    int count;
+};
+
+TEST_F(TracePlot, LevelTicksAtRoundStepsRightOfTheGrid)
+{
+    const LevelTickCase cases[] = {
+        {750, 0, 0, 0, 5, 11},         // 8.2 pixels per dB: 5 dB, on the grid lines
+        {500, 0, 0, 0, 10, 6},         // 3.2 pixels per dB
+        {750, 4, 7500, 7.6, 0.2, 16},  // 7.5 .. 10.625 dB at 131 pixels per dB
+        {750, 0, 15000, 15, 5, 11},    // a high trace's view: 15 .. 65 dB
+        {750, 0, -3000, 0, 5, 10},     // moved up 3 dB: -3 .. 47 dB
+    };
+    for (const LevelTickCase& c : cases) {
+        SCOPED_TRACE(c.clientHeight * 100 + c.verticalZoom);
+        Load(1);
+        FillTrace(0, [](int) { return 30000; });
+        Resize(1214, c.clientHeight);
+        V().m_nVerticalZoom = c.verticalZoom;
+        V().m_nLevelOffset = c.levelOffset;
+        const auto s = Paint();
+        const auto texts = TickTexts(*s, LevelTickFont);
+        ASSERT_EQ(texts.size(), static_cast<std::size_t>(c.count));
+        const double pixelsPerDb = LevelRangeHeight(V()) * std::ldexp(1.0, c.verticalZoom) / 50;
+        for (int i = 0; i < c.count; ++i) {
+            const double db = c.first + i * c.step;
+            EXPECT_EQ(texts[static_cast<std::size_t>(i)], FormatTickValue(db, c.step));
+            const int y = static_cast<int>(std::lround(BaselineY(V()) - (db - c.levelOffset * 0.001) * pixelsPerDb));
+            const int x = V().m_nPlotWidth - 30;
+            EXPECT_TRUE(HasTickLine(*s, {x, y}, {x + 4, y})) << db << " dB at " << y;
+        }
+        ExpectNoTextsOverlap(*s);
+    }
+}
+
+TEST_F(TracePlot, WithoutWavesNoTicks)
+{
+    Resize(1214, 750);
+    const auto s = Paint();
+    EXPECT_TRUE(TickTexts(*s, DistanceTickFont).empty());
+    EXPECT_TRUE(TickTexts(*s, LevelTickFont).empty());
+}
+
+TEST_F(TracePlot, CurveAndCrossesStayInsideTheGrid)
+{
+    Load(2);
+    FillTrace(0, [](int k) { return k % 7 == 0 ? 60000 : 30000; });
+    FillTrace(1, [](int) { return 0; });
+    // Wt = 1000, but 16 samples per column put the last sample at column 1023.
+    Resize(1414, 750);
+    ASSERT_GT(ViewPointCount(S()) / V().m_nSamplesPerColumn, TraceWidth(V()));
+    const Rect grid{10, 35, V().m_nPlotWidth - 30, BaselineY(V())};
+    auto inside = [&grid](Point p) {
+        return p.x >= grid.left && p.x <= grid.right && p.y >= grid.top && p.y <= grid.bottom;
+    };
+
+    const auto s = Paint();
+    const auto curves = Curves(*s);
+    ASSERT_EQ(curves.size(), 2u);
+    for (const DrawOp& c : curves) {
+        for (const Point& p : c.points)
+            ASSERT_TRUE(inside(p)) << p.x << "," << p.y;
+        EXPECT_EQ(c.points.back().x, 10 + TraceWidth(V()));  // the last column of the width budget
+    }
+
+    // Crosses on the current wave at 0 dB with the trace moved 5 dB down (below the baseline),
+    // then wave 0 with 50 dB almost at the top.
+    V().m_nMarkColumn = {100, 300};
+    for (const int wave : {1, 0}) {
+        S().m_nCurWave = static_cast<std::uint16_t>(wave);
+        V().m_nLevelOffset = wave == 1 ? 5000 : 0;
+        FillTrace(0, [](int) { return 49900; });
+        const auto marks = Paint();
+        int lines = 0;
+        for (const DrawOp& op : marks->OpsOfKind(DrawOp::Line)) {
+            // The crosses' lines run at 45 degrees, unlike the arrow heads.
+            const int dx = op.points[1].x - op.points[0].x;
+            const int dy = op.points[1].y - op.points[0].y;
+            if (dx == 0 || std::abs(dx) != std::abs(dy))
+                continue;
+            ++lines;
+            EXPECT_TRUE(inside(op.points[0]) && inside(op.points[1]))
+                << op.points[0].x << "," << op.points[0].y << " " << op.points[1].x << "," << op.points[1].y;
+        }
+        // Below the baseline nothing of the crosses is left; near the top, their lower halves.
+        EXPECT_EQ(lines, wave == 1 ? 0 : 4);
+    }
+}
+
+struct LetterCase
+{
+    int colA;
+    int colB;
+    int active;
+    int xA;
+    int xB;
+};
+
+TEST_F(TracePlot, MarkLettersStepAsideWhenTheyWouldTouch)
+{
+    // Letters 11 pixels wide ("A" at 16 high); the active one stays at its place.
+    const LetterCase cases[] = {
+        {100, 101, 0, 107, 119},  // B steps right
+        {100, 101, 1, 96, 108},   // A steps left
+        {0, 0, 1, 23, 11},        // no room left of the axis: A goes right
+        {3, 40, 0, 14, 47},       // apart: both at their places
+    };
+    Load(1);
+    FillTrace(0, [](int) { return 30000; });
+    Resize(1214, 750);
+    for (const LetterCase& c : cases) {
+        SCOPED_TRACE(c.colA * 1000 + c.colB);
+        V().m_nMarkColumn = {c.colA, c.colB};
+        V().m_nActiveMark = static_cast<std::uint16_t>(c.active);
+        const auto s = Paint();
+        const DrawOp* a = FindText(*s, "A");
+        const DrawOp* b = FindText(*s, "B");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(a->points[0], (Point{c.xA, V().m_nPlotHeight - 48}));
+        EXPECT_EQ(b->points[0], (Point{c.xB, V().m_nPlotHeight - 48}));
+        ExpectNoTextsOverlap(*s);
+    }
+}
+
+TEST_F(TracePlot, EventNumbersTakeTheOtherSideOrAreLeftOut)
+{
+    Load(1);
+    Resize(1214, 750);
+    V().m_nMarkColumn = {5000, 5000};
+    V().m_bShowEventMarks = true;
+
+    // Three events in neighbouring columns 190, 191, 192 high on the trace: the first number
+    // below its triangle, the second above, the third has no room left.
+    FillTrace(0, [](int) { return 30000; });
+    for (const double km : {2.0, 2.0105, 2.021})
+        AddEvent(0, km);
+    auto s = Paint();
+    auto numbers = BoxTextsIn(*s, EventNumberFont);
+    ASSERT_EQ(numbers.size(), 2u);
+    EXPECT_EQ(numbers[0].text, "1");
+    EXPECT_EQ(numbers[0].align, TextAlign::CentredTop);
+    EXPECT_EQ(numbers[1].text, "2");
+    EXPECT_EQ(numbers[1].align, TextAlign::CentredBottom);
+    EXPECT_EQ(numbers[1].rect.left, 5 + 191);
+    EXPECT_EQ(s->OpsOfKind(DrawOp::Triangle).size(), 3u);
+    ExpectNoTextsOverlap(*s);
+
+    // An event 22 pixels above the baseline under mark A: its number below the triangle would
+    // run into the letter, so it goes above.
+    S().m_nEventCount[0] = 0;
+    AddEvent(0, 2.0);
+    FillTrace(0, [](int) { return 2690; });  // 409 × 2.69 / 50 = 22.004 pixels
+    V().m_nMarkColumn = {190, 5000};
+    s = Paint();
+    numbers = BoxTextsIn(*s, EventNumberFont);
+    ASSERT_EQ(numbers.size(), 1u);
+    EXPECT_EQ(numbers[0].align, TextAlign::CentredBottom);
+    EXPECT_EQ(numbers[0].rect, (Rect{5 + 190, 422 - 12, 17 + 190, 422 + 2}));
+    ExpectNoTextsOverlap(*s);
+}
+
+TEST_F(TracePlot, DistanceLabelUnderAMarkLetterIsLeftOut)
+{
+    Load(1);
+    FillTrace(0, [](int) { return 30000; });
+    Resize(1214, 750);
+    // The 1 km tick at column 95 (x = 106); A's letter at x = 102.
+    V().m_nMarkColumn = {95, 5000};
+    const auto s = Paint();
+    const auto texts = TickTexts(*s, DistanceTickFont);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "1.0"), 0);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "0.5"), 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "1.5"), 1);
+    EXPECT_TRUE(HasTickLine(*s, {106, V().m_nPlotHeight - 29}, {106, V().m_nPlotHeight - 25}));
+    ExpectNoTextsOverlap(*s);
+}
+
+TEST_F(TracePlot, TracesAbove50DbAreBroughtIntoTheFullView)
+{
+    struct Case
+    {
+        int highest;
+        int offset;
+    };
+
+    const Case cases[] = {{30000, 0}, {50000, 0}, {50001, 5000}, {64000, 15000}, {65535, 20000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.highest);
+        Load(2);
+        FillTrace(0, [](int) { return 20000; });
+        FillTrace(1, [&c](int k) { return k == 700 ? c.highest : 20000; });  // the highest of all waves counts
+        EXPECT_EQ(FullViewLevelOffset(S()), c.offset);
+    }
+
+    // Init goes to the offset of the full view, a resize back to it after a move.
+    Load(1);
+    FillTrace(0, [](int k) { return k < 8000 ? 62000 : 45000; });
+    Resize(1214, 750);
+    InitView(V(), S());
+    EXPECT_EQ(V().m_nLevelOffset, 15000);
+    MoveTraceUp(V());
+    EXPECT_EQ(V().m_nLevelOffset, 14000);
+    Resize(1100, 700);
+    EXPECT_EQ(V().m_nLevelOffset, 15000);
+
+    // The curve no longer lies along the top edge: 62 dB is drawn 47 dB above the baseline.
+    const auto curves = Curves(*Paint());
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0].points[0].y, BaselineY(V()) - LevelToHeight(V(), 62000));
+    EXPECT_GT(curves[0].points[0].y, 35);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/RecordingSurface.h"
 #include "store/Units.h"
 #include "store/WaveStore.h"
+#include "view/PlotLabels.h"
 #include "view/ReadoutValues.h"
 #include "view/TracePlot.h"
 #include "view/ViewState.h"
@@ -74,6 +75,54 @@ protected:
 inline std::vector<DrawOp> Curves(const RecordingSurface& s)
 {
     return s.OpsOfKind(DrawOp::Polyline);
+}
+
+/// The texts in boxes drawn in one font: the event numbers, the distance or the level tick
+/// labels.
+inline std::vector<DrawOp> BoxTextsIn(const RecordingSurface& s, const Font& font)
+{
+    std::vector<DrawOp> ops;
+    for (const DrawOp& op : s.OpsOfKind(DrawOp::BoxText)) {
+        if (op.font == font)
+            ops.push_back(op);
+    }
+    return ops;
+}
+
+/// The room a recorded text takes on the surface, as wide as the plot reckons its texts.
+inline Rect TextRoom(const DrawOp& op)
+{
+    const int w = EstimateTextWidth(op.text, op.font.height);
+    const int h = op.font.height;
+    if (op.kind != DrawOp::BoxText)
+        return {op.points[0].x, op.points[0].y, op.points[0].x + w, op.points[0].y + h};
+    const Rect& b = op.rect;
+    int left = b.left;
+    if ((op.align & TextAlign::HorizontalMask) == TextAlign::HCenter)
+        left = (b.left + b.right) / 2 - w / 2;
+    else if ((op.align & TextAlign::HorizontalMask) == TextAlign::Right)
+        left = b.right - w;
+    int top = b.top;
+    if ((op.align & TextAlign::VerticalMask) == TextAlign::VCenter)
+        top = (b.top + b.bottom) / 2 - h / 2;
+    else if ((op.align & TextAlign::VerticalMask) == TextAlign::Bottom)
+        top = b.bottom - h;
+    return {left, top, left + w, top + h};
+}
+
+/// No two texts of a paint share a pixel.
+inline void ExpectNoTextsOverlap(const RecordingSurface& s)
+{
+    std::vector<DrawOp> texts;
+    for (const DrawOp& op : s.Ops()) {
+        if (op.kind == DrawOp::Text || op.kind == DrawOp::BoxText)
+            texts.push_back(op);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t j = i + 1; j < texts.size(); ++j)
+            EXPECT_FALSE(BoxesOverlap(TextRoom(texts[i]), TextRoom(texts[j])))
+                << '"' << texts[i].text << "\" over \"" << texts[j].text << '"';
+    }
 }
 
 /// The first text operation drawing exactly text, or nullptr.
