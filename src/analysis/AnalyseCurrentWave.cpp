@@ -44,25 +44,25 @@ int CAnalyse::PeakAbove(int q) const
     return high - m_Trace[Ix(from)];
 }
 
-bool CAnalyse::IsStepAt(int b) const
+bool CAnalyse::IsStepAt(int b, int fibreFrom) const
 {
     // Fibre either side of the pulse that smears the step, the level after it off the fibre line
     // through the level before by more than the noise of such means allows.
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
     const int w0 = std::max(3, PulseSamples(m_nPulseWidth, sp));
-    constexpr int n = 40;
-    if (b < 2 * n + m_nScanWalkStart || b + w0 + 5 + 2 * n >= TraceLength)
+    constexpr int m = 40;
+    const int n = WindowBefore(b - 1, std::max<int>(fibreFrom, m_nScanWalkStart));
+    if (n == 0 || b < 2 * n || b + w0 + 5 + 2 * m >= TraceLength)
         return false;
-    const int margin = SmallStepMargin(b);
+    const int margin = SmallStepMargin(b, n);
     const int before0 = MeanOf(b - 2 * n, n);
     const int before = MeanOf(b - n, n);
-    const int after = MeanOf(b + w0 + 5, n);
-    const int after2 = MeanOf(b + w0 + 5 + n, n);
-    const double along = att * sp * n;
-    const double step = after - before + att * sp * (w0 + 5 + n);
-    return std::abs(step) > margin && std::abs(before0 - before - along) < margin
-           && std::abs(after - after2 - along) < margin;
+    const int after = MeanOf(b + w0 + 5, m);
+    const int after2 = MeanOf(b + w0 + 5 + m, m);
+    const double step = after - before + att * sp * (w0 + 5 + (m - 1) / 2.0 + (n + 1) / 2.0);
+    return std::abs(step) > margin && std::abs(before0 - before - att * sp * n) < margin
+           && std::abs(after - after2 - att * sp * m) < margin;
 }
 
 void CAnalyse::MergeScanResults()
@@ -176,7 +176,7 @@ void CAnalyse::MergeScanResults()
         const int noise = m_BlockNoise[Ix(std::clamp(b / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
         if (PeakAbove(b) > std::max(500, 8 * noise))
             InsertListEntry(j, m_ScanListB[Ix(k)], 1);
-        else if (IsStepAt(b))
+        else if (IsStepAt(b, j > 0 ? pos(j - 1) + wp + 2 : 0))
             InsertListEntry(j, static_cast<std::uint16_t>(b), 1);
     }
 

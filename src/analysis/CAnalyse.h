@@ -150,7 +150,7 @@ public:
     int PeakAbove(int q) const;
     /// True when the level steps at b (a loss or a gain with no peak): fibre before and after
     /// the pulse, the two apart by more than the noise of 40-sample means.
-    bool IsStepAt(int b) const;
+    bool IsStepAt(int b, int fibreFrom) const;
 
     // --- Traces of other makers -------------------------------------------------------------
 
@@ -231,10 +231,17 @@ private:
     bool ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone);
     bool AddCandidate(int position, int code);
     int SlopeChangeAt(int s, int floor) const;
-    bool DropDetected(int s, int m0, int m1, int m2, int m3) const;
+    // fibreFrom: the first sample of plain fibre after the previous event; the small-step test
+    // measures the level before s only from there on.
+    bool DropDetected(int s, int m0, int m1, int m2, int m3, int fibreFrom) const;
     bool SmallRiseDetected(int s) const;
     // Six noise deviations of the difference of two 40-sample means at s, at least 0.05 dB.
     int SmallStepMargin(int s) const;
+    // The same for a mean of n samples against one of 40.
+    int SmallStepMargin(int s, int n) const;
+    // Samples of the mean before s of the small-step tests: 40, fewer after an event that close
+    // before (the windows must not reach over it), 0 when fewer than 8 would remain.
+    static int WindowBefore(int s, int fibreFrom);
     bool FallsToNoiseAfter(int u) const;
     void EnsureEndCandidate(int start, int end, double deadZone);
     void GhostCheck(int end);

@@ -351,7 +351,20 @@ int CAnalyse::SmallStepMargin(int s) const
     return std::max(50, static_cast<int>(6 * sigmaMean * 1.414));
 }
 
-bool CAnalyse::DropDetected(int s, int m0, int m1, int m2, int m3) const
+int CAnalyse::SmallStepMargin(int s, int n) const
+{
+    const int noise = m_BlockNoise[Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+    const double sigma = noise / 1.13;
+    return std::max(50, static_cast<int>(6 * sigma * std::sqrt(1.0 / std::max(n, 1) + 1.0 / 40)));
+}
+
+int CAnalyse::WindowBefore(int s, int fibreFrom)
+{
+    const int n = std::min(40, (s - fibreFrom + 1) / 2);
+    return n >= 8 ? n : 0;
+}
+
+bool CAnalyse::DropDetected(int s, int m0, int m1, int m2, int m3, int fibreFrom) const
 {
     const double sp = m_dSampleSpacing;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
@@ -367,16 +380,19 @@ bool CAnalyse::DropDetected(int s, int m0, int m1, int m2, int m3) const
     // Small steps: the margins above find drops of a few tenths of a dB. A splice of 0.1 dB is
     // found by comparing 40-sample means across the pulse length against the fibre slope, with a
     // margin of six times the noise of those means (at least 0.05 dB).
+    // Close after another event (a splice tens of metres after a connector) the two means before
+    // s are shorter, so that they measure the fibre between the two and not the first step.
     const int w0 = std::max(10, PulseSamples(m_nPulseWidth, sp));
     const int gap = w0 + 20;
-    if (s < 80 || s + gap + 40 >= ScanLimit)
+    const int n = WindowBefore(s, fibreFrom);
+    if (n == 0 || s < 2 * n || s + gap + 40 >= ScanLimit)
         return false;
-    const int margin = SmallStepMargin(s);
-    const int a = MeanOf(s - 39, 40);
+    const int margin = SmallStepMargin(s, n);
+    const int a = MeanOf(s - n + 1, n);
     const int b = MeanOf(s + gap, 40);
-    const int a0 = MeanOf(s - 79, 40);
-    const double expect = att * sp * (gap + 39);
-    const double expectBefore = att * sp * 40;
+    const int a0 = MeanOf(s - 2 * n + 1, n);
+    const double expect = att * sp * (gap + 19.5 + (n - 1) / 2.0);
+    const double expectBefore = att * sp * n;
     // The stretch before must itself be plain fibre, so a slope is not taken for a step.
     return a - b - expect > margin && std::abs(a0 - a - expectBefore) < margin;
 }
@@ -843,7 +859,7 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
         const bool settled = MeanOf(s - 29, 10) - MeanOf(s - 9, 10) < fibre20 + 100;
         bool dropFound = false;
         if (settled && s >= blindEnd && s >= noDropBefore && (m1 <= m0 + 300 || m1 <= floor + 2000)) {
-            if (DropDetected(s, m0, m1, m2, m3)) {
+            if (DropDetected(s, m0, m1, m2, m3, m_nCandidateCount > 0 ? previous + w0 + 2 : 0)) {
                 dropFound = true;
                 const int u = LocateEvent(s, 2, previous);
                 if (u == s) {

@@ -97,6 +97,12 @@ inline std::vector<TraceSpec> SyntheticTable()
     ghost.events.back().km *= 0.6;
     ghost.ghostAboveFloorDb = 6;
     rows.push_back(ghost);
+
+    // A launch fibre of 1 km measured with 500 ns: its connector lies close after the front.
+    TraceSpec launch500 = StandardRow(7, 500, 6, true, seed++);
+    launch500.name = "r7_pw500_launch_1km";
+    launch500.launchKm = 1.0;
+    rows.push_back(launch500);
     return rows;
 }
 
