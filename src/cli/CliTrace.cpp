@@ -25,15 +25,17 @@ const char* EventTypeName(std::uint16_t type)
     }
 }
 
-bool OpenTrace(const std::string& path, TraceFileState& files, WaveStore& store, MarkSamples& marks, MessageSink& sink)
+LoadResult
+OpenTrace(const std::string& path, TraceFileState& files, WaveStore& store, MarkSamples& marks, MessageSink& sink)
 {
     ResetWaveStore(store, marks);
-    if (!LoadTraceFile(path, FolderOf(path), files, store, sink)) {
-        sink.Show(OpeningDataFileFailedText);
-        return false;
+    const LoadResult loaded = LoadTraceFile(path, FolderOf(path), files, store, sink);
+    if (!loaded) {
+        sink.ShowWithDetail(OpeningDataFileFailedText, OpenFailedDetail(path, loaded));
+        return loaded;
     }
     ApplyLoadedParams(files, store, marks);
-    return true;
+    return loaded;
 }
 
 void ShowWave(WaveStore& s, const TestHeader& header, int w)

@@ -3,6 +3,7 @@
 #include "cli/Json.h"
 #include "platform/MessageSink.h"
 #include "sor/TraceFileState.h"
+#include "store/LoadResult.h"
 #include "store/WaveStore.h"
 
 #include <cstdint>
@@ -15,9 +16,10 @@ namespace otdr::cli {
 const char* EventTypeName(std::uint16_t type);
 
 /// Opens a trace file as the main window does: start-up store, the load with the files of its
-/// other wavelengths, then the test conditions. On failure the load's messages and "Opening
-/// data file is failed！" go to sink, and false is returned.
-bool OpenTrace(const std::string& path, TraceFileState& files, WaveStore& store, MarkSamples& marks, MessageSink& sink);
+/// other wavelengths, then the test conditions. On failure "Opening data file is failed！" goes
+/// to sink with the file and the reason as its detail, and the reason is returned.
+LoadResult
+OpenTrace(const std::string& path, TraceFileState& files, WaveStore& store, MarkSamples& marks, MessageSink& sink);
 
 /// Makes wave w the displayed one as "Change Wave" does, so that its wavelength index, fibre
 /// lengths and distance origin are the ones the analysis and the distances read.

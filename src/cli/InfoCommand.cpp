@@ -14,18 +14,19 @@ namespace otdr::cli {
 namespace {
 
 // Why a file could not be read, for its error object.
-std::string ReadFailure(const std::string& path)
+// Why path could not be read, in the reader's words, unless it is no SOR file at all.
+std::string ReadFailure(const std::string& path, const CSorFileRW& sor)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "cannot open the file";
-    std::vector<std::uint8_t> head(SorIssue1HeadBytes);
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    if (CSorFileRW::SorIssueOf(head) == 0)
-        return "not a SOR file: it starts neither with the Map block of SR-4731 issue 2 nor with an issue-1 "
-               "Map";
-    return "the SOR file cannot be read: a required block is missing or empty, or a count exceeds the file";
+    if (in) {
+        std::vector<std::uint8_t> head(SorIssue1HeadBytes);
+        in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        if (CSorFileRW::SorIssueOf(head) == 0)
+            return "not a SOR file: it starts neither with the Map block of SR-4731 issue 2 nor with an issue-1 "
+                   "Map";
+    }
+    return sor.ReadError().empty() ? std::string("the SOR file cannot be read") : sor.ReadError();
 }
 
 class InfoPrinter
@@ -316,7 +317,7 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     for (const std::string& path : paths) {
         JsonWriter json(out, pretty);
         if (sor->ReadFile(path) != 0) {
-            json.BeginObject().Member("file", path).Member("error", ReadFailure(path)).EndObject();
+            json.BeginObject().Member("file", path).Member("error", ReadFailure(path, *sor)).EndObject();
             status = ExitFailed;
         } else {
             InfoPrinter(json, *sor).Print(path);

@@ -159,7 +159,8 @@ TEST(AnalyseCommand, RefusesBadArgumentsAndMissingFiles)
     TempDir dir;
     const CliRun missing = RunWith({"analyse", dir.File("none.sor")});
     EXPECT_EQ(missing.status, ExitFailed);
-    EXPECT_NE(missing.err.find("Opening data file is failed！"), std::string::npos);
+    EXPECT_EQ(missing.err,
+              "velkrin-cli: Opening data file is failed！ " + dir.File("none.sor") + ": No such file or directory\n");
 }
 
 TEST(AnalyseCommand, SavesTheAnalysedEventTable)

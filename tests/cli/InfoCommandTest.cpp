@@ -130,8 +130,8 @@ TEST(InfoCommand, UnreadableFilesGiveErrorObjectsAndTheOthersStillPrint)
         RunInfoWith({dir.File("missing.sor"), dir.File("bad.sor"), dir.File("text.sor"), dir.File("good.sor")});
     EXPECT_EQ(r.status, ExitFailed);
     ASSERT_EQ(r.objects.size(), 4u);
-    EXPECT_EQ(r.objects[0]["error"], "cannot open the file");
-    EXPECT_NE(r.objects[1]["error"].get<std::string>().find("cannot be read"), std::string::npos);
+    EXPECT_EQ(r.objects[0]["error"], "No such file or directory");
+    EXPECT_NE(r.objects[1]["error"].get<std::string>().find("block "), std::string::npos) << r.objects[1]["error"];
     EXPECT_NE(r.objects[2]["error"].get<std::string>().find("not a SOR file"), std::string::npos);
     EXPECT_EQ(r.objects[3]["file"], dir.File("good.sor"));
     EXPECT_EQ(r.objects[3]["spcl_proprietary"]["own_record"], true);

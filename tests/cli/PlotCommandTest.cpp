@@ -132,7 +132,9 @@ TEST(PlotCommand, AFileThatDoesNotLoadFails)
     test::TempDir dir;
     const CliRun r = RunWith({"plot", dir.File("missing.sor"), "-o", dir.File("plot.png")});
     EXPECT_EQ(r.status, ExitFailed);
-    EXPECT_NE(r.err.find("Opening data file is failed\xEF\xBC\x81"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Opening data file is failed\xEF\xBC\x81 " + dir.File("missing.sor") + ": No such file"),
+              std::string::npos)
+        << r.err;
 
     // An output that cannot be written.
     const CliRun w = RunWith({"plot", test::SorSamplePath(Sample), "-o", dir.File("no/such/folder/plot.png")});
