@@ -1,6 +1,7 @@
 #include "cli/InfoCommand.h"
 
 #include "cli/Cli.h"
+#include "cli/CliTrace.h"
 #include "cli/Json.h"
 #include "sor/CSorFileRW.h"
 
@@ -283,12 +284,13 @@ private:
 
 void PrintInfoUsage(std::ostream& s)
 {
-    s << "Usage: velkrin-cli info [--pretty] FILE...\n"
+    s << "Usage: velkrin-cli info [--pretty] PATH...\n"
          "\n"
          "Prints one JSON object per SOR file (SR-4731 issue 2, or issue 1 as \"sor_issue\" says):\n"
          "the Map with every block (name, revision, size, offset), every field of the blocks the\n"
          "reader knows, the data point and scale-factor counts, and the checksum as stored and as\n"
-         "computed. Fields an issue-1 file lacks show their defaults.\n"
+         "computed. Fields an issue-1 file lacks show their defaults. A PATH is a file or a folder,\n"
+         "which stands for its .sor files (by name; names starting with \".\" are skipped).\n"
          "\n"
          "  --pretty   one member per line\n";
 }
@@ -309,6 +311,11 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     if (paths.empty()) {
         PrintInfoUsage(err);
+        return ExitBadArguments;
+    }
+    paths = TraceFilesOf(paths);
+    if (paths.empty()) {
+        err << "velkrin-cli info: no .sor files in the folders given\n";
         return ExitBadArguments;
     }
 

@@ -139,6 +139,20 @@ TEST(InfoCommand, UnreadableFilesGiveErrorObjectsAndTheOthersStillPrint)
     EXPECT_EQ(r.objects[3]["checksum"]["agree"], true);
 }
 
+// A folder stands for its .sor files, by name, as analyse and plot take it.
+TEST(InfoCommand, AFolderGivesAnObjectPerSorFile)
+{
+    test::TempDir dir;
+    ASSERT_TRUE(test::SorBuilder{}.Write(dir.File("b.SOR")));
+    ASSERT_TRUE(test::SorBuilder{}.Write(dir.File("a.sor")));
+    ASSERT_TRUE(test::WriteFileBytes(dir.File("notes.txt"), "not listed"));
+    const CliRun r = RunInfoWith({dir.Folder()});
+    EXPECT_EQ(r.status, ExitOk);
+    ASSERT_EQ(r.objects.size(), 2u);
+    EXPECT_EQ(r.objects[0]["file"], dir.File("a.sor"));
+    EXPECT_EQ(r.objects[1]["file"], dir.File("b.SOR"));
+}
+
 TEST(InfoCommand, BadArguments)
 {
     EXPECT_EQ(RunInfoWith({}).status, ExitBadArguments);
