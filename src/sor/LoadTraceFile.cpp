@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -149,6 +150,15 @@ bool HoldsTrace(const CSorFileRW& sor)
 bool SameTraceLength(double a, double b)
 {
     return std::abs(a - b) <= 0.01 * std::max(a, b);
+}
+
+// Why a sibling is left out when its trace covers another length of fibre than the chosen file's.
+std::string OtherLengthReason(double metres, double chosenMetres)
+{
+    char text[160];
+    std::snprintf(
+        text, sizeof text, "its trace covers %.0f m of fibre, the chosen file's %.0f m", metres, chosenMetres);
+    return text;
 }
 
 std::string FileNameOfPath(const std::string& path)
@@ -353,8 +363,15 @@ LoadResult LoadSorMeasurement(
     int n = 1;
     for (int i = 1; i < found; ++i) {
         auto sor = std::make_unique<CSorFileRW>();
-        if (sor->ReadFile(paths[i]) != 0 || !HoldsTrace(*sor) || !SameTraceLength(metres, TraceMetres(*sor))) {
-            sink.Show(SiblingReadFailedMessage(paths[i]));
+        std::string reason;
+        if (sor->ReadFile(paths[i]) != 0)
+            reason = sor->ReadError();
+        else if (!HoldsTrace(*sor))
+            reason = NoTraceReason;
+        else if (!SameTraceLength(metres, TraceMetres(*sor)))
+            reason = OtherLengthReason(TraceMetres(*sor), metres);
+        if (!reason.empty()) {
+            sink.ShowWithDetail(SiblingReadFailedMessage(paths[i]), paths[i] + ": " + reason);
             continue;
         }
         kept[n] = paths[i];

@@ -40,7 +40,7 @@ FrontPanelPlacement FrontPanelOf(const CSorFileRW& sor);
 /// ApplyLoadedParams. A failed load shows nothing: it returns the reason, and changes nothing:
 /// every file of the measurement is read before the store, the file state and the kind of the
 /// last load are replaced. A file of another wavelength that cannot be read is left out, with
-/// a message on sink naming it.
+/// a message on sink naming it and, as its detail, the reason.
 LoadResult LoadTraceFile(
     const std::string& path, const std::string& folder, TraceFileState& files, WaveStore& store, MessageSink& sink);
 

@@ -290,6 +290,7 @@ private slots:
         sink.m_Messages.clear();
         QVERIFY(dlg.OpenTraceFile(dir.File("half-1550.sor"), dir.Folder()));
         QCOMPARE(sink.Texts(), std::vector<std::string>{"Reading file：half-1310.sor is failed!"});
+        QCOMPARE(sink.m_Messages[0].detail, dir.File("half-1310.sor") + ": block DataPts ends beyond the file");
         QCOMPARE(dlg.Store().m_nWaveCount, 1);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("half-1550.sor – OTDR Analyse SoftWare"));
     }

@@ -512,6 +512,12 @@ TEST_F(LoadTraceFileTest, ASiblingThatCannotBeOpenedIsLeftOutAndNamed)
     EXPECT_EQ(files->m_TestHeader.m_nWavelengthIndex[1], WavelengthToIndex(14900));
     EXPECT_EQ(sink.Texts(),
               (std::vector<std::string>{"Reading file：m-1310.sor is failed!", "Reading file：m-1625.sor is failed!"}));
+    // Each with the file and why it was left out.
+    ASSERT_EQ(sink.m_Messages.size(), 2u);
+    EXPECT_EQ(sink.m_Messages[0].detail,
+              dir.File("m-1310.sor") + ": the Map lists no DataPts block: the file holds no trace");
+    EXPECT_EQ(sink.m_Messages[1].detail,
+              dir.File("m-1625.sor") + ": its trace covers 32768 m of fibre, the chosen file's 16384 m");
     // m_SorFile holds the chosen file.
     EXPECT_EQ(files->m_SorFile.m_GenParams.m_nNominalWavelength, 1550);
 }
