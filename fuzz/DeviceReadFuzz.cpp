@@ -3,7 +3,6 @@
 // come out inside their tables. libFuzzer calls it; the replay test runs it over the kept inputs.
 
 #include "device/DeviceTraceFile.h"
-#include "platform/MessageSink.h"
 #include "store/WaveStore.h"
 
 #include <cstdio>
@@ -28,9 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     otdr::TestHeader header;
     otdr::MarkSamples marks{};
     otdr::ResetWaveStore(*store, marks);
-    otdr::NullMessageSink sink;
-    if (!otdr::LoadDeviceTraceBytes(std::span<const std::uint8_t>(data, size), *store, header, sink))
+    const otdr::LoadResult loaded =
+        otdr::LoadDeviceTraceBytes(std::span<const std::uint8_t>(data, size), *store, header);
+    if (!loaded) {
+        Check(!loaded.m_strReason.empty(), "a refusal without a reason");
         return 0;
+    }
     otdr::ApplyLoadedParams(*store, header, otdr::DeviceFile, otdr::SorLoadParams{}, marks);
     Check(store->m_nWaveCount >= 1 && store->m_nWaveCount <= otdr::MaxWaves, "wave count outside 1..4");
     Check(store->m_nCurWavelengthIndex < otdr::WavelengthCount, "wavelength index outside the table");

@@ -59,8 +59,10 @@ void Check(bool condition, const char* what)
 void ReadWriteRead(std::span<const std::uint8_t> bytes)
 {
     auto sor = std::make_unique<otdr::CSorFileRW>();
-    if (sor->ReadBuffer(bytes) != 0)
+    if (sor->ReadBuffer(bytes) != 0) {
+        Check(!sor->ReadError().empty(), "a refused file without a reason");
         return;
+    }
     Check(sor->m_nSorIssue == otdr::CSorFileRW::SorIssueOf(bytes), "a file is read as another SR-4731 issue");
     const std::vector<std::uint8_t> written = sor->WriteBuffer();
     // Whatever issue was read, issue 2 is written.
@@ -88,8 +90,11 @@ void LoadAndPrepareSave(std::span<const std::uint8_t> bytes)
     otdr::MarkSamples marks{};
     otdr::ResetWaveStore(*store, marks);
     otdr::NullMessageSink sink;
-    if (!otdr::LoadTraceFile(path, "/tmp/", *files, *store, sink))
+    const otdr::LoadResult loaded = otdr::LoadTraceFile(path, "/tmp/", *files, *store, sink);
+    if (!loaded) {
+        Check(!loaded.m_strReason.empty(), "a refused load without a reason");
         return;
+    }
     otdr::ApplyLoadedParams(*files, *store, marks);
     for (int i = 0; i < store->m_nEventCount[0]; ++i)
         Check(store->m_nEventIndex[0][i] < otdr::TraceLength, "an event lies outside the trace");

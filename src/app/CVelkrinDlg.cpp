@@ -162,7 +162,7 @@ class DeferredMessages : public MessageSink
 public:
     void Show(std::string_view text, std::string_view caption, MessageIcon icon) override
     {
-        m_Messages.push_back({std::string(text), std::string(caption), icon});
+        m_Messages.push_back({std::string(text), {}, std::string(caption), icon});
     }
 
     std::vector<ShownMessage> m_Messages;
@@ -604,8 +604,9 @@ bool CVelkrinDlg::RunCommand(int id)
 
 bool CVelkrinDlg::OpenTraceFile(const std::string& path, const std::string& folder)
 {
-    if (!LoadTraceFile(path, folder, *m_pFiles, *m_pStore, *m_pSink)) {
-        m_pSink->Show(OpeningDataFileFailedText);
+    const LoadResult loaded = LoadTraceFile(path, folder, *m_pFiles, *m_pStore, *m_pSink);
+    if (!loaded) {
+        m_pSink->ShowWithDetail(OpeningDataFileFailedText, OpenFailedDetail(path, loaded));
         return false;
     }
     m_pView->m_bTraceOpen = true;

@@ -12,6 +12,7 @@
 #include "store/Units.h"
 #include "store/WaveStore.h"
 #include "view/EventTable.h"
+#include "view/FileList.h"
 
 #include <algorithm>
 #include <charconv>
@@ -113,8 +114,6 @@ std::string ParseAnalyseArgs(const std::vector<std::string>& args, AnalyseOption
             return "--compare prints text or json";
         if (!o.m_strSave.empty())
             return "--compare does not save";
-    } else if (o.m_Files.size() > 1) {
-        return "one trace file only (several with --compare)";
     }
     return {};
 }
@@ -199,35 +198,50 @@ void PrintTextWave(std::ostream& out, const WaveStore& s, int w, const std::vect
     out << '\n';
 }
 
-void PrintJsonEvents(JsonWriter& json, const WaveStore& s, int w)
+void PrintJsonEvents(JsonWriter& json, const std::string& file, const WaveStore& s, int w)
 {
     json.BeginObject();
+    json.Member("file", file);
+    json.Member("wave", w + 1);
     json.Member("wavelength_nm", WavelengthNmOf(s, w));
     json.Member("sample_spacing_m", s.m_dSampleSpacing);
     PrintJsonEventArray(json, s, w);
     json.EndObject();
 }
 
-void PrintCsvEvents(std::ostream& out, const WaveStore& s, int w)
+// A file name as a CSV cell: quoted when it holds a comma, a quote or a line break.
+std::string CsvText(const std::string& text)
 {
-    const auto wi = static_cast<std::size_t>(w);
-    for (int i = 0; i < s.m_nEventCount[wi]; ++i) {
-        const auto k = static_cast<std::size_t>(i);
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+void PrintCsvEvents(std::ostream& out, const std::string& file, const WaveStore& s, int w)
+{
+    const std::string fileCell = CsvText(file);
+    for (const EventOutput& e : EventsOf(s, w)) {
         char line[256];
         std::snprintf(line,
                       sizeof line,
-                      "%d,%d,%d,%s,%d,%.4f,%.3f,%.2f,%.3f,%.3f\n",
+                      "%d,%d,%s,%s,%d,%.4f,%s,%s,%s,%.3f\n",
                       w + 1,
                       WavelengthNmOf(s, w),
-                      i + 1,
-                      EventTypeName(s.m_nEventType[wi][k]),
-                      s.m_nEventIndex[wi][k],
-                      static_cast<double>(s.m_fEventDistance[wi][k]),
-                      static_cast<double>(s.m_fEventLoss[wi][k]),
-                      static_cast<double>(s.m_fEventReflectance[wi][k]),
-                      static_cast<double>(s.m_fEventAttenuation[wi][k]),
-                      static_cast<double>(s.m_fEventTotalLoss[wi][k]));
-        out << line;
+                      e.m_nNumber ? std::to_string(*e.m_nNumber).c_str() : "",
+                      e.m_pType,
+                      e.m_nIndex,
+                      static_cast<double>(e.m_fDistanceKm),
+                      CsvValue(e.m_fLossDb, "%.3f").c_str(),
+                      CsvValue(e.m_fReflectanceDb, "%.2f").c_str(),
+                      CsvValue(e.m_fAttenuationDbPerKm, "%.3f").c_str(),
+                      static_cast<double>(e.m_fTotalLossDb));
+        out << fileCell << ',' << line;
     }
 }
 
@@ -514,63 +528,50 @@ int RunCompare(const AnalyseOptions& o, std::ostream& out, std::ostream& err)
     return failed ? ExitFailed : ExitOk;
 }
 
-}  // namespace
-
-void PrintAnalyseUsage(std::ostream& s)
+// The file a wave of a load came from: the chosen file for wave 0 and for a device file's
+// waves, else the sibling file of its wavelength in the same folder.
+std::string WaveFileOf(const std::string& path, const WaveStore& s, int w)
 {
-    s << "Usage: velkrin-cli analyse FILE [--wave N | --all] [--format text|json|csv]\n"
-         "                            [--launch KM] [--receive KM] [--save OUT.sor]\n"
-         "       velkrin-cli analyse FILE... --compare [--wave N] [--format text|json]\n"
-         "\n"
-         "Loads FILE with the files of its other wavelengths, runs the automatic event analysis\n"
-         "on each chosen wave and prints its new event table.\n"
-         "\n"
-         "  --wave N         analyse wave N only (1..4, in the order the load gives them)\n"
-         "  --all            analyse every wave (the default)\n"
-         "  --format F       text (the event list as the window shows it, in the trace's\n"
-         "                   length unit), json or csv (km, dB and dB/km)\n"
-         "  --launch KM      length of the launch fibre, 0..40 km (default: what the file says)\n"
-         "  --receive KM     length of the receive fibre, 0..40 km (default: what the file says)\n"
-         "  --save OUT.sor   write the analysed waves as SOR files (OUT-<nm>.sor for several)\n"
-         "  --compare        set the analysis of each file's own waves against the event table\n"
-         "                   the instrument stored: each instrument event found (by our nearest\n"
-         "                   event within one pulse length, at least 10 samples) or missed, our\n"
-         "                   events that match none, and a summary per wave and in total\n";
+    const std::string& name = s.m_strFileName[static_cast<std::size_t>(w)];
+    if (w == 0 || name.empty() || name == FileNameOf(path))
+        return path;
+    return FolderOf(path) + name;
 }
 
-int RunAnalyse(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+// Analyses the chosen waves of one file and prints them. With several files only each file's
+// own waves are analysed, so that a folder's siblings each appear once, and a file with too few
+// waves is reported and passed over (exit 1 then).
+int AnalyseFile(const std::string& path,
+                const AnalyseOptions& o,
+                bool several,
+                CAnalyse& analyse,
+                std::ostream& out,
+                std::ostream& err,
+                JsonWriter& json)
 {
-    AnalyseOptions o;
-    if (const std::string complaint = ParseAnalyseArgs(args, o); !complaint.empty()) {
-        err << "velkrin-cli analyse: " << complaint << "\n\n";
-        PrintAnalyseUsage(err);
-        return ExitBadArguments;
-    }
-    if (o.m_bCompare)
-        return RunCompare(o, out, err);
-
     StreamMessageSink loadSink(err);
     auto store = std::make_unique<WaveStore>();
     auto files = std::make_unique<TraceFileState>();
     MarkSamples marks{};
-    if (!OpenTrace(o.m_Files.front(), *files, *store, marks, loadSink))
+    if (!OpenTrace(path, *files, *store, marks, loadSink))
         return ExitFailed;
     if (o.m_nWave > store->m_nWaveCount) {
-        err << "velkrin-cli analyse: " << o.m_Files.front() << " has " << store->m_nWaveCount << " wave(s), not "
-            << o.m_nWave << '\n';
-        return ExitBadArguments;
+        err << "velkrin-cli analyse: " << path << " has " << store->m_nWaveCount << " wave(s), not " << o.m_nWave
+            << '\n';
+        return several ? ExitFailed : ExitBadArguments;
     }
 
-    auto analyse = CAnalyse::Create();
-    JsonWriter json(out);
-    if (o.m_Format == Format::Json)
-        json.BeginObject().Key("waves").BeginArray();
-    if (o.m_Format == Format::Csv)
-        out << "wave,wavelength_nm,number,type,index,distance_km,loss_db,reflectance_db,attenuation_db_per_km,"
-               "total_loss_db\n";
+    const std::string name = FileNameOf(path);
+    bool anyOwn = false;
+    for (int w = 0; w < store->m_nWaveCount; ++w)
+        anyOwn = anyOwn || store->m_strFileName[static_cast<std::size_t>(w)] == name;
+    if (several && o.m_Format == Format::Text)
+        out << path << '\n';
     const int first = o.m_nWave > 0 ? o.m_nWave - 1 : 0;
     const int last = o.m_nWave > 0 ? o.m_nWave - 1 : store->m_nWaveCount - 1;
     for (int w = first; w <= last; ++w) {
+        if (several && o.m_nWave == 0 && anyOwn && store->m_strFileName[static_cast<std::size_t>(w)] != name)
+            continue;
         ShowWave(*store, files->m_TestHeader, w);
         // As the fibre information sets them: the table numbers and measures from them too.
         if (o.m_dLaunchKm)
@@ -578,17 +579,13 @@ int RunAnalyse(const std::vector<std::string>& args, std::ostream& out, std::ost
         if (o.m_dReceiveKm)
             SetReceiveFiberKm(*store, w, *o.m_dReceiveKm);
         WaveMessages messages(err);
-        AnalyseCurrentWave(*store, files->m_TestHeader, files->m_nFileKind, *analyse, messages);
+        AnalyseCurrentWave(*store, files->m_TestHeader, files->m_nFileKind, analyse, messages);
         if (o.m_Format == Format::Text)
             PrintTextWave(out, *store, w, messages.m_Texts);
         else if (o.m_Format == Format::Json)
-            PrintJsonEvents(json, *store, w);
+            PrintJsonEvents(json, WaveFileOf(path, *store, w), *store, w);
         else
-            PrintCsvEvents(out, *store, w);
-    }
-    if (o.m_Format == Format::Json) {
-        json.EndArray().EndObject();
-        json.Finish();
+            PrintCsvEvents(out, WaveFileOf(path, *store, w), *store, w);
     }
 
     if (!o.m_strSave.empty()) {
@@ -605,6 +602,88 @@ int RunAnalyse(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
     }
     return ExitOk;
+}
+
+}  // namespace
+
+void PrintAnalyseUsage(std::ostream& s)
+{
+    s << "Usage: velkrin-cli analyse PATH... [--wave N | --all] [--format text|json|csv]\n"
+         "                               [--launch KM] [--receive KM]\n"
+         "       velkrin-cli analyse FILE [options above] [--save OUT.sor]\n"
+         "       velkrin-cli analyse PATH... --compare [--wave N] [--format text|json]\n"
+         "\n"
+         "Loads each trace file with the files of its other wavelengths, runs the automatic event\n"
+         "analysis on each chosen wave and prints its new event table. A PATH is a trace file or a\n"
+         "folder, which stands for its .sor files (by name; names starting with \".\" are skipped).\n"
+         "With one FILE every wave of its load is analysed; with several files or a folder only\n"
+         "each file's own waves, so that files of one measurement appear once each. A file that\n"
+         "does not open is reported on standard error, with the reason, and the others still run.\n"
+         "\n"
+         "Events are numbered as the window numbers them: the event that ends the launch fibre is\n"
+         "0, events of the launch and receive fibres have no number. CSV rows start with the file\n"
+         "of their wave; JSON gives each wave its file. A value that does not apply is null in JSON\n"
+         "and empty in CSV: the number of an unnumbered event, the loss of the fibre end, the\n"
+         "reflectance of an event that reflects nothing, the attenuation of an event at the trace\n"
+         "start.\n"
+         "\n"
+         "  --wave N         analyse wave N only (1..4, in the order the load gives them)\n"
+         "  --all            analyse every wave (the default)\n"
+         "  --format F       text (the event list as the window shows it, in the trace's\n"
+         "                   length unit), json or csv (km, dB and dB/km)\n"
+         "  --launch KM      length of the launch fibre, 0..40 km (default: what the file says)\n"
+         "  --receive KM     length of the receive fibre, 0..40 km (default: what the file says)\n"
+         "  --save OUT.sor   write the analysed waves as SOR files (OUT-<nm>.sor for several);\n"
+         "                   one FILE only\n"
+         "  --compare        set the analysis of each file's own waves against the event table\n"
+         "                   the instrument stored: each instrument event found (by our nearest\n"
+         "                   event within one pulse length, at least 10 samples) or missed, our\n"
+         "                   events that match none, and a summary per wave and in total\n"
+         "\n"
+         "Exit status: 0 all analysed, 1 some file failed, 2 bad arguments.\n";
+}
+
+int RunAnalyse(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    AnalyseOptions o;
+    if (const std::string complaint = ParseAnalyseArgs(args, o); !complaint.empty()) {
+        err << "velkrin-cli analyse: " << complaint << "\n\n";
+        PrintAnalyseUsage(err);
+        return ExitBadArguments;
+    }
+    bool folders = false;
+    o.m_Files = TraceFilesOf(o.m_Files, &folders);
+    if (o.m_Files.empty()) {
+        err << "velkrin-cli analyse: no trace files in the folders given\n";
+        return ExitBadArguments;
+    }
+    if (o.m_bCompare)
+        return RunCompare(o, out, err);
+    const bool several = folders || o.m_Files.size() > 1;
+    if (several && !o.m_strSave.empty()) {
+        err << "velkrin-cli analyse: --save takes one trace file\n\n";
+        PrintAnalyseUsage(err);
+        return ExitBadArguments;
+    }
+
+    auto analyse = CAnalyse::Create();
+    JsonWriter json(out);
+    if (o.m_Format == Format::Json)
+        json.BeginObject().Key("waves").BeginArray();
+    if (o.m_Format == Format::Csv)
+        out << "file,wave,wavelength_nm,number,type,index,distance_km,loss_db,reflectance_db,attenuation_db_per_km,"
+               "total_loss_db\n";
+    int status = ExitOk;
+    for (const std::string& path : o.m_Files) {
+        const int result = AnalyseFile(path, o, several, *analyse, out, err, json);
+        if (result != ExitOk && status != ExitBadArguments)
+            status = result;
+    }
+    if (o.m_Format == Format::Json) {
+        json.EndArray().EndObject();
+        json.Finish();
+    }
+    return status;
 }
 
 }  // namespace otdr::cli

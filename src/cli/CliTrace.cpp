@@ -1,9 +1,15 @@
 #include "cli/CliTrace.h"
 
 #include "sor/LoadTraceFile.h"
+#include "view/EventTable.h"
 #include "view/FileList.h"
+#include "view/TracePlot.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <span>
 
 namespace otdr::cli {
 
@@ -25,15 +31,56 @@ const char* EventTypeName(std::uint16_t type)
     }
 }
 
-bool OpenTrace(const std::string& path, TraceFileState& files, WaveStore& store, MarkSamples& marks, MessageSink& sink)
+LoadResult
+OpenTrace(const std::string& path, TraceFileState& files, WaveStore& store, MarkSamples& marks, MessageSink& sink)
 {
     ResetWaveStore(store, marks);
-    if (!LoadTraceFile(path, FolderOf(path), files, store, sink)) {
-        sink.Show(OpeningDataFileFailedText);
-        return false;
+    const LoadResult loaded = LoadTraceFile(path, FolderOf(path), files, store, sink);
+    if (!loaded) {
+        sink.ShowWithDetail(OpeningDataFileFailedText, OpenFailedDetail(path, loaded));
+        return loaded;
     }
     ApplyLoadedParams(files, store, marks);
-    return true;
+    return loaded;
+}
+
+namespace {
+
+bool HasSorExtension(const std::string& name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string ext = name.substr(name.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".sor";
+}
+
+}  // namespace
+
+std::vector<std::string> TraceFilesOf(const std::vector<std::string>& paths, bool* folders)
+{
+    std::vector<std::string> files;
+    if (folders != nullptr)
+        *folders = false;
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(path, ec)) {
+            files.push_back(path);
+            continue;
+        }
+        if (folders != nullptr)
+            *folders = true;
+        std::vector<std::string> inFolder;
+        for (const auto& entry : std::filesystem::directory_iterator(path, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.empty() || name.front() == '.' || !HasSorExtension(name) || !entry.is_regular_file(ec))
+                continue;
+            inFolder.push_back((std::filesystem::path(path) / name).string());
+        }
+        std::sort(inFolder.begin(), inFolder.end());
+        files.insert(files.end(), inFolder.begin(), inFolder.end());
+    }
+    return files;
 }
 
 void ShowWave(WaveStore& s, const TestHeader& header, int w)
@@ -49,20 +96,64 @@ void ShowWave(WaveStore& s, const TestHeader& header, int w)
     }
 }
 
-void PrintJsonEventArray(JsonWriter& json, const WaveStore& s, int w)
+std::vector<EventOutput> EventsOf(const WaveStore& s, int w)
 {
     const auto wi = static_cast<std::size_t>(std::clamp(w, 0, MaxWaves - 1));
-    json.Key("events").BeginArray();
-    for (int i = 0; i < std::min<int>(s.m_nEventCount[wi], MaxEvents); ++i) {
+    const int n = std::min<int>(s.m_nEventCount[wi], MaxEvents);
+    const EventNumbering numbering =
+        NumberEvents(std::span<const float>(s.m_fEventDistance[wi].data(), static_cast<std::size_t>(n)),
+                     s.m_dSampleSpacing * 0.001,
+                     s.m_dLaunchFiberKm,
+                     s.m_dReceiveFiberKm);
+    std::vector<EventOutput> events;
+    for (int i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
+        const std::uint16_t type = s.m_nEventType[wi][k];
+        const float loss = s.m_fEventLoss[wi][k];
+        const float reflectance = s.m_fEventReflectance[wi][k];
+        const float attenuation = s.m_fEventAttenuation[wi][k];
+        const bool reflects = type != NonReflective && type != Gain;
+        EventOutput& e = events.emplace_back();
+        if (numbering.HasNumber(i))
+            e.m_nNumber = numbering.Number(i);
+        e.m_nIndex = s.m_nEventIndex[wi][k];
+        e.m_pType = EventTypeName(type);
+        e.m_fDistanceKm = s.m_fEventDistance[wi][k];
+        if (ShowsEventLoss(loss, i == n - 1))
+            e.m_fLossDb = loss;
+        if (reflects && ShowsEventReflectance(reflectance))
+            e.m_fReflectanceDb = reflectance;
+        // The first event may lie at the trace start, with no fibre before it to attenuate.
+        const bool atStart = i == 0 && (e.m_fDistanceKm <= 0 || e.m_nIndex == 0);
+        if (!atStart && ShowsSectionAttenuation(attenuation))
+            e.m_fAttenuationDbPerKm = attenuation;
+        e.m_fTotalLossDb = s.m_fEventTotalLoss[wi][k];
+    }
+    return events;
+}
+
+std::string CsvValue(const std::optional<float>& value, const char* format)
+{
+    if (!value)
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, format, static_cast<double>(*value));
+    return text;
+}
+
+void PrintJsonEventArray(JsonWriter& json, const WaveStore& s, int w)
+{
+    json.Key("events").BeginArray();
+    for (const EventOutput& e : EventsOf(s, w)) {
         json.BeginObject();
-        json.Member("index", s.m_nEventIndex[wi][k]);
-        json.Member("type", EventTypeName(s.m_nEventType[wi][k]));
-        json.Member("distance_km", s.m_fEventDistance[wi][k]);
-        json.Member("loss_db", s.m_fEventLoss[wi][k]);
-        json.Member("reflectance_db", s.m_fEventReflectance[wi][k]);
-        json.Member("attenuation_db_per_km", s.m_fEventAttenuation[wi][k]);
-        json.Member("total_loss_db", s.m_fEventTotalLoss[wi][k]);
+        json.Member("number", e.m_nNumber);
+        json.Member("index", e.m_nIndex);
+        json.Member("type", e.m_pType);
+        json.Member("distance_km", e.m_fDistanceKm);
+        json.Member("loss_db", e.m_fLossDb);
+        json.Member("reflectance_db", e.m_fReflectanceDb);
+        json.Member("attenuation_db_per_km", e.m_fAttenuationDbPerKm);
+        json.Member("total_loss_db", e.m_fTotalLossDb);
         json.EndObject();
     }
     json.EndArray();

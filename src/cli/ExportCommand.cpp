@@ -97,23 +97,21 @@ char* PutFixed(char* p, char* end, double value, int digits)
 
 void WriteCsvEvents(std::ostream& out, const WaveStore& s, int w)
 {
-    const auto wi = static_cast<std::size_t>(w);
     out << "# wave " << w + 1
         << " events: number,type,index,distance_km,loss_db,reflectance_db,attenuation_db_per_km,total_loss_db\n";
-    for (int i = 0; i < s.m_nEventCount[wi]; ++i) {
-        const auto k = static_cast<std::size_t>(i);
+    for (const EventOutput& e : EventsOf(s, w)) {
         char line[256];
         std::snprintf(line,
                       sizeof line,
-                      "# %d,%s,%d,%.4f,%.3f,%.2f,%.3f,%.3f\n",
-                      i + 1,
-                      EventTypeName(s.m_nEventType[wi][k]),
-                      s.m_nEventIndex[wi][k],
-                      static_cast<double>(s.m_fEventDistance[wi][k]),
-                      static_cast<double>(s.m_fEventLoss[wi][k]),
-                      static_cast<double>(s.m_fEventReflectance[wi][k]),
-                      static_cast<double>(s.m_fEventAttenuation[wi][k]),
-                      static_cast<double>(s.m_fEventTotalLoss[wi][k]));
+                      "# %s,%s,%d,%.4f,%s,%s,%s,%.3f\n",
+                      e.m_nNumber ? std::to_string(*e.m_nNumber).c_str() : "",
+                      e.m_pType,
+                      e.m_nIndex,
+                      static_cast<double>(e.m_fDistanceKm),
+                      CsvValue(e.m_fLossDb, "%.3f").c_str(),
+                      CsvValue(e.m_fReflectanceDb, "%.2f").c_str(),
+                      CsvValue(e.m_fAttenuationDbPerKm, "%.3f").c_str(),
+                      static_cast<double>(e.m_fTotalLossDb));
         out << line;
     }
 }
@@ -213,7 +211,9 @@ void PrintExportUsage(std::ostream& s)
          "\n"
          "Loads FILE with the files of its other wavelengths and writes each wave's trace as\n"
          "distance (km from the front panel) and level (dB), with its test conditions and event\n"
-         "table: as '#' comment lines before the columns (csv) or as fields (json).\n"
+         "table: as '#' comment lines before the columns (csv) or as fields (json). An event\n"
+         "carries the number the window gives it; a value that does not apply is null in json and\n"
+         "empty in csv (as analyse --help lists).\n"
          "\n"
          "  --wave N       export wave N only (1..4, in the order the load gives them)\n"
          "  --all          export every wave (the default); csv gives two columns per wave\n"

@@ -1,6 +1,7 @@
 #include "cli/InfoCommand.h"
 
 #include "cli/Cli.h"
+#include "cli/CliTrace.h"
 #include "cli/Json.h"
 #include "sor/CSorFileRW.h"
 
@@ -14,18 +15,19 @@ namespace otdr::cli {
 namespace {
 
 // Why a file could not be read, for its error object.
-std::string ReadFailure(const std::string& path)
+// Why path could not be read, in the reader's words, unless it is no SOR file at all.
+std::string ReadFailure(const std::string& path, const CSorFileRW& sor)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "cannot open the file";
-    std::vector<std::uint8_t> head(SorIssue1HeadBytes);
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    if (CSorFileRW::SorIssueOf(head) == 0)
-        return "not a SOR file: it starts neither with the Map block of SR-4731 issue 2 nor with an issue-1 "
-               "Map";
-    return "the SOR file cannot be read: a required block is missing or empty, or a count exceeds the file";
+    if (in) {
+        std::vector<std::uint8_t> head(SorIssue1HeadBytes);
+        in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        if (CSorFileRW::SorIssueOf(head) == 0)
+            return "not a SOR file: it starts neither with the Map block of SR-4731 issue 2 nor with an issue-1 "
+                   "Map";
+    }
+    return sor.ReadError().empty() ? std::string("the SOR file cannot be read") : sor.ReadError();
 }
 
 class InfoPrinter
@@ -282,12 +284,13 @@ private:
 
 void PrintInfoUsage(std::ostream& s)
 {
-    s << "Usage: velkrin-cli info [--pretty] FILE...\n"
+    s << "Usage: velkrin-cli info [--pretty] PATH...\n"
          "\n"
          "Prints one JSON object per SOR file (SR-4731 issue 2, or issue 1 as \"sor_issue\" says):\n"
          "the Map with every block (name, revision, size, offset), every field of the blocks the\n"
          "reader knows, the data point and scale-factor counts, and the checksum as stored and as\n"
-         "computed. Fields an issue-1 file lacks show their defaults.\n"
+         "computed. Fields an issue-1 file lacks show their defaults. A PATH is a file or a folder,\n"
+         "which stands for its .sor files (by name; names starting with \".\" are skipped).\n"
          "\n"
          "  --pretty   one member per line\n";
 }
@@ -310,13 +313,18 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         PrintInfoUsage(err);
         return ExitBadArguments;
     }
+    paths = TraceFilesOf(paths);
+    if (paths.empty()) {
+        err << "velkrin-cli info: no .sor files in the folders given\n";
+        return ExitBadArguments;
+    }
 
     int status = ExitOk;
     auto sor = std::make_unique<CSorFileRW>();
     for (const std::string& path : paths) {
         JsonWriter json(out, pretty);
         if (sor->ReadFile(path) != 0) {
-            json.BeginObject().Member("file", path).Member("error", ReadFailure(path)).EndObject();
+            json.BeginObject().Member("file", path).Member("error", ReadFailure(path, *sor)).EndObject();
             status = ExitFailed;
         } else {
             InfoPrinter(json, *sor).Print(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -42,7 +43,14 @@ public:
         return *this;
     }
 
-    /// Key and value in one call.
+    /// Key and value in one call; an empty optional is null, for a value that does not apply.
+    template <typename T> JsonWriter& Member(std::string_view key, const std::optional<T>& value)
+    {
+        if (!value)
+            return Key(key).Null();
+        return Member(key, *value);
+    }
+
     template <typename T> JsonWriter& Member(std::string_view key, const T& value)
     {
         Key(key);

@@ -155,8 +155,12 @@ int RunLoad(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     MarkSamples marks{};
     StreamMessageSink sink(err);
     JsonWriter json(out, pretty);
-    if (!OpenTrace(path, *files, *store, marks, sink)) {
-        json.BeginObject().Member("file", path).Member("error", std::string(OpeningDataFileFailedText)).EndObject();
+    if (const LoadResult loaded = OpenTrace(path, *files, *store, marks, sink); !loaded) {
+        json.BeginObject()
+            .Member("file", path)
+            .Member("error", std::string(OpeningDataFileFailedText))
+            .Member("reason", loaded.m_strReason)
+            .EndObject();
         json.Finish();
         return ExitFailed;
     }

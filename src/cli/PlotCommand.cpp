@@ -17,9 +17,11 @@
 #include "view/ViewState.h"
 
 #include <charconv>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 
 namespace otdr::cli {
 
@@ -31,7 +33,7 @@ constexpr int MaxClientSide = 4000;
 
 struct PlotOptions
 {
-    std::string m_strFile;
+    std::vector<std::string> m_Files;
     std::string m_strOutput;
     int m_nWave = 0;  // 1-based as the plot numbers the waves; 0: the wave a load shows
     bool m_bAnalyse = false;
@@ -76,13 +78,11 @@ std::string ParsePlotArgs(const std::vector<std::string>& args, PlotOptions& opt
             options.m_strOutput = *v;
         } else if (!a.empty() && a[0] == '-') {
             return "unknown option " + a;
-        } else if (options.m_strFile.empty()) {
-            options.m_strFile = a;
         } else {
-            return "one trace file only";
+            options.m_Files.push_back(a);
         }
     }
-    if (options.m_strFile.empty())
+    if (options.m_Files.empty())
         return "no trace file given";
     if (options.m_strOutput.empty())
         return "no output given (-o OUT.png)";
@@ -94,30 +94,9 @@ std::string ParsePlotArgs(const std::vector<std::string>& args, PlotOptions& opt
     return {};
 }
 
-}  // namespace
-
-void PrintPlotUsage(std::ostream& s)
+// Draws one trace file as the window shows it after opening it and writes the picture.
+int PlotFile(const std::string& path, const std::string& output, const PlotOptions& options, std::ostream& err)
 {
-    s << "Usage: velkrin-cli plot FILE [--wave N] [--analyse] [--width W --height H] -o OUT.png\n"
-         "\n"
-         "Draws the trace plot of FILE (with the sibling files of its other wavelengths) as the\n"
-         "main window shows it after opening the file, at a client area of W x H pixels\n"
-         "(default 1214 x 750, at least 900 x 500), and writes it to OUT.png.\n"
-         "\n"
-         "  --wave N     show wave N (1..4, the number beside the colour swatch)\n"
-         "  --analyse    analyse the shown wave first and show its new event table\n"
-         "  -o OUT.png   the image to write\n";
-}
-
-int RunPlot(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err)
-{
-    PlotOptions options;
-    if (const std::string complaint = ParsePlotArgs(args, options); !complaint.empty()) {
-        err << "velkrin-cli plot: " << complaint << "\n\n";
-        PrintPlotUsage(err);
-        return ExitBadArguments;
-    }
-
     StreamMessageSink sink(err);
     auto store = std::make_unique<WaveStore>();
     auto view = std::make_unique<ViewState>();
@@ -125,7 +104,7 @@ int RunPlot(const std::vector<std::string>& args, std::ostream& /*out*/, std::os
     ResizePlot(*view, options.m_nWidth, options.m_nHeight, store->m_nPointCount);
 
     // The steps of opening a file in the main window, in its order.
-    if (!OpenTrace(options.m_strFile, *files, *store, view->m_nMarkSample, sink))
+    if (!OpenTrace(path, *files, *store, view->m_nMarkSample, sink))
         return ExitFailed;
     view->m_bTraceOpen = true;
     FillTestConditionPanel(*store);
@@ -134,8 +113,8 @@ int RunPlot(const std::vector<std::string>& args, std::ostream& /*out*/, std::os
 
     if (options.m_nWave > 0) {
         if (options.m_nWave > store->m_nWaveCount) {
-            err << "velkrin-cli plot: " << options.m_strFile << " has " << store->m_nWaveCount << " wave(s), not "
-                << options.m_nWave << '\n';
+            err << "velkrin-cli plot: " << path << " has " << store->m_nWaveCount << " wave(s), not " << options.m_nWave
+                << '\n';
             return ExitBadArguments;
         }
         // As the "Change Wave" command steps there: marks on each new wave's events, panels refilled.
@@ -155,7 +134,7 @@ int RunPlot(const std::vector<std::string>& args, std::ostream& /*out*/, std::os
         });
     }
 
-    auto image = OpenPngSurface(options.m_strOutput, view->m_nPlotWidth, view->m_nPlotHeight);
+    auto image = OpenPngSurface(output, view->m_nPlotWidth, view->m_nPlotHeight);
     if (!image) {
         err << "velkrin-cli plot: cannot make an image of " << view->m_nPlotWidth << " x " << view->m_nPlotHeight
             << " pixels\n";
@@ -164,10 +143,87 @@ int RunPlot(const std::vector<std::string>& args, std::ostream& /*out*/, std::os
     ReadoutValues readouts;
     DrawTracePlot(image->Canvas(), *store, *view, readouts, sink);
     if (!image->Finish()) {
-        err << "velkrin-cli plot: cannot write " << options.m_strOutput << '\n';
+        err << "velkrin-cli plot: cannot write " << output << '\n';
         return ExitFailed;
     }
     return ExitOk;
+}
+
+// The picture of a trace file in the output folder: its name with ".png" for ".sor".
+std::string PictureIn(const std::string& folder, const std::string& path)
+{
+    return (std::filesystem::path(folder) / std::filesystem::path(path).filename().replace_extension(".png")).string();
+}
+
+}  // namespace
+
+void PrintPlotUsage(std::ostream& s)
+{
+    s << "Usage: velkrin-cli plot FILE [--wave N] [--analyse] [--width W --height H] -o OUT.png\n"
+         "       velkrin-cli plot PATH... [options above] -o FOLDER/\n"
+         "\n"
+         "Draws the trace plot of FILE (with the sibling files of its other wavelengths) as the\n"
+         "main window shows it after opening the file, at a client area of W x H pixels\n"
+         "(default 1214 x 750, at least 900 x 500), and writes it to OUT.png.\n"
+         "\n"
+         "A PATH is a trace file or a folder, which stands for its .sor files (by name; names\n"
+         "starting with \".\" are skipped). With several files, a folder, or an output that is a\n"
+         "folder or ends in \"/\", the output is a folder (made when missing) and the picture of\n"
+         "each trace file is written into it under the file's name with \".png\" for \".sor\"\n"
+         "(route-1550.sor gives FOLDER/route-1550.png); each picture's path is printed. Two\n"
+         "trace files of the same name would share a picture and are refused. A file that does\n"
+         "not open is reported on standard error, with the reason, and the others still drawn.\n"
+         "\n"
+         "  --wave N     show wave N (1..4, the number beside the colour swatch)\n"
+         "  --analyse    analyse the shown wave first and show its new event table\n"
+         "  -o OUT       the image to write, or the folder for the images\n"
+         "\n"
+         "Exit status: 0 all drawn, 1 some file failed, 2 bad arguments.\n";
+}
+
+int RunPlot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    PlotOptions options;
+    if (const std::string complaint = ParsePlotArgs(args, options); !complaint.empty()) {
+        err << "velkrin-cli plot: " << complaint << "\n\n";
+        PrintPlotUsage(err);
+        return ExitBadArguments;
+    }
+    bool folders = false;
+    const std::vector<std::string> paths = TraceFilesOf(options.m_Files, &folders);
+    std::error_code ec;
+    const bool toFolder = folders || paths.size() > 1 || options.m_strOutput.back() == '/'
+                          || std::filesystem::is_directory(options.m_strOutput, ec);
+    if (!toFolder)
+        return PlotFile(paths.front(), options.m_strOutput, options, err);
+
+    if (paths.empty()) {
+        err << "velkrin-cli plot: no trace files in the folders given\n";
+        return ExitBadArguments;
+    }
+    std::set<std::string> names;
+    for (const std::string& path : paths) {
+        if (!names.insert(PictureIn(options.m_strOutput, path)).second) {
+            err << "velkrin-cli plot: two trace files are named " << FileNameOf(path)
+                << "; their pictures would share a name\n";
+            return ExitBadArguments;
+        }
+    }
+    std::filesystem::create_directories(options.m_strOutput, ec);
+    if (!std::filesystem::is_directory(options.m_strOutput, ec)) {
+        err << "velkrin-cli plot: cannot make the folder " << options.m_strOutput << '\n';
+        return ExitFailed;
+    }
+    int status = ExitOk;
+    for (const std::string& path : paths) {
+        const std::string picture = PictureIn(options.m_strOutput, path);
+        const int result = PlotFile(path, picture, options, err);
+        if (result == ExitOk)
+            out << picture << '\n';
+        else
+            status = ExitFailed;
+    }
+    return status;
 }
 
 }  // namespace otdr::cli

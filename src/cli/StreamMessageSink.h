@@ -7,7 +7,7 @@
 namespace otdr::cli {
 
 /// Prints each message the core would show in a message box as one line on a stream,
-/// "velkrin-cli: " first.
+/// "velkrin-cli: " first, and a message's detail after its text on the same line.
 class StreamMessageSink : public MessageSink
 {
 public:
@@ -18,6 +18,14 @@ public:
     void Show(std::string_view text, std::string_view = {}, MessageIcon = MessageIcon::None) override
     {
         m_Stream << "velkrin-cli: " << text << '\n';
+    }
+
+    void ShowWithDetail(std::string_view text,
+                        std::string_view detail,
+                        std::string_view = {},
+                        MessageIcon = MessageIcon::None) override
+    {
+        m_Stream << "velkrin-cli: " << text << ' ' << detail << '\n';
     }
 
 private:

@@ -1,19 +1,21 @@
 #include "device/DeviceTraceFile.h"
 
-#include "platform/MessageSink.h"
 #include "store/ByteOrder.h"
 #include "store/Units.h"
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace otdr {
 
 namespace {
 
-constexpr const char* NotCorrectDataFile = "Not correct data file！";
+// A file that reaches this reader ends in ".sor" but does not start with a SOR Map.
+constexpr const char* NoSorMap = "does not start with a SOR Map, and ";
 
 float GetLeFloat(const std::uint8_t* p)
 {
@@ -59,24 +61,28 @@ void DeviceEventRecord::ToBytes(std::span<std::uint8_t, DeviceFormat::EventRecor
     }
 }
 
-bool LoadDeviceTraceBytes(std::span<const std::uint8_t> bytes, WaveStore& store, TestHeader& header, MessageSink& sink)
+LoadResult LoadDeviceTraceBytes(std::span<const std::uint8_t> bytes, WaveStore& store, TestHeader& header)
 {
     using namespace DeviceFormat;
-    auto refuse = [&]() {
-        sink.Show(NotCorrectDataFile);
-        return false;
-    };
-    if (bytes.size() < MinFileSize)
-        return refuse();
+    if (bytes.size() < MinFileSize) {
+        return LoadResult::Failed(std::string(NoSorMap) + "its " + std::to_string(bytes.size())
+                                  + " bytes are too few for a device trace file (at least "
+                                  + std::to_string(MinFileSize) + ")");
+    }
     const std::uint32_t version = GetLe32(bytes.data());
-    if (version < FirstVersion || version > LastVersion)
-        return refuse();
+    if (version < FirstVersion || version > LastVersion) {
+        return LoadResult::Failed(std::string(NoSorMap) + "its device format version " + std::to_string(version)
+                                  + " is not one of " + std::to_string(FirstVersion) + " to "
+                                  + std::to_string(LastVersion));
+    }
 
     TestHeader h = TestHeader::FromBytes(bytes.subspan<HeaderOffset, TestHeader::Size>());
     // The store holds four waves; a header that names more, or none, describes no file we wrote.
     const int waves = h.m_nWaveCount;
-    if (waves < 1 || waves > MaxWaves)
-        return refuse();
+    if (waves < 1 || waves > MaxWaves) {
+        return LoadResult::Failed("the device trace header names " + std::to_string(waves) + " waves (1 to "
+                                  + std::to_string(MaxWaves) + " possible)");
+    }
 
     // Everything the header announces must be in the file before anything is taken from it.
     std::size_t needed = TraceOffset + static_cast<std::size_t>(waves) * TraceBytes;
@@ -84,8 +90,10 @@ bool LoadDeviceTraceBytes(std::span<const std::uint8_t> bytes, WaveStore& store,
         if (h.m_nHasEvents[w] == 1)
             needed += EventRecordBytes;
     }
-    if (bytes.size() < needed)
-        return refuse();
+    if (bytes.size() < needed) {
+        return LoadResult::Failed("the device trace file ends after " + std::to_string(bytes.size())
+                                  + " bytes; its header announces " + std::to_string(needed));
+    }
 
     std::vector<DeviceEventRecord> records(static_cast<std::size_t>(waves));
     std::size_t offset = TraceOffset + static_cast<std::size_t>(waves) * TraceBytes;
@@ -94,8 +102,11 @@ bool LoadDeviceTraceBytes(std::span<const std::uint8_t> bytes, WaveStore& store,
             continue;
         records[w] = DeviceEventRecord::FromBytes(bytes.subspan(offset).first<EventRecordBytes>());
         offset += EventRecordBytes;
-        if (records[w].m_nCount > MaxEvents)
-            return refuse();
+        if (records[w].m_nCount > MaxEvents) {
+            return LoadResult::Failed("the device trace file lists " + std::to_string(records[w].m_nCount)
+                                      + " events for wave " + std::to_string(w + 1) + " (at most "
+                                      + std::to_string(MaxEvents) + ")");
+        }
     }
 
     ClearEventTables(store);
@@ -140,22 +151,20 @@ bool LoadDeviceTraceBytes(std::span<const std::uint8_t> bytes, WaveStore& store,
     store.m_dLaunchFiberKm = 0;
     store.m_dReceiveFiberKm = 0;
     store.m_dSampleSpacing = SampleSpacingFromRange(store);
-    return true;
+    return LoadResult::Loaded();
 }
 
-bool LoadDeviceTraceFile(const std::string& path, WaveStore& store, TestHeader& header, MessageSink& sink)
+LoadResult LoadDeviceTraceFile(const std::string& path, WaveStore& store, TestHeader& header)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        sink.Show("Open data file failed！");
-        return false;
-    }
+    if (f == nullptr)
+        return LoadResult::Failed(std::strerror(errno));
     // Read no more than the largest file the format describes; bytes beyond it are never used.
     std::vector<std::uint8_t> bytes(DeviceFormat::MaxUsedSize);
     const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     bytes.resize(n);
-    return LoadDeviceTraceBytes(bytes, store, header, sink);
+    return LoadDeviceTraceBytes(bytes, store, header);
 }
 
 }  // namespace otdr

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/LoadResult.h"
 #include "store/Tables.h"
 #include "store/TestHeader.h"
 #include "store/WaveStore.h"
@@ -11,8 +12,6 @@
 #include <string>
 
 namespace otdr {
-
-class MessageSink;
 
 /// The instrument's binary trace file: a format version, the TestHeader, the traces of the
 /// header's waves and one event record for each wave whose event flag is set.
@@ -48,12 +47,12 @@ struct DeviceEventRecord
 
 /// Reads a device trace file (already known not to start with "Map") into the store: traces,
 /// event tables and the header. Files too short, of another version, with more than four waves
-/// or an event count above 200 are refused with "Not correct data file！"; a refused file leaves
-/// the store and the header as they were. The caller runs the common end of the load (file
-/// names and dates) and ApplyLoadedParams.
-bool LoadDeviceTraceFile(const std::string& path, WaveStore& store, TestHeader& header, MessageSink& sink);
+/// or an event count above 200 are refused with the reason; a refused file leaves the store and
+/// the header as they were. The caller runs the common end of the load (file names and dates)
+/// and ApplyLoadedParams.
+LoadResult LoadDeviceTraceFile(const std::string& path, WaveStore& store, TestHeader& header);
 
 /// The same, from the file's bytes.
-bool LoadDeviceTraceBytes(std::span<const std::uint8_t> bytes, WaveStore& store, TestHeader& header, MessageSink& sink);
+LoadResult LoadDeviceTraceBytes(std::span<const std::uint8_t> bytes, WaveStore& store, TestHeader& header);
 
 }  // namespace otdr

@@ -47,12 +47,25 @@ public:
         (void)caption;
         return answers.size() == 0 ? Answer::Cancel : *(answers.end() - 1);
     }
+
+    /// Shows text as the headline of one message with detail below it (which file, and why).
+    /// A sink without a place for the detail shows both as one text.
+    virtual void ShowWithDetail(std::string_view text,
+                                std::string_view detail,
+                                std::string_view caption = {},
+                                MessageIcon icon = MessageIcon::None)
+    {
+        std::string both(text);
+        both.append("\n").append(detail);
+        Show(both, caption, icon);
+    }
 };
 
 /// One message as it was shown.
 struct ShownMessage
 {
     std::string text;
+    std::string detail;
     std::string caption;
     MessageIcon icon = MessageIcon::None;
 };
@@ -64,7 +77,15 @@ class RecordingMessageSink : public MessageSink
 public:
     void Show(std::string_view text, std::string_view caption = {}, MessageIcon icon = MessageIcon::None) override
     {
-        m_Messages.push_back({std::string(text), std::string(caption), icon});
+        m_Messages.push_back({std::string(text), {}, std::string(caption), icon});
+    }
+
+    void ShowWithDetail(std::string_view text,
+                        std::string_view detail,
+                        std::string_view caption = {},
+                        MessageIcon icon = MessageIcon::None) override
+    {
+        m_Messages.push_back({std::string(text), std::string(detail), std::string(caption), icon});
     }
 
     Answer Ask(std::string_view text, std::initializer_list<Answer> answers, std::string_view caption = {}) override
@@ -96,6 +117,10 @@ class NullMessageSink : public MessageSink
 {
 public:
     void Show(std::string_view, std::string_view = {}, MessageIcon = MessageIcon::None) override {}
+
+    void
+    ShowWithDetail(std::string_view, std::string_view, std::string_view = {}, MessageIcon = MessageIcon::None) override
+    {}
 };
 
 }  // namespace otdr

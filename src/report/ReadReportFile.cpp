@@ -1,5 +1,4 @@
 #include "device/DeviceTraceFile.h"
-#include "platform/MessageSink.h"
 #include "report/MultiTracePage.h"
 #include "report/ReportJob.h"
 #include "sor/LoadTraceFile.h"
@@ -80,8 +79,7 @@ bool ReadDeviceFile(const std::string& path, ReportJob& record, const ReportJob&
     // The device reader fills a store of the record's own; the program's store is not touched.
     auto store = std::make_unique<WaveStore>();
     TestHeader header;
-    NullMessageSink quiet;
-    if (!LoadDeviceTraceFile(path, *store, header, quiet))
+    if (!LoadDeviceTraceFile(path, *store, header))
         return false;
 
     const int waves = std::clamp<int>(header.m_nWaveCount, 1, MaxWaves);

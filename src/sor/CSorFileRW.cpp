@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,19 +41,30 @@ constexpr std::size_t SegmentMinBytes = 6;    // point count and scale factor
 constexpr std::size_t OwnRecordZeroBytes = 60;
 
 // Reads a whole file of at most SorMaxFileBytes; false when it cannot be opened or read, is
-// no regular file or is larger.
-bool LoadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes)
+// no regular file or is larger, with the reason in reason.
+bool LoadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        reason = std::strerror(errno);
         return false;
+    }
 
     struct stat st
     {
     };
 
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0
-              && static_cast<std::uint64_t>(st.st_size) <= SorMaxFileBytes;
+    bool ok = false;
+    if (::fstat(fd, &st) != 0)
+        reason = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        reason = "is a folder";
+    else if (!S_ISREG(st.st_mode))
+        reason = "is not a regular file";
+    else if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > SorMaxFileBytes)
+        reason = "is larger than the " + std::to_string(SorMaxFileBytes / (1024 * 1024)) + " MiB a SOR file may take";
+    else
+        ok = true;
     if (ok) {
         bytes.resize(static_cast<std::size_t>(st.st_size));
         std::size_t done = 0;
@@ -71,6 +83,11 @@ bool LoadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes)
     return ok;
 }
 
+std::string BlockText(int block)
+{
+    return "block " + std::string(SorBlockNames[static_cast<std::size_t>(block)]);
+}
+
 template <typename T> T ElementOr(const std::vector<T>& v, std::size_t i, T fallback)
 {
     return i < v.size() ? v[i] : fallback;
@@ -84,6 +101,12 @@ CSorFileRW::CSorFileRW()
 }
 
 CSorFileRW::~CSorFileRW() = default;
+
+int CSorFileRW::Refuse(std::string reason)
+{
+    m_strReadError = std::move(reason);
+    return -1;
+}
 
 std::uint8_t& CSorFileRW::Presence(int block)
 {
@@ -135,8 +158,9 @@ std::uint32_t& CSorFileRW::BlockSize(int block)
 int CSorFileRW::ReadFile(const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
-    if (!LoadFileBytes(path, bytes))
-        return -1;
+    std::string reason;
+    if (!LoadFileBytes(path, bytes, reason))
+        return Refuse(std::move(reason));
     return ReadBuffer(bytes);
 }
 
@@ -150,16 +174,18 @@ int CSorFileRW::ReadBuffer(std::span<const std::uint8_t> bytes)
 int CSorFileRW::ReadFxdParamsOnly(const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
-    if (!LoadFileBytes(path, bytes))
-        return -1;
+    std::string reason;
+    if (!LoadFileBytes(path, bytes, reason))
+        return Refuse(std::move(reason));
     return Parse(bytes, ReadMode::FxdParamsOnly);
 }
 
 int CSorFileRW::CountKeyEvents(const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
-    if (!LoadFileBytes(path, bytes))
-        return -1;
+    std::string reason;
+    if (!LoadFileBytes(path, bytes, reason))
+        return Refuse(std::move(reason));
     if (Parse(bytes, ReadMode::KeyEventsOnly) != 0)
         return -1;
     if (m_KeyEvents.m_bPresent == 0 || m_KeyEvents.m_Events.empty())
@@ -173,6 +199,7 @@ int CSorFileRW::Parse(std::span<const std::uint8_t> bytes, ReadMode mode)
 {
     FreeBlocks();
     SetDefaults();
+    m_strReadError.clear();
     SorByteReader in(bytes);
     if (ReadMap(in, bytes) != 0)
         return -1;
@@ -180,7 +207,7 @@ int CSorFileRW::Parse(std::span<const std::uint8_t> bytes, ReadMode mode)
     const auto readBlock = [&](int block) -> int {
         const int index = FindBlock(SorBlockNames[block]);
         if (index < 0)
-            return -1;
+            return Refuse("the Map lists no " + std::string(SorBlockNames[block]) + " block");
         const std::uint32_t size = m_Map.m_Entries[index].m_nSize;
         BlockSize(block) = size;
         // A block listed with size 0 has no body: the bytes at its offset are the next block's
@@ -195,7 +222,7 @@ int CSorFileRW::Parse(std::span<const std::uint8_t> bytes, ReadMode mode)
             switch (block) {
             case FxdBlock:
             case DataBlock:
-                return -1;
+                return Refuse(BlockText(block) + " has size 0 in the Map");
             case KeyBlock:
             case LnkBlock:
             case SpclBlock:
@@ -208,6 +235,9 @@ int CSorFileRW::Parse(std::span<const std::uint8_t> bytes, ReadMode mode)
                 return 0;
             }
         }
+        // Would read as a block without points; the true reason is more use to the user.
+        if (block == DataBlock && BlockOffset(index) >= bytes.size())
+            return Refuse(BlockText(block) + " starts beyond the end of the file");
         in.Seek(BlockOffset(index));
         switch (block) {
         case GenBlock:
@@ -302,7 +332,7 @@ int CSorFileRW::ReadMap(SorByteReader& in, std::span<const std::uint8_t> bytes)
         // Anything else that does not start with the Map's id: its directory would be read from
         // the wrong bytes.
         if (m_Map.m_strBlockId != "Map")
-            return -1;
+            return Refuse("does not start with a SOR Map block");
         m_nSorIssue = 2;
         in.Read(m_Map.m_nRevision);
         m_nFileMapRevision = m_Map.m_nRevision;
@@ -398,7 +428,7 @@ int CSorFileRW::ReadFxdParams(SorByteReader& in)
     if (in.Read(f.m_nPulseWidthCount) && f.m_nPulseWidthCount > 0) {
         const std::size_t p = f.m_nPulseWidthCount;
         if (p * PulseWidthEntryBytes > in.Remaining())
-            return -1;
+            return Refuse("block FxdParams lists " + std::to_string(p) + " pulse widths, more than the file holds");
         f.m_nPulseWidths.assign(p, 0);
         f.m_nDataSpacing.assign(p, 0);
         f.m_nDataPointCount.assign(p, 0);
@@ -445,7 +475,7 @@ int CSorFileRW::ReadKeyEvents(SorByteReader& in)
     if (count > 0) {
         const std::size_t eventBytes = issue2 ? KeyEventMinBytes : KeyEventMinBytes - MarkerBytes;
         if (static_cast<std::size_t>(count) * eventBytes > in.Remaining())
-            return -1;
+            return Refuse("block KeyEvents lists " + std::to_string(count) + " events, more than the file holds");
         k.m_Events.clear();
         k.m_Events.reserve(static_cast<std::size_t>(std::min<int>(count, SorMaxKeyEvents)));
         // Every event is parsed to reach the trailer; those beyond the event table are dropped.
@@ -485,7 +515,7 @@ int CSorFileRW::ReadLnkParams(SorByteReader& in)
     in.Read(count);
     if (count > 0) {
         if (static_cast<std::size_t>(count) * LandmarkMinBytes > in.Remaining())
-            return -1;
+            return Refuse("block LnkParams lists " + std::to_string(count) + " landmarks, more than the file holds");
         l.m_Landmarks.assign(static_cast<std::size_t>(count), SorLandmark{});
         for (SorLandmark& m : l.m_Landmarks) {
             in.Read(m.m_nNumber);
@@ -513,11 +543,13 @@ int CSorFileRW::ReadDataPts(SorByteReader& in)
     in.Read(d.m_nPointCount);
     in.Read(d.m_nSegmentCount);
     // A block without points or without segments holds no trace.
-    if (d.m_nPointCount == 0 || d.m_nSegmentCount <= 0)
-        return -1;
+    if (d.m_nPointCount == 0)
+        return Refuse("block DataPts holds no points");
+    if (d.m_nSegmentCount <= 0)
+        return Refuse("block DataPts holds no scale segments");
     const auto segments = static_cast<std::size_t>(d.m_nSegmentCount);
     if (segments * SegmentMinBytes > in.Remaining())
-        return -1;
+        return Refuse("block DataPts lists " + std::to_string(segments) + " scale segments, more than the file holds");
     d.m_Segments.assign(segments, SorScaleSegment{});
     std::uint64_t total = 0;
     for (SorScaleSegment& s : d.m_Segments) {
@@ -526,14 +558,14 @@ int CSorFileRW::ReadDataPts(SorByteReader& in)
         if (s.m_nPointCount == 0)
             continue;
         if (static_cast<std::uint64_t>(s.m_nPointCount) * 2 > in.Remaining())
-            return -1;
+            return Refuse("block DataPts ends beyond the file");
         const auto raw = in.Take(static_cast<std::size_t>(s.m_nPointCount) * 2);
         s.m_nPoints.resize(s.m_nPointCount);
         for (std::size_t i = 0; i < s.m_nPoints.size(); ++i)
             s.m_nPoints[i] = GetLe16(raw.data() + 2 * i);
         total += s.m_nPointCount;
     }
-    return total > 0 ? 0 : -1;
+    return total > 0 ? 0 : Refuse("block DataPts holds no points");
 }
 
 int CSorFileRW::ReadSpclProprietary(SorByteReader& in, std::uint32_t directorySize)
@@ -563,7 +595,7 @@ int CSorFileRW::ReadSpclProprietary(SorByteReader& in, std::uint32_t directorySi
         return 0;
     const std::size_t rest = directorySize - idBytes;
     if (rest > in.Remaining())
-        return -1;
+        return Refuse("block SpclProprietary ends beyond the file");
     const auto raw = in.Take(rest);
     p.m_Opaque.assign(raw.begin(), raw.end());
     return 0;

@@ -377,6 +377,10 @@ public:
     /// Writes a fixed text of N bytes.
     template <std::size_t N> static void WriteFixedText(SorByteBuilder& out, const SorFixedText<N>& text);
 
+    /// Why the last read failed, as the reader saw it ("block DataPts ends beyond the file");
+    /// empty after a read that succeeded. It does not name the file.
+    const std::string& ReadError() const { return m_strReadError; }
+
     /// The code page of the last file read: found from all of its texts together.
     const TextCodec& Codec() const { return m_Codec; }
 
@@ -431,6 +435,8 @@ private:
     int ReadSpclProprietary(SorByteReader& in, std::uint32_t directorySize);
     int ReadCksum(SorByteReader& in, std::span<const std::uint8_t> bytes);
     void DecideCodec();
+    // Keeps reason as the read's error and returns -1.
+    int Refuse(std::string reason);
 
     void EncodeMap(SorByteBuilder& out) const;
     void EncodeGenParams(SorByteBuilder& out) const;
@@ -442,6 +448,7 @@ private:
     void EncodeSpclProprietary(SorByteBuilder& out);
 
     TextCodec m_Codec;
+    std::string m_strReadError;
 };
 
 }  // namespace otdr

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <vector>
@@ -35,39 +38,44 @@ bool EndsWithSor(const std::string& path)
 }
 
 // A folder or a device opens like a file here, but cannot be read as one.
-FilePtr OpenRegularFile(const std::string& path)
+FilePtr OpenRegularFile(const std::string& path, std::string& reason)
 {
     FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    if (!file) {
+        reason = std::strerror(errno);
         return nullptr;
+    }
 
     struct stat st
     {
     };
 
-    if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(::fileno(file.get()), &st) != 0) {
+        reason = std::strerror(errno);
         return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        reason = S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file";
+        return nullptr;
+    }
     return file;
 }
 
 // The instrument's own binary trace files also end in ".sor" but do not start with "Map".
 // Their reader continues the load from here, on the open file.
-bool LoadDeviceBranch(std::FILE* file,
-                      const std::string& path,
-                      const std::string& folder,
-                      TraceFileState& files,
-                      WaveStore& store,
-                      MessageSink& sink)
+LoadResult LoadDeviceBranch(
+    std::FILE* file, const std::string& path, const std::string& folder, TraceFileState& files, WaveStore& store)
 {
     // No more than the largest file the format describes is read; bytes beyond it are unused.
     std::vector<std::uint8_t> bytes(DeviceFormat::MaxUsedSize);
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    if (!LoadDeviceTraceBytes(bytes, store, files.m_TestHeader, sink))
-        return false;
+    LoadResult result = LoadDeviceTraceBytes(bytes, store, files.m_TestHeader);
+    if (!result)
+        return result;
     WavePaths paths;
     paths.fill(path);
     SetWaveFileNames(store, paths, store.m_nWaveCount, folder);
-    return true;
+    return result;
 }
 
 // Sample index of a distance on a trace of s_km per sample. Event positions and markers index
@@ -130,6 +138,8 @@ double TraceMetres(const CSorFileRW& sor)
     return SorSpacingKm(sor, RangeIndexOf(F), BoundedGroupIndex(F.m_nGroupIndex)) * 1000 * TraceLength;
 }
 
+constexpr const char* NoTraceReason = "the Map lists no DataPts block: the file holds no trace";
+
 bool HoldsTrace(const CSorFileRW& sor)
 {
     return sor.m_DataPts.m_bPresent != 0;
@@ -142,6 +152,15 @@ bool SameTraceLength(double a, double b)
     return std::abs(a - b) <= 0.01 * std::max(a, b);
 }
 
+// Why a sibling is left out when its trace covers another length of fibre than the chosen file's.
+std::string OtherLengthReason(double metres, double chosenMetres)
+{
+    char text[160];
+    std::snprintf(
+        text, sizeof text, "its trace covers %.0f m of fibre, the chosen file's %.0f m", metres, chosenMetres);
+    return text;
+}
+
 std::string FileNameOfPath(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
@@ -149,6 +168,11 @@ std::string FileNameOfPath(const std::string& path)
 }
 
 }  // namespace
+
+std::string OpenFailedDetail(const std::string& path, const LoadResult& result)
+{
+    return path + ": " + result.m_strReason;
+}
 
 std::string SiblingReadFailedMessage(const std::string& path)
 {
@@ -318,19 +342,26 @@ void SetWaveFileNames(WaveStore& store, const WavePaths& paths, int count, const
 namespace {
 
 // The SOR branch of a load: every file of the measurement is read before the store changes.
-bool LoadSorMeasurement(
+LoadResult LoadSorMeasurement(
     const std::string& path, const std::string& folder, TraceFileState& files, WaveStore& store, MessageSink& sink)
 {
     WavePaths paths;
     paths[0] = path;
     const int found = std::min(FindSiblingFiles(paths), MaxWaves);
-    if (found < 1)
-        return false;
+    if (found < 1) {
+        // The sibling search reads only the chosen file's FxdParams; ask that read for the reason.
+        CSorFileRW probe;
+        if (probe.ReadFxdParamsOnly(path) != 0 && !probe.ReadError().empty())
+            return LoadResult::Failed(probe.ReadError());
+        return LoadResult::Failed("block FxdParams cannot be read");
+    }
 
     std::array<std::unique_ptr<CSorFileRW>, MaxWaves> read;
     read[0] = std::make_unique<CSorFileRW>();
-    if (read[0]->ReadFile(paths[0]) != 0 || !HoldsTrace(*read[0]))
-        return false;
+    if (read[0]->ReadFile(paths[0]) != 0)
+        return LoadResult::Failed(read[0]->ReadError());
+    if (!HoldsTrace(*read[0]))
+        return LoadResult::Failed(NoTraceReason);
     const double metres = TraceMetres(*read[0]);
 
     // A sibling that cannot be read, or that covers another length of fibre, is left out; the
@@ -340,8 +371,15 @@ bool LoadSorMeasurement(
     int n = 1;
     for (int i = 1; i < found; ++i) {
         auto sor = std::make_unique<CSorFileRW>();
-        if (sor->ReadFile(paths[i]) != 0 || !HoldsTrace(*sor) || !SameTraceLength(metres, TraceMetres(*sor))) {
-            sink.Show(SiblingReadFailedMessage(paths[i]));
+        std::string reason;
+        if (sor->ReadFile(paths[i]) != 0)
+            reason = sor->ReadError();
+        else if (!HoldsTrace(*sor))
+            reason = NoTraceReason;
+        else if (!SameTraceLength(metres, TraceMetres(*sor)))
+            reason = OtherLengthReason(TraceMetres(*sor), metres);
+        if (!reason.empty()) {
+            sink.ShowWithDetail(SiblingReadFailedMessage(paths[i]), paths[i] + ": " + reason);
             continue;
         }
         kept[n] = paths[i];
@@ -372,23 +410,20 @@ bool LoadSorMeasurement(
     SetWaveFileNames(s, kept, n, folder);
     store = std::move(s);
     files = std::move(*fresh);
-    return true;
+    return LoadResult::Loaded();
 }
 
 }  // namespace
 
-bool LoadTraceFile(
+LoadResult LoadTraceFile(
     const std::string& path, const std::string& folder, TraceFileState& files, WaveStore& store, MessageSink& sink)
 {
-    if (!EndsWithSor(path)) {
-        sink.Show(NotCorrectDataFileText);
-        return false;
-    }
-    FilePtr file = OpenRegularFile(path);
-    if (!file) {
-        sink.Show(OpenDataFileFailedText);
-        return false;
-    }
+    if (!EndsWithSor(path))
+        return LoadResult::Failed("the name does not end in \".sor\"");
+    std::string reason;
+    FilePtr file = OpenRegularFile(path, reason);
+    if (!file)
+        return LoadResult::Failed(reason);
     const FileKind kind = IsSorFile(file.get()) != 0 ? SorFile : DeviceFile;
     std::rewind(file.get());
     if (kind == SorFile) {
@@ -400,11 +435,12 @@ bool LoadTraceFile(
     auto freshStore = std::make_unique<WaveStore>(store);
     auto fresh = std::make_unique<TraceFileState>(files);
     fresh->m_nFileKind = DeviceFile;
-    if (!LoadDeviceBranch(file.get(), path, folder, *fresh, *freshStore, sink))
-        return false;
+    LoadResult result = LoadDeviceBranch(file.get(), path, folder, *fresh, *freshStore);
+    if (!result)
+        return result;
     store = std::move(*freshStore);
     files = std::move(*fresh);
-    return true;
+    return result;
 }
 
 SorLoadParams SorLoadParamsOf(const TraceFileState& files)

@@ -3,6 +3,7 @@
 #include "platform/MessageSink.h"
 #include "sor/FindSiblingFiles.h"
 #include "sor/TraceFileState.h"
+#include "store/LoadResult.h"
 #include "store/WaveStore.h"
 
 #include <cstdint>
@@ -11,11 +12,11 @@
 
 namespace otdr {
 
-/// Texts the loader shows.
-inline constexpr const char* NotCorrectDataFileText = "Not correct data file！";
-inline constexpr const char* OpenDataFileFailedText = "Open data file failed！";
-/// Shown by the caller after any failed load.
+/// The headline the caller shows after any failed load, with OpenFailedDetail below it.
 inline constexpr const char* OpeningDataFileFailedText = "Opening data file is failed！";
+
+/// The detail of a failed open: the file and why it failed, "PATH: REASON".
+std::string OpenFailedDetail(const std::string& path, const LoadResult& result);
 
 /// Shown when a file of the other wavelengths of a measurement cannot be opened with it.
 inline constexpr const char* SiblingReadFailedText = "Reading file：%s is failed!";
@@ -35,11 +36,12 @@ FrontPanelPlacement FrontPanelOf(const CSorFileRW& sor);
 
 /// Loads a trace file chosen by the user into the store: a SOR file together with its siblings
 /// of the other wavelengths as waves 0..3. folder is the text before the file name in path,
-/// with its final separator. True when the store holds the new traces; the caller then runs
-/// ApplyLoadedParams. A failed load changes nothing: every file of the measurement is read
-/// before the store, the file state and the kind of the last load are replaced. A file of
-/// another wavelength that cannot be read is left out, with a message naming it.
-bool LoadTraceFile(
+/// with its final separator. Loaded when the store holds the new traces; the caller then runs
+/// ApplyLoadedParams. A failed load shows nothing: it returns the reason, and changes nothing:
+/// every file of the measurement is read before the store, the file state and the kind of the
+/// last load are replaced. A file of another wavelength that cannot be read is left out, with
+/// a message on sink naming it and, as its detail, the reason.
+LoadResult LoadTraceFile(
     const std::string& path, const std::string& folder, TraceFileState& files, WaveStore& store, MessageSink& sink);
 
 /// 1 when the open file starts with "Map" (a SOR file), else 0. The caller rewinds the file.

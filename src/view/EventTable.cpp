@@ -66,6 +66,21 @@ std::array<std::string, EventTableColumns> EventTableTitles(int unit)
     return {"No", "Type", distance, attenuation, "Attenuation(dB)", "Reflect Attenuatin(dB)", "Link Attenuation(dB)"};
 }
 
+bool ShowsEventLoss(double loss, bool lastEvent)
+{
+    return !lastEvent && loss <= 50 && loss > -20;
+}
+
+bool ShowsEventReflectance(double reflectance)
+{
+    return reflectance <= 100 && reflectance > -100 && reflectance != 0;
+}
+
+bool ShowsSectionAttenuation(double attenuation)
+{
+    return attenuation < 100;
+}
+
 std::vector<EventTableRow> BuildEventTableRows(const WaveStore& store)
 {
     const int cw = CurrentWave(store);
@@ -102,14 +117,14 @@ std::vector<EventTableRow> BuildEventTableRows(const WaveStore& store)
         else
             cell[1] = EventTypeText(type[k]);
         cell[2] = EventDistanceText(KmToUnit(static_cast<double>(dist[k]) - store.m_dLaunchFiberKm, unit));
-        if (k == n - 1 || loss[k] > 50 || loss[k] <= -20)
-            cell[4] = "------";
-        else
+        if (ShowsEventLoss(loss[k], k == n - 1))
             cell[4] = StrPrintf("%.3f", static_cast<double>(loss[k]));
-        if (refl[k] > 100 || refl[k] <= -100 || refl[k] == 0)
-            cell[5] = "------";
         else
+            cell[4] = "------";
+        if (ShowsEventReflectance(refl[k]))
             cell[5] = StrPrintf("%.3f", static_cast<double>(refl[k]));
+        else
+            cell[5] = "------";
         if (numbered)
             cell[6] = StrPrintf("%.3f", cum[k] - offset);
 
@@ -122,7 +137,7 @@ std::vector<EventTableRow> BuildEventTableRows(const WaveStore& store)
         const double len = static_cast<double>(dist[k + 1]) - dist[k];
         sc[2] = StrPrintf("%.4f", KmToUnit(len, unit));
         const double a = att[k + 1];
-        sc[3] = a >= 100 ? std::string("------") : StrPrintf("%.3f", DbPerKmToUnit(a, unit));
+        sc[3] = ShowsSectionAttenuation(a) ? StrPrintf("%.3f", DbPerKmToUnit(a, unit)) : std::string("------");
         // The section loss is the attenuation in 0.001 dB/km times the length in 0.1 m steps.
         const double sectionLoss = std::trunc(a * 1000 + 0.5) * (std::trunc(len * 10000 + 0.5) * 0.0001) * 0.001;
         sc[4] = StrPrintf("%.3f", sectionLoss);

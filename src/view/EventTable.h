@@ -20,6 +20,16 @@ struct EventTableRow
     bool m_bSection = false;
 };
 
+/// Whether the event list shows an event's loss (dB): not for the last event, the fibre end, and
+/// only within -20..50 dB; otherwise the cell reads "------".
+bool ShowsEventLoss(double loss, bool lastEvent);
+
+/// Whether the event list shows a reflectance (dB): a measured one, non-zero within -100..100 dB.
+bool ShowsEventReflectance(double reflectance);
+
+/// Whether the event list shows a section's attenuation (dB/km): below 100.
+bool ShowsSectionAttenuation(double attenuation);
+
 /// The column titles for a length unit: the distance and attenuation titles name the unit.
 std::array<std::string, EventTableColumns> EventTableTitles(int unit);
 

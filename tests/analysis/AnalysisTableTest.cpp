@@ -108,7 +108,7 @@ protected:
     bool m_bStandard = true;
 };
 
-TEST_P(AnalysisTableTest, FindsEveryTrueEventAndNothingElse)
+TEST_P(AnalysisTableTest, FindsTheTrueEventsOnly)
 {
     ASSERT_GE(m_Rows.size(), 2u) << Table();
     EXPECT_EQ(m_Rows[0].index, 0);
@@ -129,7 +129,7 @@ TEST_P(AnalysisTableTest, FindsEveryTrueEventAndNothingElse)
     }
 }
 
-TEST_P(AnalysisTableTest, MeasuresLossesReflectancesAndAttenuations)
+TEST_P(AnalysisTableTest, MeasuresEventsAndSections)
 {
     const TraceSpec& desc = GetParam();
     const double saturation = desc.saturationDb > 0 ? desc.saturationDb : desc.startLevelDb + 12.0;
@@ -159,7 +159,7 @@ TEST_P(AnalysisTableTest, MeasuresLossesReflectancesAndAttenuations)
     }
 }
 
-TEST_P(AnalysisTableTest, EndsAtTheFibreEndWithConsistentCumulativeLoss)
+TEST_P(AnalysisTableTest, EndsAtTheFibreEndLossesAddUp)
 {
     ASSERT_GE(m_Rows.size(), 2u) << Table();
     const Row& last = m_Rows.back();

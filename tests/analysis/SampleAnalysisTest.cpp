@@ -58,7 +58,7 @@ class SampleAnalysisTest : public ::testing::TestWithParam<std::string>
 {
 };
 
-TEST_P(SampleAnalysisTest, AnalysesEveryWaveAndComparesWithTheInstrument)
+TEST_P(SampleAnalysisTest, FindsTheInstrumentsEvents)
 {
     auto store = std::make_unique<WaveStore>();
     auto files = std::make_unique<TraceFileState>();

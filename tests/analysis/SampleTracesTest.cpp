@@ -42,7 +42,7 @@ void ExpectConsistentLists(const CAnalyse& a)
         EXPECT_LT(a.m_EventList[static_cast<std::size_t>(i)] & PositionMask, TraceLength);
 }
 
-TEST_P(SampleTracesTest, ScanAndPreparationRunWithoutFault)
+TEST_P(SampleTracesTest, ScanAndPreparationRunCleanly)
 {
     auto store = std::make_unique<WaveStore>();
     auto files = std::make_unique<TraceFileState>();

@@ -97,7 +97,7 @@ class SyntheticTableTest : public ::testing::TestWithParam<TraceSpec>
 {
 };
 
-TEST_P(SyntheticTableTest, FindsEveryTrueEventAndNothingElse)
+TEST_P(SyntheticTableTest, FindsTheTrueEventsOnly)
 {
     const TraceSpec& desc = GetParam();
     const SyntheticTrace t = MakeSyntheticTrace(desc);

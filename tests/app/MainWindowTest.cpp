@@ -9,8 +9,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -178,6 +181,29 @@ private slots:
         QCOMPARE(dlg.View().m_nMarkSample[1], std::uint32_t(store.m_nEventIndex[0][2]));
     }
 
+    // The window's own sink: one real message box, the file and the reason under the headline.
+    void aFailedOpenShowsOneBoxWithTheFileAndTheReason()
+    {
+        test::TempDir dir;
+        CVelkrinDlg dlg;
+        QStringList shown;
+        QTimer closer;
+        closer.setInterval(10);
+        connect(&closer, &QTimer::timeout, &dlg, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown << box->text() + u'|' + box->informativeText();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        closer.start();
+        QVERIFY(!dlg.OpenTraceFile(dir.File("missing.sor"), dir.Folder()));
+        closer.stop();
+        QCOMPARE(shown,
+                 QStringList{QStringLiteral("Opening data file is failed！|")
+                             + QString::fromStdString(dir.File("missing.sor"))
+                             + QStringLiteral(": No such file or directory")});
+    }
+
     void aFailedOpenChangesNothing()
     {
         test::TempDir dir;
@@ -190,12 +216,17 @@ private slots:
         const int rows = eventList->rowCount();
         const QString fileName = ValueText(dlg, "File Name:");
 
+        // One message each: the program's headline, and the file with the reason below it.
         QVERIFY(test::WriteFileBytes(dir.File("notes.txt"), "Map"));
         QVERIFY(!dlg.OpenTraceFile(dir.File("notes.txt"), dir.Folder()));
-        QCOMPARE(sink.Texts(), (std::vector<std::string>{"Not correct data file！", "Opening data file is failed！"}));
+        QCOMPARE(sink.m_Messages.size(), std::size_t{1});
+        QCOMPARE(sink.m_Messages[0].text, std::string("Opening data file is failed！"));
+        QCOMPARE(sink.m_Messages[0].detail, dir.File("notes.txt") + ": the name does not end in \".sor\"");
         sink.m_Messages.clear();
         QVERIFY(!dlg.OpenTraceFile(dir.File("missing.sor"), dir.Folder()));
-        QCOMPARE(sink.Texts(), (std::vector<std::string>{"Open data file failed！", "Opening data file is failed！"}));
+        QCOMPARE(sink.m_Messages.size(), std::size_t{1});
+        QCOMPARE(sink.m_Messages[0].text, std::string("Opening data file is failed！"));
+        QCOMPARE(sink.m_Messages[0].detail, dir.File("missing.sor") + ": No such file or directory");
         QVERIFY(dlg.TraceOpen());
         QCOMPARE(eventList->rowCount(), rows);
         QCOMPARE(ValueText(dlg, "File Name:"), fileName);
@@ -229,10 +260,17 @@ private slots:
         CopySample(dir, "moosler__JDSU_MTS6000_1310_G.sor", "cut-1310.sor");
         // A file of the instrument's own kind that is too short.
         QVERIFY(test::WriteFileBytes(dir.File("device.sor"), std::string(3000, '\x02')));
-        for (const char* name : {"cut-1550.sor", "device.sor"}) {
+        const std::pair<const char*, const char*> cases[] = {
+            {"cut-1550.sor", "block DataPts ends beyond the file"},
+            {"device.sor",
+             "does not start with a SOR Map, and its 3000 bytes are too few for a device trace file (at least 32914)"},
+        };
+        for (const auto& [name, reason] : cases) {
             sink.m_Messages.clear();
             QVERIFY(!dlg.OpenTraceFile(dir.File(name), dir.Folder()));
-            QCOMPARE(sink.Texts().back(), std::string("Opening data file is failed！"));
+            QCOMPARE(sink.m_Messages.size(), std::size_t{1});
+            QCOMPARE(sink.m_Messages[0].text, std::string("Opening data file is failed！"));
+            QCOMPARE(sink.m_Messages[0].detail, dir.File(name) + ": " + reason);
             QVERIFY(dlg.TraceOpen());
             QCOMPARE(dlg.Store().m_nWaveCount, 2);
             QVERIFY(dlg.Store().m_pSamples == samples);
@@ -252,6 +290,7 @@ private slots:
         sink.m_Messages.clear();
         QVERIFY(dlg.OpenTraceFile(dir.File("half-1550.sor"), dir.Folder()));
         QCOMPARE(sink.Texts(), std::vector<std::string>{"Reading file：half-1310.sor is failed!"});
+        QCOMPARE(sink.m_Messages[0].detail, dir.File("half-1310.sor") + ": block DataPts ends beyond the file");
         QCOMPARE(dlg.Store().m_nWaveCount, 1);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("half-1550.sor – OTDR Analyse SoftWare"));
     }
@@ -341,23 +380,21 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");  // empty: the file does not exist
-        QTest::addColumn<QStringList>("messages");
-        const QString notCorrect = QStringLiteral("Not correct data file！");
-        const QString openFailed = QStringLiteral("Open data file failed！");
-        const QString openingFailed = QStringLiteral("Opening data file is failed！");
+        QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << QStringLiteral("missing.sor") << QByteArray()
-                                 << QStringList{openFailed, openingFailed};
+                                 << QStringLiteral("No such file or directory");
         QTest::newRow("text") << QStringLiteral("x.sor") << QByteArray("route notes\n")
-                              << QStringList{notCorrect, openingFailed};
+                              << QStringLiteral("does not start with a SOR Map, and its 12 bytes are too few for a "
+                                                "device trace file (at least 32914)");
         QTest::newRow("broken SOR") << QStringLiteral("cut.sor") << QByteArray("Map\0\xc8\0", 6)
-                                    << QStringList{openingFailed};
+                                    << QStringLiteral("the Map lists no FxdParams block");
     }
 
     void aBadCommandLineFileLeavesTheEmptyWindow()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        QFETCH(QStringList, messages);
+        QFETCH(QString, reason);
         test::TempDir dir;
         const std::string path = dir.File(name.toStdString());
         if (!bytes.isEmpty())
@@ -371,10 +408,10 @@ private slots:
         QVERIFY(sink.m_Messages.empty());  // not before the event loop runs
         QTRY_VERIFY(!sink.m_Messages.empty());
 
-        QStringList shown;
-        for (const std::string& text : sink.Texts())
-            shown << QString::fromStdString(text);
-        QCOMPARE(shown, messages);
+        QCOMPARE(sink.m_Messages.size(), std::size_t{1});
+        QCOMPARE(sink.m_Messages[0].text, std::string("Opening data file is failed！"));
+        QCOMPARE(QString::fromStdString(sink.m_Messages[0].detail),
+                 QString::fromStdString(path) + QStringLiteral(": ") + reason);
         QVERIFY(!dlg.TraceOpen());
         QCOMPARE(dlg.windowTitle(), QStringLiteral("OTDR Analyse SoftWare"));
         QCOMPARE(dlg.findChild<QTableWidget*>(QStringLiteral("eventList"))->rowCount(), 0);

@@ -4,6 +4,7 @@
 #include "analysis/CAnalyse.h"
 #include "analysis/CompareEvents.h"
 #include "cli/Cli.h"
+#include "cli/Json.h"
 #include "sor/CSorFileRW.h"
 #include "sor/LoadTraceFile.h"
 #include "support/Samples.h"
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 namespace otdr::cli {
@@ -61,17 +64,43 @@ std::vector<int> CsvIndexes(const std::string& csv)
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line,
-              "wave,wavelength_nm,number,type,index,distance_km,loss_db,reflectance_db,attenuation_db_per_km,"
+              "file,wave,wavelength_nm,number,type,index,distance_km,loss_db,reflectance_db,attenuation_db_per_km,"
               "total_loss_db");
     std::vector<int> out;
     while (std::getline(in, line)) {
         std::istringstream cells(line);
         std::string cell;
-        for (int c = 0; c < 5 && std::getline(cells, cell, ','); ++c) {
+        for (int c = 0; c < 6 && std::getline(cells, cell, ','); ++c) {
         }
         out.push_back(std::stoi(cell));
     }
     return out;
+}
+
+// The cells of the CSV rows after the header (no cell of these files holds a comma).
+std::vector<std::vector<std::string>> CsvRows(const std::string& csv)
+{
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::vector<std::string>> rows;
+    while (std::getline(in, line)) {
+        std::vector<std::string>& row = rows.emplace_back();
+        std::size_t start = 0;
+        for (std::size_t comma = line.find(',');; comma = line.find(',', start)) {
+            row.push_back(line.substr(start, comma - start));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
+    return rows;
+}
+
+// The rows of a CSV output without its header line.
+std::string CsvBody(const std::string& csv)
+{
+    return csv.substr(csv.find('\n') + 1);
 }
 
 // SR-4731 issue 1 files analyse like issue-2 files: the analysis finds the events the
@@ -97,13 +126,18 @@ TEST(AnalyseCommand, PrintsTheEventsTheAnalysisGives)
     const CliRun csv = RunWith({"analyse", path, "--format", "csv"});
     EXPECT_EQ(csv.status, ExitOk) << csv.err;
     EXPECT_EQ(CsvIndexes(csv.out), expected);
-    EXPECT_EQ(csv.out.substr(csv.out.find('\n') + 1, 23), "1,1550,1,reflective,0,0");
+    // The start event at 0 km ends a launch fibre of length 0: the window numbers it 0.
+    EXPECT_EQ(CsvBody(csv.out).rfind(path + ",1,1550,0,reflective,0,0", 0), 0u) << csv.out;
 
     const CliRun json = RunWith({"analyse", "--format", "json", path});
     EXPECT_EQ(json.status, ExitOk) << json.err;
-    EXPECT_EQ(json.out.rfind("{\"waves\":[{\"wavelength_nm\":1550,\"sample_spacing_m\":", 0), 0u) << json.out;
-    EXPECT_NE(json.out.find("\"events\":[{\"index\":0,\"type\":\"reflective\",\"distance_km\":0,\"loss_db\":0,"
-                            "\"reflectance_db\":"),
+    EXPECT_EQ(json.out.rfind("{\"waves\":[{\"file\":" + JsonWriter::Quote(path)
+                                 + ",\"wave\":1,\"wavelength_nm\":1550,\"sample_spacing_m\":",
+                             0),
+              0u)
+        << json.out;
+    EXPECT_NE(json.out.find("\"events\":[{\"number\":0,\"index\":0,\"type\":\"reflective\",\"distance_km\":0,"
+                            "\"loss_db\":0,\"reflectance_db\":"),
               std::string::npos)
         << json.out;
     for (const char* key : {"\"attenuation_db_per_km\":", "\"total_loss_db\":"}) {
@@ -137,7 +171,7 @@ TEST(AnalyseCommand, RefusesBadArgumentsAndMissingFiles)
 {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"analyse"},
-             {"analyse", "a.sor", "b.sor"},
+             {"analyse", "a.sor", "b.sor", "--save", "c.sor"},
              {"analyse", "a.sor", "--format", "xml"},
              {"analyse", "a.sor", "--wave", "5"},
              {"analyse", "a.sor", "--launch", "41"},
@@ -159,7 +193,124 @@ TEST(AnalyseCommand, RefusesBadArgumentsAndMissingFiles)
     TempDir dir;
     const CliRun missing = RunWith({"analyse", dir.File("none.sor")});
     EXPECT_EQ(missing.status, ExitFailed);
-    EXPECT_NE(missing.err.find("Opening data file is failed！"), std::string::npos);
+    EXPECT_EQ(missing.err,
+              "velkrin-cli: Opening data file is failed！ " + dir.File("none.sor") + ": No such file or directory\n");
+
+    std::filesystem::create_directory(dir.File("empty"));
+    const CliRun empty = RunWith({"analyse", dir.File("empty")});
+    EXPECT_EQ(empty.status, ExitBadArguments);
+    EXPECT_NE(empty.err.find("no trace files"), std::string::npos) << empty.err;
+}
+
+// A folder stands for its trace files: every row names the file of its wave, a file that does
+// not open is named with its reason and the others still run.
+TEST(AnalyseCommand, AFolderGivesTheRowsOfEachFileAndNamesTheFailures)
+{
+    TempDir dir;
+    const std::string a = dir.File("a.sor");
+    const std::string b = dir.File("b.SOR");
+    std::filesystem::copy_file(SorSamplePath(Sample), a);
+    std::filesystem::copy_file(SorSamplePath("sid5432__demo_ab.sor"), b);
+    ASSERT_TRUE(otdr::test::WriteFileBytes(dir.File("c.sor"), "not a trace"));
+    ASSERT_TRUE(otdr::test::WriteFileBytes(dir.File("notes.txt"), "not a trace file either"));
+    ASSERT_TRUE(otdr::test::WriteFileBytes(dir.File(".hidden.sor"), "skipped"));
+
+    const CliRun folder = RunWith({"analyse", dir.Folder(), "--format", "csv"});
+    EXPECT_EQ(folder.status, ExitFailed);
+    EXPECT_EQ(folder.err,
+              "velkrin-cli: Opening data file is failed！ " + dir.File("c.sor")
+                  + ": does not start with a SOR Map, and its 11 bytes are too few for a device trace file (at least "
+                    "32914)\n");
+    // The same rows as each file on its own, in the order of the names.
+    const CliRun one = RunWith({"analyse", a, "--format", "csv"});
+    const CliRun two = RunWith({"analyse", b, "--format", "csv"});
+    ASSERT_EQ(one.status, ExitOk);
+    ASSERT_EQ(two.status, ExitOk);
+    EXPECT_EQ(CsvBody(folder.out), CsvBody(one.out) + CsvBody(two.out));
+    std::set<std::string> named;
+    for (const auto& row : CsvRows(folder.out))
+        named.insert(row.at(0));
+    EXPECT_EQ(named, (std::set<std::string>{a, b}));
+
+    // Files and folders mix; text output heads each file with its path.
+    const CliRun text = RunWith({"analyse", a, dir.Folder()});
+    EXPECT_EQ(text.status, ExitFailed);
+    EXPECT_EQ(text.out.rfind(a + "\nWave 1: 1550 nm", 0), 0u) << text.out;
+    EXPECT_NE(text.out.find("\n" + b + "\nWave 1: "), std::string::npos) << text.out;
+}
+
+// The files of one measurement in a folder appear once each, every wave under its own file;
+// one file alone brings every wave of its load, each still named by its own file.
+TEST(AnalyseCommand, SiblingFilesInAFolderAppearOnceEach)
+{
+    TempDir dir;
+    std::filesystem::copy_file(SorSamplePath("moosler__JDSU_MTS6000_1310_G.sor"), dir.File("route-1310.sor"));
+    std::filesystem::copy_file(SorSamplePath(Sample), dir.File("route-1550.sor"));
+
+    const auto waveFiles = [](const std::string& csv) {
+        std::vector<std::string> seen;
+        for (const auto& row : CsvRows(csv)) {
+            const std::string wave = row.at(0) + " " + row.at(2);
+            if (seen.empty() || seen.back() != wave)
+                seen.push_back(wave);
+        }
+        return seen;
+    };
+    const CliRun folder = RunWith({"analyse", dir.Folder(), "--format", "csv"});
+    ASSERT_EQ(folder.status, ExitOk) << folder.err;
+    EXPECT_EQ(waveFiles(folder.out),
+              (std::vector<std::string>{dir.File("route-1310.sor") + " 1310", dir.File("route-1550.sor") + " 1550"}));
+
+    const CliRun one = RunWith({"analyse", dir.File("route-1550.sor"), "--format", "csv"});
+    ASSERT_EQ(one.status, ExitOk) << one.err;
+    EXPECT_EQ(waveFiles(one.out),
+              (std::vector<std::string>{dir.File("route-1550.sor") + " 1550", dir.File("route-1310.sor") + " 1310"}));
+}
+
+// Text, CSV and JSON give an event the same number, the one the window gives it; values that
+// do not apply are null in JSON and empty in CSV.
+TEST(AnalyseCommand, FormatsAgreeOnNumbersAndLeaveOutWhatDoesNotApply)
+{
+    // A 1 km launch fibre: the start event has no number, the event that ends the launch is 0.
+    const std::string path = SorSamplePath("lakeosoyoos__BARTUL159_1550.sor");
+    const CliRun text = RunWith({"analyse", path, "--launch", "1.0"});
+    const CliRun csv = RunWith({"analyse", path, "--launch", "1.0", "--format", "csv"});
+    const CliRun json = RunWith({"analyse", path, "--launch", "1.0", "--format", "json"});
+    ASSERT_EQ(text.status, ExitOk);
+    ASSERT_EQ(csv.status, ExitOk);
+    ASSERT_EQ(json.status, ExitOk);
+    EXPECT_NE(text.out.find("\n 0    205     Reflect"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\n      0       Start"), std::string::npos) << text.out;
+
+    const auto rows = CsvRows(csv.out);
+    const auto doc = nlohmann::json::parse(json.out);
+    const auto& events = doc["waves"][0]["events"];
+    ASSERT_EQ(events.size(), rows.size());
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0][3], "");  // the start event, inside the launch fibre
+    EXPECT_EQ(rows[0][5], "0");
+    EXPECT_EQ(rows[1][3], "0");
+    EXPECT_EQ(rows[1][5], "205");
+    bool sawNonReflective = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& row = rows[i];
+        const auto& e = events[i];
+        EXPECT_EQ(row[5], std::to_string(e["index"].get<int>()));
+        EXPECT_EQ(row[3], e["number"].is_null() ? std::string() : std::to_string(e["number"].get<int>()));
+        // Empty in CSV exactly where JSON has null.
+        EXPECT_EQ(row[7].empty(), e["loss_db"].is_null());
+        EXPECT_EQ(row[8].empty(), e["reflectance_db"].is_null());
+        EXPECT_EQ(row[9].empty(), e["attenuation_db_per_km"].is_null());
+        if (e["type"] == "non_reflective") {
+            sawNonReflective = true;
+            EXPECT_TRUE(e["reflectance_db"].is_null());
+        }
+    }
+    EXPECT_TRUE(sawNonReflective);
+    EXPECT_TRUE(events.front()["attenuation_db_per_km"].is_null());  // no fibre before the start
+    EXPECT_TRUE(events.back()["loss_db"].is_null());                 // the fibre end
+    EXPECT_FALSE(events[1]["loss_db"].is_null());
 }
 
 TEST(AnalyseCommand, SavesTheAnalysedEventTable)

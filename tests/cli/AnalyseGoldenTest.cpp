@@ -1,7 +1,9 @@
 // The golden master of the analysis: velkrin-cli analyse --format csv of every real sample,
 // compared with the kept output in tests/data/analyse-golden/ (<sample>.csv; "exit N" for a file
 // the command refuses). A change of the analysis that is meant shows here: regenerate the files
-// with tools/update-analyse-golden.sh in the same commit and say why in its message.
+// with tools/update-analyse-golden.sh in the same commit and say why in its message. The file
+// column holds the sample's name alone, as a run inside the samples folder prints it, so that
+// the kept files do not depend on where the samples lie.
 
 #include "cli/Cli.h"
 #include "support/Samples.h"
@@ -32,7 +34,10 @@ TEST_P(AnalyseGoldenTest, CsvOutputIsTheKeptOne)
     std::ostringstream out;
     std::ostringstream err;
     const int status = RunCli({"analyse", otdr::test::SorSamplePath(GetParam()), "--format", "csv"}, out, err);
-    const std::string got = status == ExitOk ? out.str() : "exit " + std::to_string(status) + "\n";
+    std::string got = status == ExitOk ? out.str() : "exit " + std::to_string(status) + "\n";
+    const std::string folder = otdr::test::SorSamplesDir();
+    for (std::size_t at = got.find("\n" + folder); at != std::string::npos; at = got.find("\n" + folder, at + 1))
+        got.erase(at + 1, folder.size());
     EXPECT_EQ(got, Golden(GetParam()));
 }
 

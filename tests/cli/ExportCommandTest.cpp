@@ -118,6 +118,15 @@ TEST_F(ExportCommand, JsonCarriesConditionsEventsAndTheTrace)
     EXPECT_EQ(wave["file"], "route-1550.sor");
     EXPECT_EQ(wave["events"].size(), std::size_t(m_pStore->m_nEventCount[1]));
     EXPECT_NEAR(wave["events"][0]["distance_km"].get<double>(), m_pStore->m_fEventDistance[1][0], 1e-6);
+    // The instrument's first event lies 1 km into the fibre: its lead-in attenuation applies and
+    // it is numbered 1, as the window numbers it; the fibre end has no loss of its own.
+    const json& first = wave["events"][0];
+    EXPECT_GT(first["distance_km"].get<double>(), 0.5);
+    EXPECT_EQ(first["number"], 1);
+    EXPECT_NEAR(first["attenuation_db_per_km"].get<double>(), m_pStore->m_fEventAttenuation[1][0], 1e-6);
+    EXPECT_EQ(first["type"], "non_reflective");
+    EXPECT_TRUE(first["reflectance_db"].is_null());
+    EXPECT_TRUE(wave["events"].back()["loss_db"].is_null());
     ASSERT_EQ(wave["level_db"].size(), std::size_t(TraceLength));
     ASSERT_EQ(wave["distance_km"].size(), std::size_t(TraceLength));
     for (int k : {0, 4096, TraceLength - 1}) {

@@ -130,13 +130,27 @@ TEST(InfoCommand, UnreadableFilesGiveErrorObjectsAndTheOthersStillPrint)
         RunInfoWith({dir.File("missing.sor"), dir.File("bad.sor"), dir.File("text.sor"), dir.File("good.sor")});
     EXPECT_EQ(r.status, ExitFailed);
     ASSERT_EQ(r.objects.size(), 4u);
-    EXPECT_EQ(r.objects[0]["error"], "cannot open the file");
-    EXPECT_NE(r.objects[1]["error"].get<std::string>().find("cannot be read"), std::string::npos);
+    EXPECT_EQ(r.objects[0]["error"], "No such file or directory");
+    EXPECT_NE(r.objects[1]["error"].get<std::string>().find("block "), std::string::npos) << r.objects[1]["error"];
     EXPECT_NE(r.objects[2]["error"].get<std::string>().find("not a SOR file"), std::string::npos);
     EXPECT_EQ(r.objects[3]["file"], dir.File("good.sor"));
     EXPECT_EQ(r.objects[3]["spcl_proprietary"]["own_record"], true);
     EXPECT_EQ(r.objects[3]["spcl_proprietary"]["test_mode"], 2);
     EXPECT_EQ(r.objects[3]["checksum"]["agree"], true);
+}
+
+// A folder stands for its .sor files, by name, as analyse and plot take it.
+TEST(InfoCommand, AFolderGivesAnObjectPerSorFile)
+{
+    test::TempDir dir;
+    ASSERT_TRUE(test::SorBuilder{}.Write(dir.File("b.SOR")));
+    ASSERT_TRUE(test::SorBuilder{}.Write(dir.File("a.sor")));
+    ASSERT_TRUE(test::WriteFileBytes(dir.File("notes.txt"), "not listed"));
+    const CliRun r = RunInfoWith({dir.Folder()});
+    EXPECT_EQ(r.status, ExitOk);
+    ASSERT_EQ(r.objects.size(), 2u);
+    EXPECT_EQ(r.objects[0]["file"], dir.File("a.sor"));
+    EXPECT_EQ(r.objects[1]["file"], dir.File("b.SOR"));
 }
 
 TEST(InfoCommand, BadArguments)

@@ -68,13 +68,16 @@ TEST(LoadCommand, PrintsTheLoadedWavesAndTheTestConditions)
     EXPECT_EQ(o["test_conditions"]["marks"], json::array({0, 2000}));
 }
 
-TEST(LoadCommand, AFailedLoadShowsTheMessagesAndAnErrorObject)
+TEST(LoadCommand, AFailedLoadShowsOneMessageAndAnErrorObjectWithTheReason)
 {
     test::TempDir dir;
     const CliRun r = RunLoadWith({dir.File("trace.txt")});
     EXPECT_EQ(r.status, ExitFailed);
-    EXPECT_EQ(r.err, "velkrin-cli: Not correct data file！\nvelkrin-cli: Opening data file is failed！\n");
+    EXPECT_EQ(r.err,
+              "velkrin-cli: Opening data file is failed！ " + dir.File("trace.txt")
+                  + ": the name does not end in \".sor\"\n");
     EXPECT_EQ(r.object["error"], "Opening data file is failed！");
+    EXPECT_EQ(r.object["reason"], "the name does not end in \".sor\"");
 }
 
 TEST(LoadCommand, BadArguments)

@@ -2,6 +2,7 @@
 #include "support/Samples.h"
 #include "support/TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -116,7 +117,7 @@ TEST(PlotCommand, RefusesWhatItCannotDraw)
         {{"plot", sample, "-o", png, "--height", "12x"}, "--height needs a whole number"},
         {{"plot", sample, "-o", png, "--wave", "5"}, "--wave takes 1 to 4"},
         {{"plot", sample, "-o", png, "--wave", "2"}, "has 1 wave(s), not 2"},
-        {{"plot", sample, sample, "-o", png}, "one trace file only"},
+        {{"plot", sample, sample, "-o", png}, "their pictures would share a name"},
         {{"plot", sample, "-o", png, "--colour"}, "unknown option --colour"},
     };
     for (const Case& c : cases) {
@@ -132,12 +133,49 @@ TEST(PlotCommand, AFileThatDoesNotLoadFails)
     test::TempDir dir;
     const CliRun r = RunWith({"plot", dir.File("missing.sor"), "-o", dir.File("plot.png")});
     EXPECT_EQ(r.status, ExitFailed);
-    EXPECT_NE(r.err.find("Opening data file is failed\xEF\xBC\x81"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Opening data file is failed\xEF\xBC\x81 " + dir.File("missing.sor") + ": No such file"),
+              std::string::npos)
+        << r.err;
 
     // An output that cannot be written.
     const CliRun w = RunWith({"plot", test::SorSamplePath(Sample), "-o", dir.File("no/such/folder/plot.png")});
     EXPECT_EQ(w.status, ExitFailed);
     EXPECT_NE(w.err.find("cannot write"), std::string::npos) << w.err;
+}
+
+// Several files or a folder: one picture per trace file, named after it, in the output folder.
+TEST(PlotCommand, SeveralFilesGiveOnePictureEachInTheOutputFolder)
+{
+    test::TempDir dir;
+    const std::string traces = dir.File("traces");
+    std::filesystem::create_directory(traces);
+    std::filesystem::copy_file(test::SorSamplePath(Sample), traces + "/first.sor");
+    std::filesystem::copy_file(test::SorSamplePath("diolan12__yokogawa.sor"), traces + "/second.SOR");
+    ASSERT_TRUE(test::WriteFileBytes(traces + "/broken.sor", "no trace"));
+    const std::string other = dir.File("other.sor");
+    std::filesystem::copy_file(test::SorSamplePath(Sample), other);
+
+    const std::string out = dir.File("pictures");  // made by the command
+    const CliRun r = RunWith({"plot", traces, other, "-o", out, "--width", "1000", "--height", "600"});
+    EXPECT_EQ(r.status, ExitFailed);  // broken.sor
+    EXPECT_NE(r.err.find(traces + "/broken.sor: does not start with a SOR Map"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, out + "/first.png\n" + out + "/second.png\n" + out + "/other.png\n");
+    for (const char* name : {"first.png", "second.png", "other.png"}) {
+        const PngSize size = ReadPngSize(out + "/" + name);
+        EXPECT_TRUE(size.valid) << name;
+        EXPECT_GT(size.width, 0) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out + "/broken.png"));
+
+    // The picture in a folder is the one the file alone gives.
+    const CliRun alone = RunWith({"plot", other, "-o", dir.File("alone.png"), "--width", "1000", "--height", "600"});
+    ASSERT_EQ(alone.status, ExitOk);
+    EXPECT_EQ(test::ReadFileBytes(out + "/other.png"), test::ReadFileBytes(dir.File("alone.png")));
+
+    // One file into a folder named by a final "/".
+    const CliRun into = RunWith({"plot", other, "-o", dir.File("one/")});
+    EXPECT_EQ(into.status, ExitOk) << into.err;
+    EXPECT_TRUE(ReadPngSize(dir.File("one/other.png")).valid);
 }
 
 TEST(PlotCommand, IsListedInTheHelp)

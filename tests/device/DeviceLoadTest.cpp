@@ -66,8 +66,11 @@ TEST_F(DeviceLoadTest, ARefusedDeviceFileLeavesTheStoreAsItWas)
     store->m_nEventCount[0] = 3;
     store->m_nEventIndex[0][2] = 4242;
     store->m_pSamples[0][7] = 7;
-    EXPECT_FALSE(LoadTraceFile(path, dir.Folder(), files, *store, sink));
-    EXPECT_EQ(sink.Texts(), std::vector<std::string>{"Not correct data file！"});
+    const LoadResult loaded = LoadTraceFile(path, dir.Folder(), files, *store, sink);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(loaded.m_strReason,
+              "does not start with a SOR Map, and its device format version 202000 is not one of 201601 to 201999");
+    EXPECT_TRUE(sink.m_Messages.empty());
     EXPECT_EQ(store->m_nEventCount[0], 3);
     EXPECT_EQ(store->m_nEventIndex[0][2], 4242);
     EXPECT_EQ(store->m_pSamples[0][7], 7);
@@ -76,8 +79,11 @@ TEST_F(DeviceLoadTest, ARefusedDeviceFileLeavesTheStoreAsItWas)
 TEST_F(DeviceLoadTest, AFileShorterThanATraceIsRefused)
 {
     ASSERT_TRUE(test::WriteFileBytes(dir.File("short.sor"), std::string(1000, '\x01')));
-    EXPECT_FALSE(LoadTraceFile(dir.File("short.sor"), dir.Folder(), files, *store, sink));
-    EXPECT_EQ(sink.Texts(), std::vector<std::string>{"Not correct data file！"});
+    const LoadResult loaded = LoadTraceFile(dir.File("short.sor"), dir.Folder(), files, *store, sink);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(loaded.m_strReason,
+              "does not start with a SOR Map, and its 1000 bytes are too few for a device trace file (at least 32914)");
+    EXPECT_TRUE(sink.m_Messages.empty());
 }
 
 }  // namespace

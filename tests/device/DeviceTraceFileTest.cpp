@@ -1,6 +1,5 @@
 #include "device/DeviceTraceFile.h"
 
-#include "platform/MessageSink.h"
 #include "support/DeviceFiles.h"
 #include "support/TempDir.h"
 
@@ -16,7 +15,7 @@ using test::DeviceFileSpec;
 class DeviceTraceFileTest : public testing::Test
 {
 protected:
-    bool Load(const std::vector<std::uint8_t>& bytes) { return LoadDeviceTraceBytes(bytes, *store, header, sink); }
+    LoadResult Load(const std::vector<std::uint8_t>& bytes) { return LoadDeviceTraceBytes(bytes, *store, header); }
 
     // A store whose first samples and texts show whether a refused file changed anything.
     void MarkStore()
@@ -32,12 +31,10 @@ protected:
         EXPECT_EQ(store->m_pSamples[0][0], 1234);
         EXPECT_EQ(store->m_nWaveCount, 3);
         EXPECT_EQ(header.m_nWaveCount, 3);
-        EXPECT_EQ(sink.Texts(), std::vector<std::string>{"Not correct data file！"});
     }
 
     std::unique_ptr<WaveStore> store = std::make_unique<WaveStore>();
     TestHeader header;
-    RecordingMessageSink sink;
 };
 
 TEST_F(DeviceTraceFileTest, SmallestFileOfTheLastVersionLoads)
@@ -47,8 +44,9 @@ TEST_F(DeviceTraceFileTest, SmallestFileOfTheLastVersionLoads)
     const auto bytes = BuildDeviceFile(desc);
     ASSERT_EQ(bytes.size(), 32914u);
     store->m_nLaunchFiberTime = {9, 9, 9, 9};
-    ASSERT_TRUE(Load(bytes));
-    EXPECT_TRUE(sink.m_Messages.empty());
+    const LoadResult loaded = Load(bytes);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded.m_strReason.empty());
     EXPECT_EQ(store->m_nWaveCount, 1);
     EXPECT_EQ(store->m_nPointCount, 16384);
     const auto ramp = test::RampTrace(0);
@@ -60,51 +58,55 @@ TEST_F(DeviceTraceFileTest, SmallestFileOfTheLastVersionLoads)
 
 TEST_F(DeviceTraceFileTest, RefusedFilesChangeNothing)
 {
+    // Each refusal says what the reader saw, with the numbers the user can check.
     struct Case
     {
         const char* what;
         DeviceFileSpec desc;
+        const char* reason;
     };
 
     std::vector<Case> cases;
     {
-        Case c{"version 202000", {}};
+        Case c{"version 202000", {}, "its device format version 202000 is not one of 201601 to 201999"};
         c.desc.version = 202000;
         cases.push_back(c);
     }
     {
-        Case c{"version 201600", {}};
+        Case c{"version 201600", {}, "its device format version 201600 is not one of 201601 to 201999"};
         c.desc.version = 201600;
         cases.push_back(c);
     }
     {
-        Case c{"one byte short", {}};
+        Case c{"one byte short", {}, "its 32913 bytes are too few for a device trace file (at least 32914)"};
         c.desc.truncateTo = 32913;
         cases.push_back(c);
     }
     {
-        Case c{"five waves", {}};
+        Case c{"five waves", {}, "the device trace header names 5 waves (1 to 4 possible)"};
         c.desc.header.m_nWaveCount = 5;
         cases.push_back(c);
     }
     {
-        Case c{"no wave", {}};
+        Case c{"no wave", {}, "the device trace header names 0 waves (1 to 4 possible)"};
         c.desc.header.m_nWaveCount = 0;
         cases.push_back(c);
     }
     {
-        Case c{"second trace missing", {}};
+        Case c{"second trace missing", {}, "the device trace file ends after 33014 bytes; its header announces 65682"};
         c.desc.header.m_nWaveCount = 2;
         c.desc.truncateTo = 32914 + 100;
         cases.push_back(c);
     }
     {
-        Case c{"flagged event record missing", {}};
+        Case c{"flagged event record missing",
+               {},
+               "the device trace file ends after 32914 bytes; its header announces 37716"};
         c.desc.header.m_nHasEvents[0] = 1;
         cases.push_back(c);
     }
     {
-        Case c{"event count 201", {}};
+        Case c{"event count 201", {}, "the device trace file lists 201 events for wave 1 (at most 200)"};
         c.desc.header.m_nHasEvents[0] = 1;
         auto rec = test::MakeEventRecord(200);
         rec.m_nCount = 201;
@@ -114,9 +116,10 @@ TEST_F(DeviceTraceFileTest, RefusedFilesChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         store = std::make_unique<WaveStore>();
-        sink.m_Messages.clear();
         MarkStore();
-        EXPECT_FALSE(Load(BuildDeviceFile(c.desc)));
+        const LoadResult loaded = Load(BuildDeviceFile(c.desc));
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(loaded.m_strReason.find(c.reason), std::string::npos) << loaded.m_strReason;
         ExpectUnchanged();
     }
 }
@@ -179,8 +182,9 @@ TEST_F(DeviceTraceFileTest, EventRecordBytesRoundTrip)
 TEST_F(DeviceTraceFileTest, MissingFileSaysItCannotBeOpened)
 {
     test::TempDir dir;
-    EXPECT_FALSE(LoadDeviceTraceFile(dir.File("none.sor"), *store, header, sink));
-    EXPECT_EQ(sink.Texts(), std::vector<std::string>{"Open data file failed！"});
+    const LoadResult loaded = LoadDeviceTraceFile(dir.File("none.sor"), *store, header);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(loaded.m_strReason, "No such file or directory");
 }
 
 }  // namespace

@@ -278,7 +278,7 @@ class ReportSample : public testing::TestWithParam<std::string>
 {
 };
 
-TEST_P(ReportSample, ReadsEveryMakersFileWithItsKeyEvents)
+TEST_P(ReportSample, ReadsEachMakersKeyEvents)
 {
     const std::string path = SorSamplePath(GetParam());
     CSorFileRW sor;

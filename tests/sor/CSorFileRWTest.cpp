@@ -228,6 +228,7 @@ TEST(CSorFileRW, RequiredBlocksListedWithSizeZero)
             auto sor = std::make_unique<CSorFileRW>();
             if (n == "FxdParams" || n == "DataPts") {
                 EXPECT_EQ(sor->ReadBuffer(bytes), -1) << what;
+                EXPECT_EQ(sor->ReadError(), "block " + std::string(n) + " has size 0 in the Map") << what;
                 continue;
             }
             ASSERT_EQ(sor->ReadBuffer(bytes), 0) << what;
@@ -586,42 +587,54 @@ TEST(CSorFileRW, CountsTheFileCannotHoldAreRefused)
     {
         const char* what;
         std::function<void(SorBuilder&)> change;
+        const char* reason;  // what ReadError says
     };
 
     const std::vector<Case> cases = {
-        {"pulse widths", [](SorBuilder& b) { b.fxd.pulseWidthCount = 60000; }},
+        {"pulse widths",
+         [](SorBuilder& b) { b.fxd.pulseWidthCount = 60000; },
+         "block FxdParams lists 60000 pulse widths, more than the file holds"},
         {"key events",
          [](SorBuilder& b) {
              b.Events({{}});
              b.key.count = 32000;
-         }},
-        {"landmarks", [](SorBuilder& b) { b.Raw("LnkParams", Bytes("LnkParams\0\xff\x7f"s + std::string(40, '\0'))); }},
-        {"segments", [](SorBuilder& b) { b.data.segmentCount = 30000; }},
+         },
+         "block KeyEvents lists 32000 events, more than the file holds"},
+        {"landmarks",
+         [](SorBuilder& b) { b.Raw("LnkParams", Bytes("LnkParams\0\xff\x7f"s + std::string(40, '\0'))); },
+         "block LnkParams lists 32767 landmarks, more than the file holds"},
+        {"segments",
+         [](SorBuilder& b) { b.data.segmentCount = 30000; },
+         "block DataPts lists 30000 scale segments, more than the file holds"},
         {"segment points",
          [](SorBuilder& b) {
              // 16384 points in one segment that claims 2^31 - 1 of them.
              b.Raw("DataPts", Bytes("DataPts\0\x00\x40\x00\x00\x01\x00\xff\xff\xff\x7f\xe8\x03\x01\x02"s));
-         }},
-        {"no points", [](SorBuilder& b) { b.data.totalPoints = 0; }},
-        {"no segments", [](SorBuilder& b) { b.data.segmentCount = 0; }},
-        {"negative segments", [](SorBuilder& b) { b.data.segmentCount = -1; }},
+         },
+         "block DataPts ends beyond the file"},
+        {"no points", [](SorBuilder& b) { b.data.totalPoints = 0; }, "block DataPts holds no points"},
+        {"no segments", [](SorBuilder& b) { b.data.segmentCount = 0; }, "block DataPts holds no scale segments"},
+        {"negative segments", [](SorBuilder& b) { b.data.segmentCount = -1; }, "block DataPts holds no scale segments"},
         {"empty segments",
          [](SorBuilder& b) {
              b.data.segments = {{1000, {}}, {2000, {}}};
-         }},
+         },
+         "block DataPts holds no points"},
         {"proprietary size",
          [](SorBuilder& b) {
              b.Spcl({1, 2, 3});
              b.sizeOverrides.push_back({"SpclProprietary", 0xFFFFFFF0u});
-         }},
-        {"no block count", [](SorBuilder& b) { b.mapBlockCount = 0; }},
-        {"one block", [](SorBuilder& b) { b.mapBlockCount = 1; }},
+         },
+         "block SpclProprietary ends beyond the file"},
+        {"no block count", [](SorBuilder& b) { b.mapBlockCount = 0; }, "the Map lists no GenParams block"},
+        {"one block", [](SorBuilder& b) { b.mapBlockCount = 1; }, "the Map lists no GenParams block"},
     };
     for (const Case& c : cases) {
         SorBuilder b;
         b.sup.supplier = "ACME";
         c.change(b);
-        Read(b.Bytes(), -1);
+        const auto sor = Read(b.Bytes(), -1);
+        EXPECT_EQ(sor->ReadError(), c.reason) << c.what;
         if (testing::Test::HasFailure()) {
             ADD_FAILURE() << c.what;
             return;
@@ -657,7 +670,7 @@ TEST(CSorFileRW, ABlockPlacedPastTheEndHoldsNothing)
     SorBuilder b;
     b.sizeOverrides.push_back({"FxdParams", 0x7FFFFFFFu});
     // DataPts now lies far past the end: its point count stays 0 and the file is refused.
-    Read(b.Bytes(), -1);
+    EXPECT_EQ(Read(b.Bytes(), -1)->ReadError(), "block DataPts starts beyond the end of the file");
 }
 
 TEST(CSorFileRW, AFileThatCannotBeOpenedChangesNothing)
@@ -667,7 +680,9 @@ TEST(CSorFileRW, AFileThatCannotBeOpenedChangesNothing)
     b.gen.cableId = "kept";
     auto sor = Read(b.Bytes());
     EXPECT_EQ(sor->ReadFile(dir.File("missing.sor")), -1);
+    EXPECT_EQ(sor->ReadError(), "No such file or directory");
     EXPECT_EQ(sor->ReadFile(dir.Folder()), -1);
+    EXPECT_EQ(sor->ReadError(), "is a folder");
     EXPECT_EQ(sor->m_GenParams.m_strCableId, "kept");
 }
 
@@ -681,8 +696,10 @@ TEST(CSorFileRW, AFileTooLargeForATraceIsRefusedUnread)
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(SorMaxFileBytes) + 1), 0);
     CSorFileRW sor;
     EXPECT_EQ(sor.ReadFile(path), -1);
+    EXPECT_EQ(sor.ReadError(), "is larger than the 64 MiB a SOR file may take");
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(b.Bytes().size())), 0);
     EXPECT_EQ(sor.ReadFile(path), 0);
+    EXPECT_EQ(sor.ReadError(), "");
 }
 
 TEST(CSorFileRW, ReadFxdParamsOnlyAndCountKeyEvents)

@@ -29,7 +29,10 @@ SorBuilder Trace(int nm)
 class LoadTraceFileTest : public testing::Test
 {
 protected:
-    bool Load(const std::string& name) { return LoadTraceFile(dir.File(name), dir.Folder(), *files, *store, sink); }
+    LoadResult Load(const std::string& name)
+    {
+        return LoadTraceFile(dir.File(name), dir.Folder(), *files, *store, sink);
+    }
 
     void Write(const std::string& name, const SorBuilder& b) { ASSERT_TRUE(b.Write(dir.File(name))); }
 
@@ -44,13 +47,21 @@ TEST_F(LoadTraceFileTest, RefusedFilesSayWhy)
 {
     store->m_nEventCount[1] = 3;
     Write("trace.txt", Trace(1550));
-    EXPECT_FALSE(Load("trace.txt"));
-    EXPECT_FALSE(Load("missing.sor"));
     std::filesystem::create_directory(dir.File("folder.sor"));
-    EXPECT_FALSE(Load("folder.sor"));
-    EXPECT_EQ(
-        sink.Texts(),
-        (std::vector<std::string>{"Not correct data file！", "Open data file failed！", "Open data file failed！"}));
+    const std::pair<const char*, const char*> cases[] = {
+        {"trace.txt", "the name does not end in \".sor\""},
+        {"missing.sor", "No such file or directory"},
+        {"folder.sor", "is a folder"},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        const LoadResult loaded = Load(name);
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(loaded.m_strReason, reason);
+        EXPECT_EQ(OpenFailedDetail(dir.File(name), loaded), dir.File(name) + ": " + reason);
+    }
+    // The reasons go to the caller, which shows one message; the loader shows none.
+    EXPECT_TRUE(sink.m_Messages.empty());
     // Refused before anything was touched.
     EXPECT_EQ(store->m_nEventCount[1], 3);
 }
@@ -467,9 +478,17 @@ TEST_F(LoadTraceFileTest, AFailedOpenChangesNothing)
     // A file of the instrument's own kind that is too short.
     ASSERT_TRUE(test::WriteFileBytes(dir.File("device.sor"), std::string(2000, '\x01')));
 
-    for (const char* name : {"b-1550.sor", "c-1550.sor", "d-1550.sor", "device.sor"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"b-1550.sor", "the Map lists no DataPts block: the file holds no trace"},
+        {"c-1550.sor", "the Map lists no Cksum block"},
+        {"d-1550.sor", "block DataPts ends beyond the file"},
+        {"device.sor", "does not start with a SOR Map, and its 2000 bytes are too few for a device trace file"},
+    };
+    for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(Load(name));
+        const LoadResult loaded = Load(name);
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(loaded.m_strReason.find(reason), std::string::npos) << loaded.m_strReason;
         EXPECT_TRUE(LoadedState(*store, *files) == before);
     }
 }
@@ -493,6 +512,12 @@ TEST_F(LoadTraceFileTest, ASiblingThatCannotBeOpenedIsLeftOutAndNamed)
     EXPECT_EQ(files->m_TestHeader.m_nWavelengthIndex[1], WavelengthToIndex(14900));
     EXPECT_EQ(sink.Texts(),
               (std::vector<std::string>{"Reading file：m-1310.sor is failed!", "Reading file：m-1625.sor is failed!"}));
+    // Each with the file and why it was left out.
+    ASSERT_EQ(sink.m_Messages.size(), 2u);
+    EXPECT_EQ(sink.m_Messages[0].detail,
+              dir.File("m-1310.sor") + ": the Map lists no DataPts block: the file holds no trace");
+    EXPECT_EQ(sink.m_Messages[1].detail,
+              dir.File("m-1625.sor") + ": its trace covers 32768 m of fibre, the chosen file's 16384 m");
     // m_SorFile holds the chosen file.
     EXPECT_EQ(files->m_SorFile.m_GenParams.m_nNominalWavelength, 1550);
 }

@@ -76,7 +76,7 @@ TEST_P(SorSample, IsReadWithoutError)
     EXPECT_EQ(sor->BlockOffset(sor->m_Map.m_nBlockCount - 1), size);
 }
 
-TEST_P(SorSample, WrittenAndReadAgainKeepsEveryFieldOfTheWrittenBlocks)
+TEST_P(SorSample, ReadAgainKeepsEveryWrittenField)
 {
     auto first = std::make_unique<CSorFileRW>();
     ASSERT_EQ(first->ReadFile(Path()), 0);
@@ -92,7 +92,7 @@ TEST_P(SorSample, WrittenAndReadAgainKeepsEveryFieldOfTheWrittenBlocks)
     EXPECT_EQ(second->m_Cksum.m_nValue, second->m_Cksum.m_nComputed);
 }
 
-TEST_P(SorSample, WritingAnUnchangedFileReproducesTheBytesOfEveryBlockItWrites)
+TEST_P(SorSample, UnchangedBlocksWriteTheSameBytes)
 {
     const std::vector<std::uint8_t> original = FileBytes(Path());
     auto sor = std::make_unique<CSorFileRW>();

@@ -38,7 +38,7 @@ class ThresholdTest : public DialogRulesTest, public testing::WithParamInterface
 {
 };
 
-TEST_P(ThresholdTest, BoundsAreInclusiveAndARefusalChangesNothing)
+TEST_P(ThresholdTest, InclusiveBoundsRefusalChangesNothing)
 {
     const ThresholdCase c = GetParam();
     S().m_fLossThreshold = 0.5f;

@@ -8,7 +8,6 @@
 #include "view/ThresholdRules.h"
 #include "view/ViewState.h"
 
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -163,12 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Samples,
                                          RoundTripCase{"JamesHarrison__example2-exfo-maxtester730c.sor", false},
                                          RoundTripCase{"JamesHarrison__example2-exfo-maxtester730c.sor", true}),
                          [](const auto& param) {
-                             std::string name = param.param.sample;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             }
-                             return name + (param.param.own ? "_own" : "");
+                             return test::TestName(param.param.sample) + (param.param.own ? "_own" : "");
                          });
 
 }  // namespace

@@ -134,7 +134,7 @@ class EventDistanceTest : public EventEditingTest, public testing::WithParamInte
 {
 };
 
-TEST_P(EventDistanceTest, LimitsAreInclusiveAndShownInTheDisplayUnit)
+TEST_P(EventDistanceTest, LimitsAreInclusiveInTheDisplayUnit)
 {
     const DistanceCase c = GetParam();
     S().m_nLengthUnit = static_cast<std::uint16_t>(c.unit);

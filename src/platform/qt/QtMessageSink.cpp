@@ -53,6 +53,14 @@ Answer QtMessageSink::Ask(std::string_view text, std::initializer_list<Answer> a
 
 void QtMessageSink::Show(std::string_view text, std::string_view caption, MessageIcon icon)
 {
+    ShowWithDetail(text, {}, caption, icon);
+}
+
+void QtMessageSink::ShowWithDetail(std::string_view text,
+                                   std::string_view detail,
+                                   std::string_view caption,
+                                   MessageIcon icon)
+{
     QMessageBox::Icon qicon = QMessageBox::NoIcon;
     switch (icon) {
     case MessageIcon::Information:
@@ -71,6 +79,8 @@ void QtMessageSink::Show(std::string_view text, std::string_view caption, Messag
                                           : QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
     QMessageBox box(
         qicon, title, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, m_pParent);
+    if (!detail.empty())
+        box.setInformativeText(QString::fromUtf8(detail.data(), static_cast<qsizetype>(detail.size())));
     box.exec();
 }
 
