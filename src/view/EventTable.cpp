@@ -3,6 +3,7 @@
 #include "store/WaveStore.h"
 #include "view/LengthUnit.h"
 #include "view/MarkCommands.h"
+#include "view/ReflectanceText.h"
 #include "view/TextFormat.h"
 #include "view/TracePlot.h"
 #include "view/ViewState.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace otdr {
 
@@ -106,7 +109,14 @@ std::vector<EventTableRow> BuildEventTableRows(const WaveStore& store)
             cell[4] = "------";
         else
             cell[4] = StrPrintf("%.3f", static_cast<double>(loss[k]));
-        if (refl[k] > 100 || refl[k] <= -100 || refl[k] == 0)
+        const ReflectancePeak peak{store.m_pSamples[cw],
+                                   sample[k],
+                                   store.m_nPulseWidth,
+                                   store.m_dSampleSpacing,
+                                   type[k] != NonReflective && type[k] != Gain};
+        if (std::optional<std::string> qualified = QualifiedReflectanceText(peak, refl[k]))
+            cell[5] = std::move(*qualified);
+        else if (refl[k] > 100 || refl[k] <= -100 || refl[k] == 0)
             cell[5] = "------";
         else
             cell[5] = StrPrintf("%.3f", static_cast<double>(refl[k]));
