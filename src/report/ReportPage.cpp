@@ -3,6 +3,7 @@
 #include "report/ReportDrawing.h"
 #include "report/ReportJob.h"
 #include "view/LengthUnit.h"
+#include "view/ReflectanceText.h"
 #include "view/TextFormat.h"
 
 #include <algorithm>
@@ -67,7 +68,17 @@ RowCells EventCells(const ReportJob& job, const EventNumbering& numbering, doubl
     const float reflectance = job.m_fReflectance[k];
     const bool plausible = reflectance > -100 && reflectance <= 100;
     const bool reflective = job.m_nEventType[k] != 0 && job.m_nEventType[k] != 1;
-    cells[5] = plausible && (reflective || !firstPage) ? StrPrintf("%.3f", reflectance) : "----";
+    if (plausible && (reflective || !firstPage)) {
+        const ReflectancePeak peak{
+            job.m_Trace[static_cast<std::size_t>(std::clamp(job.m_nCurrentWave, 0, MaxWaves - 1))],
+            job.m_nEventSample[k],
+            job.m_nPulseWidth,
+            job.m_dSpacing,
+            reflective};
+        cells[5] = QualifiedReflectanceText(peak, reflectance).value_or(StrPrintf("%.3f", reflectance));
+    } else {
+        cells[5] = "----";
+    }
     if (numbered)
         cells[6] = StrPrintf("%.3f", job.m_fCumulativeLoss[k] - ref);
     return cells;

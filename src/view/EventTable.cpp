@@ -3,6 +3,7 @@
 #include "store/WaveStore.h"
 #include "view/LengthUnit.h"
 #include "view/MarkCommands.h"
+#include "view/ReflectanceText.h"
 #include "view/TextFormat.h"
 #include "view/TracePlot.h"
 #include "view/ViewState.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace otdr {
 
@@ -121,7 +124,14 @@ std::vector<EventTableRow> BuildEventTableRows(const WaveStore& store)
             cell[4] = StrPrintf("%.3f", static_cast<double>(loss[k]));
         else
             cell[4] = "------";
-        if (ShowsEventReflectance(refl[k]))
+        const ReflectancePeak peak{store.m_pSamples[cw],
+                                   sample[k],
+                                   store.m_nPulseWidth,
+                                   store.m_dSampleSpacing,
+                                   type[k] != NonReflective && type[k] != Gain};
+        if (std::optional<std::string> qualified = QualifiedReflectanceText(peak, refl[k]))
+            cell[5] = std::move(*qualified);
+        else if (ShowsEventReflectance(refl[k]))
             cell[5] = StrPrintf("%.3f", static_cast<double>(refl[k]));
         else
             cell[5] = "------";

@@ -171,6 +171,31 @@ TEST(ReportPages, SixEventsContinueWithTheSectionBeforeEventFive)
     EXPECT_TRUE(HasText(page2, "Page 2 / Total 2 Pages"));
 }
 
+TEST(ReportPages, ReturnLossOfAClippedPeakIsABoundAndAPositiveOneIsFlagged)
+{
+    auto job = MakeReportJob(6);
+    // Events 1 (non-reflective, page 1), 2 (reflective, page 1) and 5 (reflective, page 2) sit
+    // on tops flat at the trace's highest level: the receiver clipped them.
+    for (const int i : {1, 2, 5}) {
+        const int p = job->m_nEventSample[static_cast<std::size_t>(i)];
+        for (int k = 5; k < 15; ++k)
+            job->m_Trace[0][static_cast<std::size_t>(p + k)] = 45000;
+    }
+    job->m_fReflectance[1] = -20.0f;
+    job->m_fReflectance[2] = -20.0f;
+    job->m_fReflectance[5] = -0.5f;
+    job->m_fReflectance[3] = 3.5f;  // non-reflective, on page 1
+    const std::vector<std::string> page1 = TextsOfPage(*job, 1);
+    // Page 1 dashes the non-reflective events 1 and 3.
+    EXPECT_EQ(Count(page1, "> -20.000"), 1);
+    EXPECT_EQ(Count(page1, "3.500 !"), 0);
+    const std::vector<std::string> page2 = TextsOfPage(*job, 2);
+    EXPECT_EQ(Count(page2, "saturated"), 1);
+    // As a reflective event, the positive value is printed as stated and flagged.
+    job->m_nEventType[3] = 2;
+    EXPECT_EQ(Count(TextsOfPage(*job, 1), "3.500 !"), 1);
+}
+
 TEST(ReportPages, ATraceWithoutEventsShowsZerosAndOnePage)
 {
     auto job = MakeReportJob(0);
