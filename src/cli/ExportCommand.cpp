@@ -195,8 +195,9 @@ void WriteJson(std::ostream& out, WaveStore& s, const std::string& file, int fir
             distance[static_cast<std::size_t>(i)] = (i - e.m_dFrontPanelSample) * e.m_dSampleSpacing / 1000;
             level[static_cast<std::size_t>(i)] = s.m_pSamples[wi][static_cast<std::size_t>(i)] / 1000.0;
         }
-        json.NumberArray("distance_km", distance);
-        json.NumberArray("level_db", level);
+        // The precision the CSV columns carry: micrometres of distance, the 0.001 dB of the levels.
+        json.FixedArray("distance_km", distance, 6);
+        json.FixedArray("level_db", level, 3);
         json.EndObject();
     }
     json.EndArray().EndObject();

@@ -217,6 +217,29 @@ JsonWriter& JsonWriter::Number(float value)
     return *this;
 }
 
+JsonWriter& JsonWriter::FixedArray(std::string_view key, std::span<const double> values, int decimals)
+{
+    Key(key);
+    BeforeValue();
+    std::string text;
+    text.reserve(values.size() * 12 + 2);
+    text += '[';
+    char buf[64];
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        if (!std::isfinite(values[i])) {
+            text += "null";
+            continue;
+        }
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, values[i], std::chars_format::fixed, decimals);
+        text.append(buf, ec == std::errc() ? static_cast<std::size_t>(end - buf) : 0);
+    }
+    text += ']';
+    m_Out << text;
+    return *this;
+}
+
 void JsonWriter::Finish()
 {
     m_Out << '\n';

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -71,6 +72,10 @@ public:
             Number(v);
         return EndArray();
     }
+
+    /// Key and an array of numbers with a fixed number of decimals (the precision the values
+    /// carry), all on one line whatever the layout: a trace of 16384 samples is one line.
+    JsonWriter& FixedArray(std::string_view key, std::span<const double> values, int decimals);
 
     /// Ends the value with a line break.
     void Finish();

@@ -132,7 +132,8 @@ TEST_F(ExportCommand, JsonCarriesConditionsEventsAndTheTrace)
     for (int k : {0, 4096, TraceLength - 1}) {
         EXPECT_DOUBLE_EQ(wave["level_db"][k].get<double>(),
                          m_pStore->m_pSamples[1][static_cast<std::size_t>(k)] / 1000.0);
-        EXPECT_NEAR(wave["distance_km"][k].get<double>(), DistanceKm(1, k), 1e-9);
+        // Distances carry the CSV's six decimals of a kilometre (a millimetre).
+        EXPECT_NEAR(wave["distance_km"][k].get<double>(), DistanceKm(1, k), 5e-7);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 namespace otdr::cli {
 namespace {
@@ -62,6 +63,21 @@ TEST(JsonWriter, NumbersKeepTheirValue)
         .Number(std::int16_t{-32768})
         .EndArray();
     EXPECT_EQ(out.str(), "[0.1,-65.535,1.4675,null,null,4294967295,-32768]");
+}
+
+TEST(JsonWriter, FixedArraysKeepTheirDecimalsOnOneLineInEitherLayout)
+{
+    const std::vector<double> values = {0.0, -0.0012345, 12.3456789, std::nan("")};
+    for (const bool pretty : {false, true}) {
+        std::ostringstream out;
+        JsonWriter json(out, pretty);
+        json.BeginObject().FixedArray("v", values, 3).Member("n", 1).EndObject();
+        json.Finish();
+        EXPECT_NE(out.str().find("[0.000,-0.001,12.346,null]"), std::string::npos) << out.str();
+        const auto parsed = nlohmann::json::parse(out.str());
+        EXPECT_EQ(parsed["n"], 1);
+        EXPECT_EQ(parsed["v"].size(), 4u);
+    }
 }
 
 }  // namespace
