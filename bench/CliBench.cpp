@@ -51,7 +51,9 @@ struct FourWaves
 void BM_ExportFourWaves(benchmark::State& state, const char* format)
 {
     FourWaves four;
-    const std::vector<std::string> args{"export", four.set.File("route-1550.sor"), "--format", format};
+    // Into a file, as a user exports (-o): a growing string stream would measure its own copying.
+    const std::string target = four.set.File(std::string("out.") + format);
+    const std::vector<std::string> args{"export", four.set.File("route-1550.sor"), "--format", format, "-o", target};
     for (auto _ : state) {
         std::ostringstream out;
         std::ostringstream err;
@@ -59,8 +61,8 @@ void BM_ExportFourWaves(benchmark::State& state, const char* format)
             state.SkipWithError("the export failed");
             break;
         }
-        benchmark::DoNotOptimize(out.str().size());
     }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(target));
 }
 
 BENCHMARK_CAPTURE(BM_ExportFourWaves, csv, "csv")->Unit(benchmark::kMillisecond);

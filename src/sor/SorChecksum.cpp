@@ -6,11 +6,12 @@ namespace otdr {
 
 namespace {
 
-// Tables[k][x]: the CRC of byte x followed by k zero bytes. Eight bytes are folded in at a time
-// ("slicing by eight"), so that the checksum keeps up with reading a whole file.
-constexpr std::array<std::array<std::uint16_t, 256>, 8> MakeTables()
+// Tables[k][x]: the CRC of byte x followed by k zero bytes. Sixteen bytes are folded in at a
+// time ("slicing by sixteen"), so that the checksum keeps up with reading a whole file: `info`
+// over a folder of traces spent a quarter of its time here with eight.
+constexpr std::array<std::array<std::uint16_t, 256>, 16> MakeTables()
 {
-    std::array<std::array<std::uint16_t, 256>, 8> tables{};
+    std::array<std::array<std::uint16_t, 256>, 16> tables{};
     for (unsigned b = 0; b < 256; ++b) {
         unsigned crc = b << 8;
         for (int k = 0; k < 8; ++k)
@@ -35,9 +36,11 @@ std::uint16_t SorChecksumUpdate(std::uint16_t crc, std::span<const std::uint8_t>
     unsigned c = crc;
     const std::uint8_t* p = bytes.data();
     std::size_t n = bytes.size();
-    for (; n >= 8; n -= 8, p += 8) {
-        c = Tables[7][((c >> 8) ^ p[0]) & 0xFFu] ^ Tables[6][(c ^ p[1]) & 0xFFu] ^ Tables[5][p[2]] ^ Tables[4][p[3]]
-            ^ Tables[3][p[4]] ^ Tables[2][p[5]] ^ Tables[1][p[6]] ^ Tables[0][p[7]];
+    for (; n >= 16; n -= 16, p += 16) {
+        c = Tables[15][((c >> 8) ^ p[0]) & 0xFFu] ^ Tables[14][(c ^ p[1]) & 0xFFu] ^ Tables[13][p[2]] ^ Tables[12][p[3]]
+            ^ Tables[11][p[4]] ^ Tables[10][p[5]] ^ Tables[9][p[6]] ^ Tables[8][p[7]] ^ Tables[7][p[8]]
+            ^ Tables[6][p[9]] ^ Tables[5][p[10]] ^ Tables[4][p[11]] ^ Tables[3][p[12]] ^ Tables[2][p[13]]
+            ^ Tables[1][p[14]] ^ Tables[0][p[15]];
     }
     for (; n > 0; --n, ++p)
         c = (c << 8) ^ Tables[0][((c >> 8) ^ *p) & 0xFFu];

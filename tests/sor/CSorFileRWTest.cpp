@@ -38,11 +38,11 @@ TEST(SorChecksum, IsCrc16Ccitt)
     const auto all = Bytes("123456789");
     EXPECT_EQ(SorChecksumUpdate(SorChecksum(std::span(all).first(4)), std::span(all).subspan(4)), 0x29B1);
 
-    // Eight bytes at a time give what one byte at a time gives, at every length and split.
+    // Sixteen bytes at a time give what one byte at a time gives, at every length and split.
     std::vector<std::uint8_t> data(300);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<std::uint8_t>(i * 37 + 11);
-    for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 299u, 300u}) {
+    for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 299u, 300u}) {
         std::uint16_t oneByOne = 0xFFFF;
         for (std::size_t i = 0; i < n; ++i)
             oneByOne = SorChecksumUpdate(oneByOne, std::span(data).subspan(i, 1));
