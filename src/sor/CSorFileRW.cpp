@@ -157,7 +157,10 @@ std::uint32_t& CSorFileRW::BlockSize(int block)
 
 int CSorFileRW::ReadFile(const std::string& path)
 {
-    std::vector<std::uint8_t> bytes;
+    // One buffer per thread for the file's bytes, kept between reads: a folder of traces read
+    // one after another (info, batch print) would otherwise zero and fault in fresh memory for
+    // every file. Nothing read keeps a reference into it.
+    static thread_local std::vector<std::uint8_t> bytes;
     std::string reason;
     if (!LoadFileBytes(path, bytes, reason))
         return Refuse(std::move(reason));
