@@ -53,8 +53,23 @@ JsonWriter::JsonWriter(std::ostream& out, bool pretty)
 
 std::string JsonWriter::Quote(std::string_view text)
 {
-    std::string out = "\"";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
     for (std::size_t i = 0; i < text.size();) {
+        // Plain printable ASCII goes over as it is, a run at a time (keys and most texts).
+        std::size_t run = i;
+        while (run < text.size()) {
+            const auto r = static_cast<unsigned char>(text[run]);
+            if (r < 0x20 || r >= 0x80 || r == '"' || r == '\\')
+                break;
+            ++run;
+        }
+        if (run > i) {
+            out.append(text.substr(i, run - i));
+            i = run;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         const std::size_t n = Utf8SequenceLength(text, i);
         if (n == 0) {
