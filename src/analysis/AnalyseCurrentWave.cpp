@@ -222,7 +222,7 @@ void CAnalyse::MergeScanResults()
         const int drop800 = static_cast<int>(att * 800 * sp);
         bool secondRise = false;
         int before = MeanOf(m_nScanEnd, 800);
-        for (int b = 1; b < 10 && m_nScanEnd + 800 * (b + 1) <= 16300; ++b) {
+        for (int b = 1; b < 10 && m_nScanEnd + 800 * (b + 1) <= ScanLimit; ++b) {
             const int m = MeanOf(m_nScanEnd + 800 * b, 800);
             if (m - before + drop800 > 1000)
                 secondRise = true;
@@ -243,7 +243,7 @@ void CAnalyse::CheckSaturation()
     // The saturation level: the highest level that holds within 20 units for more than 12
     // consecutive samples.
     int level = -1;
-    for (int i = 0; i + 12 < 16300; ++i) {
+    for (int i = 0; i + 12 < ScanLimit; ++i) {
         int lo = m_Trace[Ix(i)];
         int hi = lo;
         for (int k = i + 1; k <= i + 12; ++k) {
@@ -271,20 +271,20 @@ void CAnalyse::CheckSaturation()
         return false;
     };
     int i = 90;
-    while (i < 16300) {
+    while (i < ScanLimit) {
         if (!atLevel(i)) {
             ++i;
             continue;
         }
         const int s0 = i;
-        while (i < 16300 && atLevel(i))
+        while (i < ScanLimit && atLevel(i))
             ++i;
         int s1 = i;
         if (s1 - s0 <= minLength || MeanOf(s0, s1 - s0) <= MeanOf(s0 - 90, 70) + 3000)
             continue;
         // A saturated reflection: its extent goes on while the level after it falls faster
         // than twice the fibre.
-        while (s1 + 10 < 16300 && MeanOf(s1, 5) - MeanOf(s1 + 5, 5) > fibre5)
+        while (s1 + 10 < ScanLimit && MeanOf(s1, 5) - MeanOf(s1 + 5, 5) > fibre5)
             s1 += 5;
         for (int e = 0; e < m_EventList[0];) {
             const std::uint16_t entry = m_EventList[Ix(e + 1)];
@@ -314,7 +314,7 @@ void CAnalyse::CheckEventLevels()
     for (int e = 1; e < m_EventList[0];) {
         const std::uint16_t entry = m_EventList[Ix(e + 1)];
         const int p = Pos(entry);
-        if (m_EventFlags[Ix(e)] != 0 || IsRefl(entry) || p < 200 || p + w + 200 >= 16300) {
+        if (m_EventFlags[Ix(e)] != 0 || IsRefl(entry) || p < 200 || p + w + 200 >= ScanLimit) {
             ++e;
             continue;
         }

@@ -80,7 +80,7 @@ void CAnalyse::PrepareTrace(const std::uint16_t* levels)
     m_nEndSearch = static_cast<std::uint16_t>(i);
 
     // Noise maximum, lowered to the quieter of two earlier block maxima when they lie below it.
-    int nm = *std::max_element(m_Trace.begin() + 15600, m_Trace.begin() + 16300);
+    int nm = *std::max_element(m_Trace.begin() + 15600, m_Trace.begin() + ScanLimit);
     int t1 = 0;
     int t2 = 0;
     for (int g = 0; g < 260; ++g) {
@@ -99,7 +99,7 @@ void CAnalyse::PrepareTrace(const std::uint16_t* levels)
     }
     m_nNoiseStart = static_cast<std::uint16_t>(noiseStart);
 
-    m_nNoiseMax = *std::max_element(m_Trace.begin() + 15600, m_Trace.begin() + 16300);
+    m_nNoiseMax = *std::max_element(m_Trace.begin() + 15600, m_Trace.begin() + ScanLimit);
 
     const double farThreshold = 1.3 * m_nNoiseMax;
     int count = 0;

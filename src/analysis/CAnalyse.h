@@ -10,6 +10,9 @@ namespace otdr {
 
 struct WaveStore;
 
+/// The analysis reads no sample at or beyond this one: the last samples of a trace hold the
+/// instrument's end-of-acquisition artefacts.
+inline constexpr int ScanLimit = 16300;
 /// Room of the candidate list of the trace scan.
 inline constexpr int MaxCandidates = 100;
 /// Words of the event lists (element 0 holds the count).

@@ -349,7 +349,7 @@ void CAnalyse::FindEvents()
     m_nExtraReflective = 0;
     if (n1 > 400 && n1 < m_nFarEnd && m_nFarEnd < 16000) {
         std::int64_t farSum = 0;
-        for (int k = 16000; k < 16300; ++k)
+        for (int k = 16000; k < ScanLimit; ++k)
             farSum += t[Ix(k)];
         const int farMean = static_cast<int>(farSum / 300);
         const int noiseMax = static_cast<int>(m_nNoiseMax);

@@ -12,12 +12,6 @@ namespace otdr {
 
 using namespace analysis;
 
-namespace {
-
-constexpr int ScanLimit = 16300;  // the scan reads no sample at or beyond this one
-
-}  // namespace
-
 int CAnalyse::MeanOf(int from, int count) const
 {
     from = std::clamp(from, 0, TraceLength - 1);
