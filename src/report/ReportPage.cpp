@@ -56,7 +56,10 @@ RowCells EventCells(const ReportJob& job, const EventNumbering& numbering, doubl
         cells[1] = EventTypeName(job.m_nEventType[k]);
     else
         cells[1] = "End";
-    const double distance = KmToUnit(job.m_fEventDistance[k] - LaunchKm(job), unit);
+    double distance = KmToUnit(job.m_fEventDistance[k] - LaunchKm(job), unit);
+    // An event a hair before the end of the launch fibre lies at 0, not at "-0.0000".
+    if (std::fabs(distance) < 0.00005)
+        distance = 0;
     if (firstPage) {
         const double rounded = std::trunc(distance * 10000 + (distance >= 0 ? 0.5 : -0.5)) * 0.0001;
         cells[2] = StrPrintf("%.4f", rounded);

@@ -242,6 +242,16 @@ TEST(ReportPages, KilofeetConvertTheLaunchFibreDistancesAndAttenuations)
     EXPECT_EQ(Count(page2, "12.4672"), 1);  // event 7 at 4 km
 }
 
+TEST(ReportPages, AnEventAHairBeforeTheLaunchPointLiesAtZero)
+{
+    auto job = MakeReportJob(3);
+    job->m_nLaunchLength = 2000;  // 0.2 km
+    job->m_fEventDistance[1] = 0.19999f;
+    const std::vector<std::string> page1 = TextsOfPage(*job, 1);
+    EXPECT_EQ(Count(page1, "-0.0000"), 0);
+    EXPECT_GE(Count(page1, "0.0000"), 1);
+}
+
 TEST(ReportPages, AnEventAtTheStartIsTypedStartAndNumberedZero)
 {
     auto job = MakeReportJob(3);
