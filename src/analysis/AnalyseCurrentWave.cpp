@@ -173,7 +173,7 @@ void CAnalyse::MergeScanResults()
         const bool near = (j < n && pos(j) - b <= 2 * wp) || (j > 0 && b - pos(j - 1) <= 2 * wp);
         if (near || b <= 30)
             continue;
-        const int noise = m_BlockNoise[Ix(std::clamp(b / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+        const int noise = BlockNoiseAt(b);
         if (PeakAbove(b) > std::max(500, 8 * noise))
             InsertListEntry(j, m_ScanListB[Ix(k)], 1);
         else if (IsStepAt(b, j > 0 ? pos(j - 1) + wp + 2 : 0))

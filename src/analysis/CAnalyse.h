@@ -2,6 +2,7 @@
 
 #include "store/Tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -271,6 +272,13 @@ private:
     bool RemoveEvent(int index);
     bool InsertEvent(int index, std::uint16_t value, int capacity);
     int Mean3(int p) const;
+
+    // m_BlockNoise of the block that holds sample s (the last block beyond the trace).
+    int BlockNoiseAt(int s) const
+    {
+        return m_BlockNoise[static_cast<std::size_t>(
+            std::clamp(s / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+    }
 
     // Noise of the trace itself (mean absolute sample-to-sample change) per block of 1024
     // samples, so that the walk can tell a step from the noise around it.

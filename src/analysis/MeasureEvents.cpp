@@ -652,8 +652,7 @@ void CAnalyse::Measure(WaveStore& store,
                     // Within the loss threshold, or within three noise deviations of the
                     // difference of two such block means, whichever is larger: a step smaller
                     // than the noise of the blocks is not told from the fibre by them.
-                    const int noise =
-                        m_BlockNoise[Ix(std::clamp(p / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+                    const int noise = BlockNoiseAt(p);
                     const double blockSigma = noise / 1.128 / std::sqrt(static_cast<double>(b));
                     const int tol =
                         std::max(static_cast<int>(1000 * lossThreshold), static_cast<int>(3 * 1.414 * blockSigma));

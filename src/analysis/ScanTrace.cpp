@@ -149,7 +149,7 @@ bool CAnalyse::CheckPlace(int u, int sigma, int maxA) const
     if (i < 2)
         return false;
     int step = c < sigma ? (p - tu) / 2 : h / 2;
-    const int localNoise = m_BlockNoise[Ix(std::clamp(u / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+    const int localNoise = BlockNoiseAt(u);
     step = std::max({step, 6 * localNoise, 30});
     int rises = 0;
     int falls = 0;
@@ -193,7 +193,7 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
 
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
-    const int noise = m_BlockNoise[Ix(std::clamp(p / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+    const int noise = BlockNoiseAt(p);
 
     // Start of a drop: the first place where the 5-sample level leaves the fibre line through
     // the window start by more than the noise allows. Used by the drop and slope modes.
@@ -305,7 +305,7 @@ void CAnalyse::SplitEvent(int previous, int walk, int main, int* before, int& nB
     nBefore = 0;
     nAfter = 0;
     const int w0 = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
-    const int noise = m_BlockNoise[Ix(std::clamp(main / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+    const int noise = BlockNoiseAt(main);
     const int minStep = std::max(500, 10 * noise);
     // A further rise is a step of the 5-sample level by more than minStep within 5 samples,
     // standing on a level that had settled (so a reflection's own edge is not split).
@@ -338,17 +338,14 @@ bool CAnalyse::AddCandidate(int position, int code)
 
 int CAnalyse::SmallStepMargin(int s) const
 {
-    const int noise = m_BlockNoise[Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
-    // Mean absolute sample-to-sample change ≈ 1.13 σ; a 40-sample mean has σ/√40, and the
-    // difference of two such means √2 times that.
-    const double sigmaMean = noise / 1.13 / std::sqrt(40.0);
-    return std::max(50, static_cast<int>(6 * sigmaMean * 1.414));
+    return SmallStepMargin(s, 40);
 }
 
 int CAnalyse::SmallStepMargin(int s, int n) const
 {
-    const int noise = m_BlockNoise[Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
-    const double sigma = noise / 1.13;
+    // Mean absolute sample-to-sample change ≈ 1.13 σ; an n-sample mean has σ/√n, and its
+    // difference from a 40-sample mean σ √(1/n + 1/40).
+    const double sigma = BlockNoiseAt(s) / 1.13;
     return std::max(50, static_cast<int>(6 * sigma * std::sqrt(1.0 / std::max(n, 1) + 1.0 / 40)));
 }
 
@@ -439,7 +436,7 @@ int CAnalyse::SlopeChangeAt(int s, int floor) const
         return -1;
     const double base = (slope[0] + slope[1]) / 2;
     // Steeper by more than the noise of the block means allows.
-    const int noise = m_BlockNoise[Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+    const int noise = BlockNoiseAt(s);
     const double extra = std::max(40.0, 8.0 * noise / std::sqrt(static_cast<double>(a)));
     if ((b[2] - b[4]) - base * 2 * a * sp > extra && (b[2] - b[5]) - base * 3 * a * sp > extra)
         return s;
@@ -1038,7 +1035,7 @@ void CAnalyse::FillScanLists(int maxA)
                 const int b1 = MeanOf(c - 5, 5);
                 const int a1 = MeanOf(c + 15, 5);
                 const int a2 = MeanOf(c + 20, 5);
-                const int noise = m_BlockNoise[Ix(std::clamp(c / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
+                const int noise = BlockNoiseAt(c);
                 const int tol = std::max(100, 4 * noise);
                 if (std::abs(b0 - b1) < tol && std::abs(a1 - a2) < tol)
                     push(m_ScanListC, m_nScanCountC, c);
