@@ -336,6 +336,9 @@ void CAnalyse::CheckEventLevels()
 
 void CAnalyse::CutAtFibreEnd(const std::uint16_t* s, float endThreshold)
 {
+    // A fibre that runs on past the range has no end in the trace to cut at.
+    if (m_bBeyondRange)
+        return;
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
     auto mean = [s](int from, int count) {

@@ -77,7 +77,9 @@ void CAnalyse::PrepareTrace(const std::uint16_t* levels)
     int i = 16000;
     while (i > 20 && static_cast<std::int16_t>(m_Trace[static_cast<std::size_t>(i)]) - farMean <= endThreshold)
         --i;
-    m_nEndSearch = static_cast<std::uint16_t>(i);
+    // A fibre that runs on past the range (the scan found fibre in the far blocks) is searched
+    // to the end of the trace: its far mean is no floor to stand above.
+    m_nEndSearch = static_cast<std::uint16_t>(m_bBeyondRange ? 16000 : i);
 
     // Noise maximum, lowered to the quieter of two earlier block maxima when they lie below it.
     int nm = *std::max_element(m_Trace.begin() + 15600, m_Trace.begin() + ScanLimit);

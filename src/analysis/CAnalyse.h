@@ -198,6 +198,8 @@ public:
     /// threshold.
     static constexpr std::int32_t ForcedEvent = 2;
     std::int32_t m_bScanEndFound = 0;
+    /// The fibre runs on past the scan limit: the far blocks are fibre, no noise floor shows.
+    std::int32_t m_bBeyondRange = 0;
     std::int32_t m_nScanEnd = 0;
 
     // Members that the detection and measurement steps add.
@@ -246,6 +248,7 @@ private:
     // Samples of the mean before s of the small-step tests: 40, fewer after an event that close
     // before (the windows must not reach over it), 0 when fewer than 8 would remain.
     static int WindowBefore(int s, int fibreFrom);
+    bool FibreBeyondRange() const;
     bool FallsToNoiseAfter(int u) const;
     void EnsureEndCandidate(int start, int end, double deadZone);
     void GhostCheck(int end);

@@ -391,6 +391,9 @@ void CAnalyse::Measure(WaveStore& store,
         const bool removable = autoRun && m_EventFlags[Ix(i)] == 0 && !fine;
         const double d = p * sp;
         const bool isLast = i == n - 1;
+        // The last event is the fibre end, unless the fibre runs on past the range: then it is
+        // measured as any other event.
+        const bool isEnd = isLast && !m_bBeyondRange;
         const int prev = i > 0 ? Pos(m_EventList[Ix(i)]) : 0;
         const bool prevRefl = i > 0 && IsRefl(m_EventList[Ix(i)]);
         const int next = isLast ? std::min(p + 500, 16379) : Pos(m_EventList[Ix(i + 2)]);
@@ -659,7 +662,7 @@ void CAnalyse::Measure(WaveStore& store,
                     // The step is taken in the direction of the measured loss: after a gain the
                     // level stands above the fibre line, which is a step as much as a drop is.
                     // The last event has no loss of its own: the trace falls there.
-                    const int sign = loss < 0 && !isLast ? -1 : 1;
+                    const int sign = loss < 0 && !isEnd ? -1 : 1;
                     for (int k = 0; k < 3 && !remove; ++k) {
                         remove = sign * (blk[Ix(k)] - blk[5] - (5 - k) * drop) < tol
                                  && sign * (blk[Ix(k)] - blk[6] - (6 - k) * drop) < tol
@@ -678,7 +681,7 @@ void CAnalyse::Measure(WaveStore& store,
         }
         // Every reported event meets the loss threshold, the scan's too; only the events the
         // user asked for stay whatever their loss.
-        if (autoRun && !fine && !removable && m_EventFlags[Ix(i)] != ForcedEvent && !refl && !isLast
+        if (autoRun && !fine && !removable && m_EventFlags[Ix(i)] != ForcedEvent && !refl && !isEnd
             && std::fabs(loss) < lossThreshold) {
             RemoveListEntry(i);
             continue;
@@ -688,7 +691,7 @@ void CAnalyse::Measure(WaveStore& store,
         rowIndex[Ix(i)] = static_cast<std::uint16_t>(p);
         rowDist[Ix(i)] = static_cast<float>(d * 0.001);
         rowAtt[Ix(i)] = static_cast<float>(attenuation);
-        if (isLast) {
+        if (isEnd) {
             loss = 0;
             markers[2] = std::min(p + lsa, 16383);
             markers[3] = std::min(p + 2 * lsa, 16383);
@@ -752,7 +755,7 @@ void CAnalyse::Measure(WaveStore& store,
                 rowTotal[0] = static_cast<float>((rowDist[0] * aMilli + lMilli) / 1000.0);
             } else {
                 const double l = rowDist[Ix(i)] - rowDist[Ix(i - 1)];
-                const double add = isLast ? l * aMilli / 1000.0 : (l * aMilli + lMilli) / 1000.0;
+                const double add = isEnd ? l * aMilli / 1000.0 : (l * aMilli + lMilli) / 1000.0;
                 rowTotal[Ix(i)] = static_cast<float>(rowTotal[Ix(i - 1)] + add);
             }
         }
@@ -762,7 +765,7 @@ void CAnalyse::Measure(WaveStore& store,
     const int count = m_EventList[0];
     // Events removed after the one measured last leave another event at the end: it shows
     // loss 0 and adds no event loss to the cumulative loss, as the last event always does.
-    if (count > 0 && !lastDone) {
+    if (count > 0 && !lastDone && !m_bBeyondRange) {
         const auto k = Ix(count - 1);
         const int p = rowIndex[k];
         rowLoss[k] = 0;

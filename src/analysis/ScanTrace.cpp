@@ -3,6 +3,7 @@
 
 #include "analysis/CAnalyse.h"
 #include "analysis/EventListBits.h"
+#include "analysis/LeastSquares.h"
 
 #include <algorithm>
 #include <cmath>
@@ -901,6 +902,36 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
     return false;
 }
 
+bool CAnalyse::FibreBeyondRange() const
+{
+    // Four blocks before the scan limit. Fibre falls from each to the next at about its
+    // attenuation and lies on a straight line; the noise floor neither falls steadily nor holds
+    // a line. Where a block's fall is too small to tell from the noise (short ranges), the
+    // trace is taken to end within the range, as before.
+    constexpr int Block = 800;
+    const double expected = TypicalAttenuationOf(m_nWavelengthIndex) * Block * m_dSampleSpacing;  // level units
+    if (expected < 40)
+        return false;
+    const int from = ScanLimit - 4 * Block;
+    std::array<int, 4> b{};
+    for (int k = 0; k < 4; ++k)
+        b[Ix(k)] = MeanOf(from + k * Block, Block);
+    for (int k = 1; k < 4; ++k) {
+        const int d = b[Ix(k - 1)] - b[Ix(k)];
+        if (d < 0.4 * expected || d > 3.0 * expected)
+            return false;
+    }
+    // Straight: the mean deviation from the line through the blocks stays within 0.1 dB, and
+    // the trace moves little from sample to sample.
+    const int to = ScanLimit - 1;
+    const LeastSquaresLine line = FitLeastSquares(m_Trace, from, to, m_dSampleSpacing);
+    std::int64_t dev = 0;
+    for (int i = from; i <= to; ++i)
+        dev += static_cast<std::int64_t>(
+            std::fabs(m_Trace[Ix(i)] - (line.m_fOffset + line.m_fSlope * m_dSampleSpacing * i)));
+    return dev / (to - from + 1) < 100 && BlockNoiseAt(to) < 100;
+}
+
 bool CAnalyse::FallsToNoiseAfter(int u) const
 {
     // After the pulse (and the receiver's recovery from a strong reflection) the level lies
@@ -953,6 +984,9 @@ void CAnalyse::GhostCheck(int end)
 {
     m_bScanEndFound = 0;
     m_nScanEnd = end;
+    // No end within the range, so no echo of one.
+    if (m_bBeyondRange)
+        return;
     if (m_nCandidateCount < 1 || !(m_fEndThreshold > 6.0f))
         return;
     const double sp = m_dSampleSpacing;
@@ -1100,13 +1134,20 @@ void CAnalyse::ScanTrace()
     m_nScanPulseWindow = w;
 
     int floor = 0;
-    const int sigma = EstimateNoiseFloor(floor);
+    int sigma = EstimateNoiseFloor(floor);
+    m_bBeyondRange = FibreBeyondRange() ? 1 : 0;
+    if (m_bBeyondRange) {
+        // The quietest far block is fibre, not noise: the floor lies somewhere below the range.
+        // Taking the far fibre for it would put the end search, and every event, in question.
+        floor = 0;
+        sigma = 0;
+    }
     const int margin = sigma < 200 ? 2000 : (sigma < 500 ? 2500 : (sigma < 1000 ? 3000 : (sigma < 1500 ? 3500 : 4000)));
     m_nScanFloor = floor;
     m_nScanSigma = sigma;
     m_nScanMargin = margin;
 
-    int end = ScanFibreEnd(floor, margin, maxA, w);
+    int end = m_bBeyondRange ? ScanLimit - 100 : ScanFibreEnd(floor, margin, maxA, w);
     const double deadZone = DeadZoneMetres();
 
     // Walk start: past the front reflection, where three consecutive 10-sample means agree

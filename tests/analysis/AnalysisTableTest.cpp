@@ -163,14 +163,21 @@ TEST_P(AnalysisTableTest, EndsAtTheFibreEndLossesAddUp)
 {
     ASSERT_GE(m_Rows.size(), 2u) << Table();
     const Row& last = m_Rows.back();
-    EXPECT_LE(std::abs(last.index - m_Trace.endPosition), m_nTolerance) << Table();
-    EXPECT_EQ(last.loss, 0.0f) << Table();
+    // A fibre that runs on past the range has no end: its last row is an event like any other.
+    const bool ends = std::any_of(
+        m_Trace.events.begin(), m_Trace.events.end(), [](const TrueEvent& e) { return e.kind == SynthKind::End; });
+    if (ends) {
+        EXPECT_LE(std::abs(last.index - m_Trace.endPosition), m_nTolerance) << Table();
+        EXPECT_EQ(last.loss, 0.0f) << Table();
+    } else {
+        EXPECT_NE(last.loss, 0.0f) << Table();
+    }
     EXPECT_EQ(m_Rows[0].total, 0.0);
     // The sum rule: each row adds its section (length × attenuation) and its own loss; the
-    // last row adds no event loss. Each term is rounded to 0.001 before it is added.
+    // fibre end adds no event loss. Each term is rounded to 0.001 before it is added.
     for (std::size_t i = 1; i < m_Rows.size(); ++i) {
         const double section = (m_Rows[i].km - m_Rows[i - 1].km) * m_Rows[i].attenuation;
-        const double own = i + 1 == m_Rows.size() ? 0.0 : m_Rows[i].loss;
+        const double own = i + 1 == m_Rows.size() && ends ? 0.0 : m_Rows[i].loss;
         EXPECT_NEAR(m_Rows[i].total, m_Rows[i - 1].total + section + own, 0.002 + 0.0005 * m_Rows[i].km)
             << "row " << i << Table();
     }

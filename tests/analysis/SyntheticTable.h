@@ -103,6 +103,36 @@ inline std::vector<TraceSpec> SyntheticTable()
     launch500.name = "r7_pw500_launch_1km";
     launch500.launchKm = 1.0;
     rows.push_back(launch500);
+
+    // The fibre runs on past the range: no end and no noise floor anywhere in the trace.
+    TraceSpec beyond = StandardRow(5, 320, 6, true, seed++);
+    beyond.name = "r5_pw320_beyond_range";
+    beyond.events.pop_back();
+    rows.push_back(beyond);
+
+    // Two connectors a pulse and a half apart: the backscatter shows between the two peaks.
+    TraceSpec pair = StandardRow(5, 1000, 6, true, seed++);
+    pair.name = "r5_pw1000_connector_pair";
+    const double pulseKm = 1000 * 0.1 / 1000.0;
+    pair.events.insert(pair.events.begin() + 2, {SynthKind::Reflection, pair.events[1].km + 1.5 * pulseKm, 0.35, -45});
+    rows.push_back(pair);
+
+    // A 0.03 dB splice where the backscatter stands 25 dB above the floor.
+    TraceSpec small = StandardRow(6, 1000, 6, true, seed++);
+    small.name = "r6_pw1000_splice_003";
+    small.startLevelDb = small.floorDb + 25.2 + 0.45 + small.attenuationDbKm * 0.45 * small.events.back().km;
+    small.events.insert(small.events.begin() + 2, {SynthKind::Loss, 0.45 * small.events.back().km, 0.03, -100});
+    rows.push_back(small);
+
+    // A strong end reflection whose echo stands at twice its distance, with an end threshold
+    // low enough that the echo's step would pass for a further end.
+    TraceSpec echo = ghost;
+    echo.name = "r5_pw320_echo_low_end_threshold";
+    echo.seed = seed++;
+    echo.events.back().reflectanceDb = -14;
+    echo.ghostAboveFloorDb = 8;
+    echo.endThresholdDb = 3;
+    rows.push_back(echo);
     return rows;
 }
 

@@ -28,11 +28,12 @@ const char* KindName(SynthKind k)
     return "?";
 }
 
-// An event the analysis must find: a loss or gain of at least 0.1 dB, a reflectance above
-// -60 dB, or the fibre end.
+// An event the analysis must find: a loss or gain of at least 0.1 dB (0.03 dB where the
+// backscatter stands 25 dB or more above the floor), a reflectance above -60 dB, or the fibre end.
 bool MustBeFound(const TrueEvent& e)
 {
-    return std::fabs(e.lossDb) >= 0.1 || e.reflectanceDb > -60 || e.kind == SynthKind::End;
+    const double smallest = e.levelAboveFloorDb >= 25 ? 0.03 : 0.1;
+    return std::fabs(e.lossDb) >= smallest - 1e-9 || e.reflectanceDb > -60 || e.kind == SynthKind::End;
 }
 
 // Checks a list of reported positions against the truth; returns the failures, one a line.
@@ -81,7 +82,7 @@ RunResult RunEngine(const TraceSpec& desc, const SyntheticTrace& t)
     a->m_nWavelengthIndex = static_cast<std::int16_t>(desc.wavelengthIndex);
     a->m_bFullMode = r.standard ? 1 : 0;
     a->m_bAutoAnalysis = 1;
-    a->m_fEndThreshold = 10.0f;
+    a->m_fEndThreshold = desc.endThresholdDb;
     a->ScanTrace();
     for (int i = 0; i < a->m_nCandidateCount; ++i)
         r.candidates.push_back(a->m_Candidates[static_cast<std::size_t>(i)]);

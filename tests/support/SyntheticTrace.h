@@ -48,6 +48,7 @@ struct TraceSpec
     double fibreNoiseDb = 0.003;   // residual noise of the averaged backscatter (Rayleigh fading), dB rms
     double saturationDb = 0;       // receiver saturation level; 0 = start level + 12 dB
     double ghostAboveFloorDb = 0;  // > 0: a ghost of the end reflection at twice its distance
+    float endThresholdDb = 10;     // the end threshold the analysis runs with
     unsigned seed = 1;
 };
 
