@@ -61,8 +61,18 @@ bool CAnalyse::IsStepAt(int b, int fibreFrom) const
     const int after = MeanOf(b + w0 + 5, m);
     const int after2 = MeanOf(b + w0 + 5 + m, m);
     const double step = after - before + att * sp * (w0 + 5 + (m - 1) / 2.0 + (n + 1) / 2.0);
-    return std::abs(step) > margin && std::abs(before0 - before - att * sp * n) < margin
-           && std::abs(after - after2 - att * sp * m) < margin;
+    if (std::abs(before0 - before - att * sp * n) >= margin || std::abs(after - after2 - att * sp * m) >= margin)
+        return false;
+    if (std::abs(step) > margin)
+        return true;
+    // Against the fibre's own slope, from a pulse before b on: a small step is seen late, up to
+    // a pulse after its transition has begun.
+    const int s0 = b - w0 - 1;
+    const int n0 = WindowBefore(s0, std::max<int>(fibreFrom, m_nScanWalkStart));
+    if (n0 == 0 || s0 < 2 * n0)
+        return false;
+    const StepOffFibre measured = MeasuredStep(s0, n0, b + w0 + 5);
+    return std::abs(measured.step) > measured.margin;
 }
 
 void CAnalyse::MergeScanResults()

@@ -156,6 +156,17 @@ public:
     /// the pulse, the two apart by more than the noise of 40-sample means.
     bool IsStepAt(int b, int fibreFrom) const;
 
+    /// A step against the fibre's own slope: how far the 40-sample mean from afterFrom lies
+    /// below the line carried from the two n-sample means ending at s (positive for a loss),
+    /// and the margin the noise of that comparison asks for.
+    struct StepOffFibre
+    {
+        double step = 0;
+        int margin = 0;
+    };
+
+    StepOffFibre MeasuredStep(int s, int n, int afterFrom) const;
+
     // --- Traces of other makers -------------------------------------------------------------
 
     /// Fills m_ShiftedLevels with the levels shifted by one constant that puts the noise floor
@@ -286,6 +297,8 @@ private:
     // Noise of the trace itself (mean absolute sample-to-sample change) per block of 1024
     // samples, so that the walk can tell a step from the noise around it.
     std::array<std::int32_t, TraceLength / 1024> m_BlockNoise{};
+    // Noise of 40-sample means per block, measured from their scatter.
+    std::array<std::int32_t, TraceLength / 1024> m_BlockMeanNoise{};
 };
 
 /// Expected fibre attenuation in dB/km of a wavelength index (index 1 outside the table).

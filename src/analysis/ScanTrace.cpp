@@ -379,14 +379,46 @@ bool CAnalyse::DropDetected(int s, int m0, int m1, int m2, int m3, int fibreFrom
     const int n = WindowBefore(s, fibreFrom);
     if (n == 0 || s < 2 * n || s + gap + 40 >= ScanLimit)
         return false;
-    const int margin = SmallStepMargin(s, n);
     const int a = MeanOf(s - n + 1, n);
     const int b = MeanOf(s + gap, 40);
     const int a0 = MeanOf(s - 2 * n + 1, n);
     const double expect = att * sp * (gap + 19.5 + (n - 1) / 2.0);
     const double expectBefore = att * sp * n;
+    const int margin = SmallStepMargin(s, n);
     // The stretch before must itself be plain fibre, so a slope is not taken for a step.
-    return a - b - expect > margin && std::abs(a0 - a - expectBefore) < margin;
+    if (std::abs(a0 - a - expectBefore) >= margin)
+        return false;
+    if (a - b - expect > margin)
+        return true;
+    const StepOffFibre measured = MeasuredStep(s, n, s + gap);
+    return measured.step > measured.margin;
+}
+
+CAnalyse::StepOffFibre CAnalyse::MeasuredStep(int s, int n, int afterFrom) const
+{
+    // The fibre's own slope, from the two means before s, carries the level across the pulse:
+    // the typical attenuation differs from it by more than a clean 0.03 dB splice over the
+    // span, so the comparisons against it keep a 0.05 dB margin. The margin here is six noise
+    // deviations of this comparison (the slope's extrapolation included), at least 0.02 dB.
+    const int a = MeanOf(s - n + 1, n);
+    const int a0 = MeanOf(s - 2 * n + 1, n);
+    const int b = MeanOf(afterFrom, 40);
+    const double reach = afterFrom - s + 19.5 + (n - 1) / 2.0;
+    const double slope = static_cast<double>(a0 - a) / n;
+    // Noise of a 40-sample mean, measured, and of an n-sample one from it; never below what the
+    // sample-to-sample noise gives.
+    const auto block = Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockMeanNoise.size()) - 1));
+    const double sigma40 = std::max<double>(m_BlockMeanNoise[block], BlockNoiseAt(s) / 1.13 / std::sqrt(40.0));
+    const double sigmaN = sigma40 * std::sqrt(40.0 / n);
+    const double ratio = reach / n;
+    const double spread = std::sqrt(sigmaN * sigmaN + sigma40 * sigma40 + 2 * sigmaN * sigmaN * ratio * ratio);
+    // A step holds: the next 40 samples stand as far off the line (a bump of the backscatter
+    // comes back to it). The smaller of the two, with the sign of the first, is the step.
+    const int b2 = MeanOf(afterFrom + 40, 40);
+    const double first = a - b - slope * reach;
+    const double second = a - b2 - slope * (reach + 40);
+    const double step = first * second <= 0 ? 0.0 : (first > 0 ? std::min(first, second) : std::max(first, second));
+    return {step, std::max(20, static_cast<int>(6 * spread))};
 }
 
 bool CAnalyse::SmallRiseDetected(int s) const
@@ -1117,6 +1149,17 @@ void CAnalyse::ScanTrace()
         for (int i = from; i < from + 1023; ++i)
             sum += std::abs(m_Trace[Ix(i + 1)] - m_Trace[Ix(i)]);
         m_BlockNoise[b] = static_cast<std::int32_t>(sum / 1023);
+        // The scatter of 40-sample means themselves: neighbouring samples of a smoothed trace
+        // move together, so the sample-to-sample change understates it. The median of the
+        // second differences of 25 consecutive means leaves out the slope and an event or two.
+        std::array<int, 25> d2{};
+        for (int k = 0; k < 25; ++k) {
+            const int at = std::min(from + 40 * k, TraceLength - 120);
+            d2[Ix(k)] = std::abs(MeanOf(at, 40) - 2 * MeanOf(at + 40, 40) + MeanOf(at + 80, 40));
+        }
+        std::nth_element(d2.begin(), d2.begin() + 12, d2.end());
+        // |second difference| has median 0.674 × √6 σ for white noise of σ.
+        m_BlockMeanNoise[b] = static_cast<std::int32_t>(d2[12] / 1.651);
     }
 
     const int pw = m_nPulseWidth;

@@ -87,7 +87,10 @@ RunResult RunEngine(const TraceSpec& desc, const SyntheticTrace& t)
     for (int i = 0; i < a->m_nCandidateCount; ++i)
         r.candidates.push_back(a->m_Candidates[static_cast<std::size_t>(i)]);
     if (r.standard) {
+        // The standard analysis's candidate list: the difference-array events with the scan's
+        // merged in, as the analysis measures them.
         a->PrepareTrace(t.levels.data());
+        a->MergeScanResults();
         for (int i = 1; i <= a->m_EventList[0]; ++i)
             r.events.push_back(a->m_EventList[static_cast<std::size_t>(i)] & PositionMask);
     }
@@ -105,7 +108,7 @@ TEST_P(SyntheticTableTest, FindsTheTrueEventsOnly)
     const RunResult r = RunEngine(desc, t);
     std::string failures = Check("ScanTrace", t, r.candidates);
     if (r.standard)
-        failures += Check("FindEvents", t, r.events);
+        failures += Check("Detection", t, r.events);
     std::ostringstream truth;
     for (const auto& e : t.events)
         truth << " " << KindName(e.kind) << "@" << e.position;
