@@ -220,7 +220,7 @@ public:
     std::int32_t m_nLaunchLevel = 0;      // L0: the fibre level extrapolated back to sample 0
 
     // Inputs the driver copies from the store besides the trace.
-    float m_fEndThreshold = 10.0f;  // dB; the ghost check runs only above 6 dB
+    float m_fEndThreshold = 10.0f;  // dB
 
     // Candidate positions of the trace scan, parallel to m_CandidateCode.
     std::array<std::int32_t, MaxCandidates> m_Candidates{};

@@ -1019,7 +1019,7 @@ void CAnalyse::GhostCheck(int end)
     // No end within the range, so no echo of one.
     if (m_bBeyondRange)
         return;
-    if (m_nCandidateCount < 1 || !(m_fEndThreshold > 6.0f))
+    if (m_nCandidateCount < 1)
         return;
     const double sp = m_dSampleSpacing;
     const int r = m_nRangeIndex;
