@@ -230,22 +230,20 @@ TraceSpec GhostSpec()
     return s;
 }
 
-TEST(ScanTrace, AReflectionAtTwiceTheDistanceIsAGhostAboveSixDb)
+TEST(ScanTrace, AReflectionAtTwiceTheDistanceIsAGhostWhateverTheEndThreshold)
 {
     const TraceSpec desc = GhostSpec();
     const auto t = MakeSyntheticTrace(desc);
     ASSERT_GT(t.ghostPosition, 0);
 
-    auto a = EngineFor(desc, t, 10.0f);
-    a->ScanTrace();
-    EXPECT_EQ(a->m_bScanEndFound, 1);
-    EXPECT_NEAR(a->m_nScanEnd, t.endPosition, std::max(10.0, t.pulseSamples));
-    for (int i = 0; i < a->m_nCandidateCount; ++i)
-        EXPECT_LE(a->m_Candidates[static_cast<std::size_t>(i)], t.endPosition + 40);
-
-    auto b = EngineFor(desc, t, 6.0f);  // 6 dB or less: no ghost check
-    b->ScanTrace();
-    EXPECT_EQ(b->m_bScanEndFound, 0);
+    for (const float threshold : {10.0f, 6.0f, 3.0f}) {
+        auto a = EngineFor(desc, t, threshold);
+        a->ScanTrace();
+        EXPECT_EQ(a->m_bScanEndFound, 1) << threshold << " dB";
+        EXPECT_NEAR(a->m_nScanEnd, t.endPosition, std::max(10.0, t.pulseSamples)) << threshold << " dB";
+        for (int i = 0; i < a->m_nCandidateCount; ++i)
+            EXPECT_LE(a->m_Candidates[static_cast<std::size_t>(i)], t.endPosition + 40) << threshold << " dB";
+    }
 
     // Without the ghost there is nothing to take the end from.
     TraceSpec plain = desc;
