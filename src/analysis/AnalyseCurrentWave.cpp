@@ -459,12 +459,15 @@ void CAnalyse::PlaceAtTransitionStart()
         g = den > 0 ? (m * sxy - sx * sy) / den : 0;
         c = (sy - g * sx) / m;
     };
-    for (int i = 1; i < n; ++i) {
+    // The front panel is not in the list yet: the first event's fibre begins where the front
+    // reflection has died away.
+    for (int i = 0; i < n; ++i) {
         const std::uint16_t entry = m_EventList[Ix(i + 1)];
         if (IsRefl(entry))
             continue;
         const int p = Pos(entry);
-        const int prev = Pos(m_EventList[Ix(i)]) + (IsRefl(m_EventList[Ix(i)]) ? 2 * pw : pw);
+        const int prev = i > 0 ? Pos(m_EventList[Ix(i)]) + (IsRefl(m_EventList[Ix(i)]) ? 2 * pw : pw)
+                               : std::max<int>(m_nScanWalkStart, 2 * pw);
         const int next = i + 1 < n ? Pos(m_EventList[Ix(i + 2)]) : TraceLength - 1;
         // The ramp is searched from two pulses before the detection on; the fibre before it must
         // be clear of the previous event, that after it of the next one.
@@ -506,7 +509,25 @@ void CAnalyse::PlaceAtTransitionStart()
         }
         if (middle < 0)
             continue;
-        const int start = std::clamp(middle - pw / 2, lo, p);
+        // The transition is a pulse long only for an ideal receiver: a slow one stretches it, the
+        // more the smaller the step, and its first part is lost in the noise. Its length is
+        // measured between the 10 % and 90 % points (a straight ramp spends 80 % of its length
+        // there) and the start put half that length before the middle; never less than half a
+        // pulse.
+        auto across = [&](int t) {
+            double d = 0;
+            for (int k = t - h; k <= t + h; ++k)
+                d += before(k) - m_Trace[Ix(k)];
+            return d / (2 * h + 1) / step;  // 0 on the line before, 1 on the line after
+        };
+        int t10 = middle;
+        while (t10 - 1 >= lo + h && across(t10 - 1) > 0.1)
+            --t10;
+        int t90 = middle;
+        while (t90 + 1 <= std::min(a1 - h, middle + 4 * pw) && across(t90 + 1) < 0.9)
+            ++t90;
+        const int half = std::clamp(static_cast<int>((t90 - t10) / 0.8 / 2 + 0.5), pw / 2, pw);
+        const int start = std::clamp(middle - half, lo, p);
         m_EventList[Ix(i + 1)] = static_cast<std::uint16_t>((entry & ~PositionMask) | start);
     }
 }

@@ -198,9 +198,14 @@ namespace {
 // their transition starts (where the instrument places them). The placement must not pull an
 // event away from that start, early or late, whatever its size and sign: at 500 ns a pulse is
 // about 25 samples, each event stays within a fifth of it.
-TEST(AnalysisPlacement, SmallStepsSitAtTheStartOfTheirTransition)
+class AnalysisPlacement : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P(AnalysisPlacement, SmallStepsSitAtTheStartOfTheirTransition)
 {
     TraceSpec desc = StandardRow(6, 500, 6, true, 77);
+    desc.receiverTauSamples = GetParam();
     desc.name = "r6_pw500_small_steps";
     const double km = desc.events.back().km;
     desc.events = {
@@ -235,6 +240,10 @@ TEST(AnalysisPlacement, SmallStepsSitAtTheStartOfTheirTransition)
             << " samples; table:" << table.str();
     }
 }
+
+// A fast receiver (a tenth of the pulse) and a slow one (half the pulse, about 12 samples), whose
+// response stretches each transition well beyond the pulse.
+INSTANTIATE_TEST_SUITE_P(Receivers, AnalysisPlacement, ::testing::Values(0.0, 12.0));
 
 }  // namespace
 }  // namespace otdr::test

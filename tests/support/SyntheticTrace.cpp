@@ -129,7 +129,7 @@ SyntheticTrace MakeSyntheticTrace(const TraceSpec& desc)
 
     // The receiver's bandwidth rounds every edge: a first-order response of a tenth of the pulse
     // (at least half a sample, at most five).
-    const double tau = std::clamp(box * 0.1, 0.5, 5.0);
+    const double tau = desc.receiverTauSamples > 0 ? desc.receiverTauSamples : std::clamp(box * 0.1, 0.5, 5.0);
     const double alpha = 1.0 - std::exp(-1.0 / tau);
     for (auto* v : {&sig, &noFront}) {
         double y = (*v)[0];

@@ -43,12 +43,13 @@ struct TraceSpec
     double launchKm = 0;   // > 0: a launch fibre ending in a connector (-45 dB, 0.3 dB) there
     double receiveKm = 0;  // > 0: a receive fibre starting with such a connector that far before the end
     double frontReflectanceDb = -35;
-    double floorDb = 4;            // noise floor level (where the signal-to-noise ratio is 1)
-    double floorNoise = 0.3;       // standard deviation of the detector noise, relative to the floor power
-    double fibreNoiseDb = 0.003;   // residual noise of the averaged backscatter (Rayleigh fading), dB rms
-    double saturationDb = 0;       // receiver saturation level; 0 = start level + 12 dB
-    double ghostAboveFloorDb = 0;  // > 0: a ghost of the end reflection at twice its distance
-    float endThresholdDb = 10;     // the end threshold the analysis runs with
+    double floorDb = 4;             // noise floor level (where the signal-to-noise ratio is 1)
+    double floorNoise = 0.3;        // standard deviation of the detector noise, relative to the floor power
+    double fibreNoiseDb = 0.003;    // residual noise of the averaged backscatter (Rayleigh fading), dB rms
+    double saturationDb = 0;        // receiver saturation level; 0 = start level + 12 dB
+    double ghostAboveFloorDb = 0;   // > 0: a ghost of the end reflection at twice its distance
+    float endThresholdDb = 10;      // the end threshold the analysis runs with
+    double receiverTauSamples = 0;  // receiver response time; 0 = a tenth of the pulse (0.5..5 samples)
     unsigned seed = 1;
 };
 
