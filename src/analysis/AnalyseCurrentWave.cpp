@@ -220,6 +220,17 @@ void CAnalyse::MergeScanResults()
         InsertListEntry(j, static_cast<std::uint16_t>(c), 1);
     }
 
+    // The fibre end the scan found (its last place, after which the trace falls to the noise)
+    // where the detection took a receive connector before it for the end: fibre lies between.
+    if (m_nCandidateCount > 0 && count() > 0 && count() < EventListWords - 1) {
+        const int e = m_Candidates[Ix(m_nCandidateCount - 1)];
+        const int n = count();
+        const int last = pos(n - 1);
+        if (e > last + 2 * wp && IsRefl(m_EventList[Ix(n)]) && FallsToNoiseAfter(e)
+            && FibreBetween(last + wp + wp / 2 + 10, e - wp))
+            InsertListEntry(n, static_cast<std::uint16_t>(e), 1);
+    }
+
     // The end found by the scan.
     auto dropFrom = [&](int limit) {
         while (count() > 0 && pos(count() - 1) >= limit)

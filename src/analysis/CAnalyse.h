@@ -155,6 +155,10 @@ public:
     /// True when the level steps at b (a loss or a gain with no peak): fibre before and after
     /// the pulse, the two apart by more than the noise of 40-sample means.
     bool IsStepAt(int b, int fibreFrom) const;
+    /// True when from..to is plain fibre well above the noise (a pulse of it at least).
+    bool FibreBetween(int from, int to) const;
+    /// True when the level falls to the noise within a few pulses after u, with no fibre between.
+    bool FallsToNoiseAfter(int u) const;
 
     /// A step against the fibre's own slope: how far the 40-sample mean from afterFrom lies
     /// below the line carried from the two n-sample means ending at s (positive for a loss),
@@ -260,7 +264,6 @@ private:
     // before (the windows must not reach over it), 0 when fewer than 8 would remain.
     static int WindowBefore(int s, int fibreFrom);
     bool FibreBeyondRange() const;
-    bool FallsToNoiseAfter(int u) const;
     void EnsureEndCandidate(int start, int end, double deadZone);
     void GhostCheck(int end);
     void FillScanLists(int maxA);

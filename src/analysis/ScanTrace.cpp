@@ -964,6 +964,29 @@ bool CAnalyse::FibreBeyondRange() const
     return dev / (to - from + 1) < 100 && BlockNoiseAt(to) < 100;
 }
 
+bool CAnalyse::FibreBetween(int from, int to) const
+{
+    // Plain fibre: at least a pulse of it, well above the noise, each half-pulse block within
+    // 0.5 dB of the one before it beyond what the fibre loses. The tail of a reflection keeps
+    // falling faster than that; a receive fibre before the end holds its level.
+    const int w0 = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
+    const int block = std::max(5, w0 / 2);
+    if (to - from < std::max(2 * block, w0))
+        return false;
+    const int drop = static_cast<int>(TypicalAttenuationOf(m_nWavelengthIndex) * block * m_dSampleSpacing);
+    const int high = m_nScanFloor + m_nScanMargin + 2000;
+    int last = MeanOf(from, block);
+    if (last < high)
+        return false;
+    for (int i = from + block; i + block <= to; i += block) {
+        const int m = MeanOf(i, block);
+        if (m < high || std::abs(last - m - drop) > 500)
+            return false;
+        last = m;
+    }
+    return true;
+}
+
 bool CAnalyse::FallsToNoiseAfter(int u) const
 {
     // After the pulse (and the receiver's recovery from a strong reflection) the level lies
@@ -972,7 +995,7 @@ bool CAnalyse::FallsToNoiseAfter(int u) const
     const int to = std::min(u + 3 * w0 + 200, ScanLimit - 41);
     for (int i = u + w0; i <= to; i += 10) {
         if (MeanOf(i, 40) < m_nScanFloor + m_nScanMargin)
-            return true;
+            return !FibreBetween(u + w0 + w0 / 2 + 10, i - w0);
     }
     return false;
 }

@@ -133,6 +133,13 @@ inline std::vector<TraceSpec> SyntheticTable()
     echo.ghostAboveFloorDb = 8;
     echo.endThresholdDb = 3;
     rows.push_back(echo);
+
+    // A receive connector four pulses before a fibre end without reflection: the trace falls to
+    // the noise soon after the connector, but fibre lies between the two.
+    TraceSpec receiveNear = StandardRow(6, 3000, 6, false, seed++);
+    receiveNear.name = "r6_pw3000_receive_before_flat_end";
+    receiveNear.receiveKm = 1.2;
+    rows.push_back(receiveNear);
     return rows;
 }
 
