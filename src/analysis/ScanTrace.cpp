@@ -966,12 +966,12 @@ bool CAnalyse::FibreBeyondRange() const
 
 bool CAnalyse::FibreBetween(int from, int to) const
 {
-    // Plain fibre: at least a pulse of it, well above the noise, each half-pulse block within
-    // 0.5 dB of the one before it beyond what the fibre loses. The tail of a reflection keeps
-    // falling faster than that; a receive fibre before the end holds its level.
+    // Plain fibre: at least half a pulse of it, well above the noise, each quarter-pulse block
+    // within 0.5 dB of the one before it beyond what the fibre loses. The tail of a reflection
+    // keeps falling faster than that; a receive fibre before the end holds its level.
     const int w0 = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
-    const int block = std::max(5, w0 / 2);
-    if (to - from < std::max(2 * block, w0))
+    const int block = std::max(5, w0 / 4);
+    if (to - from < std::max(2 * block, w0 / 2))
         return false;
     const int drop = static_cast<int>(TypicalAttenuationOf(m_nWavelengthIndex) * block * m_dSampleSpacing);
     const int high = m_nScanFloor + m_nScanMargin + 2000;
@@ -995,7 +995,7 @@ bool CAnalyse::FallsToNoiseAfter(int u) const
     const int to = std::min(u + 3 * w0 + 200, ScanLimit - 41);
     for (int i = u + w0; i <= to; i += 10) {
         if (MeanOf(i, 40) < m_nScanFloor + m_nScanMargin)
-            return !FibreBetween(u + w0 + w0 / 2 + 10, i - w0);
+            return !FibreBetween(u + w0 + w0 / 4 + 10, i - w0);
     }
     return false;
 }
@@ -1063,7 +1063,9 @@ void CAnalyse::GhostCheck(int end)
             if (g <= last + 2 * w0 || g + slack + 90 >= ScanLimit)
                 continue;
             for (int x = g - slack; x <= g + slack; ++x) {
-                if (MeanOf(x, std::max(5, std::min(20, w0))) > far + 2000) {
+                // A ghost stands out of the noise, not only above its far level: bursts of a
+                // noisy receiver reach 2 dB above it.
+                if (MeanOf(x, std::max(5, std::min(20, w0))) > far + std::max(2000, 2 * m_nScanSigma)) {
                     m_nScanEnd = last;
                     m_bScanEndFound = 1;
                     return;
