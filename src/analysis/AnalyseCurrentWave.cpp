@@ -5,7 +5,7 @@
 #include "analysis/AnalyseCurrentWave.h"
 
 #include "analysis/CAnalyse.h"
-#include "analysis/EventListBits.h"
+#include "analysis/Index.h"
 #include "store/Units.h"
 
 #include <algorithm>
@@ -70,9 +70,11 @@ void CAnalyse::MergeScanResults()
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
     const int wp = std::max(3, PulseSamples(m_nPulseWidth, sp));
-    m_EventFlags.fill(0);
-    auto count = [this] { return static_cast<int>(m_EventList[0]); };
-    auto pos = [this](int i) { return Pos(m_EventList[Ix(i + 1)]); };
+    for (EventEntry& e : m_EventList)
+        e.origin = EventOrigin::Detected;
+    auto count = [this] { return m_EventList.Size(); };
+    auto pos = [this](int i) { return m_EventList[i].position; };
+    auto fromScan = [this](int i) { return m_EventList[i].origin != EventOrigin::Detected; };
     // The first event at or after sample x: where an event at x goes into the list.
     auto placeOf = [&](int x) {
         int j = 0;
@@ -80,21 +82,23 @@ void CAnalyse::MergeScanResults()
             ++j;
         return j;
     };
-    auto replace = [this](int i, std::uint16_t value) {
-        m_EventList[Ix(i + 1)] = value;
-        m_EventFlags[Ix(i)] = 1;
+    auto replace = [this](int i, const EventEntry& entry) {
+        m_EventList[i] = {.position = entry.position, .reflective = entry.reflective, .origin = EventOrigin::Scan};
+    };
+    auto insert = [this](int i, const EventEntry& entry) {
+        m_EventList.Insert(i,
+                           {.position = entry.position, .reflective = entry.reflective, .origin = EventOrigin::Scan});
     };
 
     // Reflections of the scan that the detection missed or placed differently.
-    const int countA = std::min<int>(m_nScanCountA, EventListWords - 1);
-    for (int k = 1; k <= countA && count() <= 100; ++k) {
-        const std::uint16_t entry = m_ScanListA[Ix(k)];
-        const int a = Pos(entry);
+    for (int k = 0; k < m_ScanListA.Size() && count() <= 100; ++k) {
+        const EventEntry& entry = m_ScanListA[k];
+        const int a = entry.position;
         if (a <= 30)
             continue;  // the front panel's own reflection
         const int n = count();
         if (n == 0) {
-            InsertListEntry(0, entry, 1);
+            insert(0, entry);
             continue;
         }
         int j = 0;
@@ -102,8 +106,8 @@ void CAnalyse::MergeScanResults()
             ++j;
         if (j == n) {
             const int last = pos(n - 1);
-            if (a > last + 200 || m_EventFlags[Ix(n - 1)] != 0)
-                InsertListEntry(n, entry, 1);
+            if (a > last + 200 || fromScan(n - 1))
+                insert(n, entry);
             else
                 replace(n - 1, entry);
             continue;
@@ -111,18 +115,18 @@ void CAnalyse::MergeScanResults()
         const int e = pos(j);
         const bool hasPrev = j > 0;
         const int prev = hasPrev ? pos(j - 1) : 0;
-        if (a <= e - 100 || m_EventFlags[Ix(j)] != 0) {
+        if (a <= e - 100 || fromScan(j)) {
             if (!hasPrev || a >= prev + 200)
-                InsertListEntry(j, entry, 1);
-            else if (m_EventFlags[Ix(j - 1)] == 0 && a - prev <= 10)
+                insert(j, entry);
+            else if (!fromScan(j - 1) && a - prev <= 10)
                 replace(j - 1, entry);
             else if (a != prev)
-                InsertListEntry(j, entry, 1);
+                insert(j, entry);
             continue;
         }
         // Within 100 samples of the event after it: the same event, placed by the scan, unless
         // the event before it is the nearer one and may be replaced.
-        if (hasPrev && m_EventFlags[Ix(j - 1)] == 0 && a - prev < e - a)
+        if (hasPrev && !fromScan(j - 1) && a - prev < e - a)
             replace(j - 1, entry);
         else
             replace(j, entry);
@@ -130,15 +134,15 @@ void CAnalyse::MergeScanResults()
 
     // Events that the scan saw as reflections by their shape move onto the scan's place when
     // the level rises after it.
-    const int countB = std::min<int>(m_nScanCountB, EventListWords - 1);
+    const int countB = m_ScanListB.Size();
     for (int i = 0; i < count() && countB > 0; ++i) {
-        if (m_EventFlags[Ix(i)] != 0)
+        if (fromScan(i))
             continue;
         const int e = pos(i);
         int best = -1;
         int bestDist = TraceLength;
-        for (int k = 1; k <= countB; ++k) {
-            const int b = Pos(m_ScanListB[Ix(k)]);
+        for (int k = 0; k < countB; ++k) {
+            const int b = m_ScanListB[k].position;
             if (std::abs(b - e) < bestDist) {
                 bestDist = std::abs(b - e);
                 best = k;
@@ -146,7 +150,7 @@ void CAnalyse::MergeScanResults()
         }
         if (best < 0 || bestDist >= 100)
             continue;
-        const int b = Pos(m_ScanListB[Ix(best)]);
+        const int b = m_ScanListB[best].position;
         const int next = i + 1 < count() ? pos(i + 1) : TraceLength;
         const int prev = i > 0 ? pos(i - 1) : -1;
         if (!(std::abs(b - e) < std::abs(next - e) && b > prev && b < next))
@@ -160,14 +164,14 @@ void CAnalyse::MergeScanResults()
         const int half = std::max(1, wp / 2);
         const double fibreDrop = att * sp * (half + 1);
         if (rises && MeanOf(b + 1, half) > MeanOf(b - half, half) - fibreDrop + 100)
-            replace(i, m_ScanListB[Ix(best)]);
+            replace(i, m_ScanListB[best]);
     }
 
     // Reflections the scan saw that no detected event stands for (a launch connector soon after
     // the front reflection, where the detection does not look): kept when the level rises above
     // the fibre clearly out of its noise.
-    for (int k = 1; k <= countB && count() < EventListWords - 1; ++k) {
-        const int b = Pos(m_ScanListB[Ix(k)]);
+    for (int k = 0; k < countB && !m_EventList.Full(); ++k) {
+        const int b = m_ScanListB[k].position;
         const int n = count();
         const int j = placeOf(b);
         const bool near = (j < n && pos(j) - b <= 2 * wp) || (j > 0 && b - pos(j - 1) <= 2 * wp);
@@ -175,15 +179,14 @@ void CAnalyse::MergeScanResults()
             continue;
         const int noise = BlockNoiseAt(b);
         if (PeakAbove(b) > std::max(500, 8 * noise))
-            InsertListEntry(j, m_ScanListB[Ix(k)], 1);
+            insert(j, m_ScanListB[k]);
         else if (IsStepAt(b, j > 0 ? pos(j - 1) + wp + 2 : 0))
-            InsertListEntry(j, static_cast<std::uint16_t>(b), 1);
+            insert(j, {.position = b});
     }
 
     // Changes of slope found by the scan.
-    const int countC = std::min<int>(m_nScanCountC, EventListWords - 1);
-    for (int k = 1; k <= countC && count() < EventListWords - 1; ++k) {
-        const int c = Pos(m_ScanListC[Ix(k)]);
+    for (int k = 0; k < m_ScanListC.Size() && !m_EventList.Full(); ++k) {
+        const int c = m_ScanListC[k].position;
         const int n = count();
         const int j = placeOf(c);
         // The nearer neighbour.
@@ -194,26 +197,26 @@ void CAnalyse::MergeScanResults()
             nb = j - 1;
         const double near = 1.5 * wp;
         if (nb >= 0 && std::abs(pos(nb) - c) <= near) {
-            if (m_EventFlags[Ix(nb)] != 0)
+            if (fromScan(nb))
                 continue;  // the same event, already taken from the scan
             const int q = pos(nb);
             bool take = false;
-            if (IsRefl(m_EventList[Ix(nb + 1)])) {
+            if (m_EventList[nb].reflective) {
                 take = PeakAbove(q) < 200 && MeanOf(q - 5, 5) < m_Trace[Ix(c)] + 1000;
             } else {
                 take = std::abs(m_Trace[Ix(q)] - m_Trace[Ix(c)]) > 2 * att * std::abs(c - q) * sp;
             }
             if (take)
-                replace(nb, static_cast<std::uint16_t>(c));
+                replace(nb, {.position = c});
             continue;
         }
-        InsertListEntry(j, static_cast<std::uint16_t>(c), 1);
+        insert(j, {.position = c});
     }
 
     // The end found by the scan.
     auto dropFrom = [&](int limit) {
         while (count() > 0 && pos(count() - 1) >= limit)
-            RemoveListEntry(count() - 1);
+            m_EventList.Remove(count() - 1);
     };
     if (m_bScanEndFound == 1 && m_nScanEnd > 0) {
         dropFrom(m_nScanEnd + 10);
@@ -286,14 +289,14 @@ void CAnalyse::CheckSaturation()
         // than twice the fibre.
         while (s1 + 10 < ScanLimit && MeanOf(s1, 5) - MeanOf(s1 + 5, 5) > fibre5)
             s1 += 5;
-        for (int e = 0; e < m_EventList[0];) {
-            const std::uint16_t entry = m_EventList[Ix(e + 1)];
-            const int p = Pos(entry);
+        for (int e = 0; e < m_EventList.Size();) {
+            const EventEntry& entry = m_EventList[e];
+            const int p = entry.position;
             bool inScanC = false;
-            for (int k = 1; k <= std::min<int>(m_nScanCountC, EventListWords - 1) && !inScanC; ++k)
-                inScanC = Pos(m_ScanListC[Ix(k)]) == p;
-            if (p > s0 && p < s1 - 70 && m_EventFlags[Ix(e)] == 0 && !IsRefl(entry) && !inScanC) {
-                RemoveListEntry(e);
+            for (int k = 0; k < m_ScanListC.Size() && !inScanC; ++k)
+                inScanC = m_ScanListC[k].position == p;
+            if (p > s0 && p < s1 - 70 && entry.origin == EventOrigin::Detected && !entry.reflective && !inScanC) {
+                m_EventList.Remove(e);
                 continue;
             }
             ++e;
@@ -311,10 +314,10 @@ void CAnalyse::CheckEventLevels()
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
     const int w = std::max(1, PulseSamples(m_nPulseWidth, sp));
-    for (int e = 1; e < m_EventList[0];) {
-        const std::uint16_t entry = m_EventList[Ix(e + 1)];
-        const int p = Pos(entry);
-        if (m_EventFlags[Ix(e)] != 0 || IsRefl(entry) || p < 200 || p + w + 200 >= ScanLimit) {
+    for (int e = 1; e < m_EventList.Size();) {
+        const EventEntry& entry = m_EventList[e];
+        const int p = entry.position;
+        if (entry.origin != EventOrigin::Detected || entry.reflective || p < 200 || p + w + 200 >= ScanLimit) {
             ++e;
             continue;
         }
@@ -327,7 +330,7 @@ void CAnalyse::CheckEventLevels()
         const double noise =
             std::min(LineDeviation(p - 200, p), LineDeviation(p + w, std::min(p + w + 200, TraceLength - 1))) / 3;
         if (std::fabs(before - after) < std::max(30.0, 0.3 * noise)) {
-            RemoveListEntry(e);
+            m_EventList.Remove(e);
             continue;
         }
         ++e;
@@ -390,15 +393,15 @@ void CAnalyse::CutAtFibreEnd(const std::uint16_t* s, float endThreshold)
     const int l = std::max(l1, l2);
 
     // No cut on a fibre whose last stretch after a reflection begins beyond 100 km.
-    const int n = m_EventList[0];
+    const int n = m_EventList.Size();
     int j = -1;
     for (int k = n - 1; k >= 0; --k) {
-        if (IsRefl(m_EventList[Ix(k + 1)])) {
+        if (m_EventList[k].reflective) {
             j = k;
             break;
         }
     }
-    const int after = (j >= 0 && j + 1 < n) ? Pos(m_EventList[Ix(j + 2)]) : 0;
+    const int after = (j >= 0 && j + 1 < n) ? m_EventList[j + 1].position : 0;
     if (after * sp > 100000)
         return;
 
@@ -415,13 +418,9 @@ void CAnalyse::CutAtFibreEnd(const std::uint16_t* s, float endThreshold)
             return;
     }
     int keep = 0;
-    while (keep < n && Pos(m_EventList[Ix(keep + 1)]) <= l)
+    while (keep < n && m_EventList[keep].position <= l)
         ++keep;
-    for (int k = keep; k < n; ++k) {
-        m_EventList[Ix(k + 1)] = 0;
-        m_EventFlags[Ix(k)] = 0;
-    }
-    m_EventList[0] = static_cast<std::uint16_t>(keep);
+    m_EventList.Truncate(keep);
 }
 
 void CAnalyse::PlaceAtTransitionStart()
@@ -430,7 +429,7 @@ void CAnalyse::PlaceAtTransitionStart()
     const int pw = std::max(3, PulseSamples(m_nPulseWidth, sp));
     // Straight fibre either side: as long as the measurement's fits, never shorter than 30 samples.
     const int fit = std::max(4 * pw, 30);
-    const int n = m_EventList[0];
+    const int n = m_EventList.Size();
     // Least-squares line through m_Trace[a..b], as level = c + g (i − a).
     auto line = [this](int a, int b, double& c, double& g) {
         const double m = b - a + 1;
@@ -447,12 +446,11 @@ void CAnalyse::PlaceAtTransitionStart()
         c = (sy - g * sx) / m;
     };
     for (int i = 1; i < n; ++i) {
-        const std::uint16_t entry = m_EventList[Ix(i + 1)];
-        if (IsRefl(entry))
+        if (m_EventList[i].reflective)
             continue;
-        const int p = Pos(entry);
-        const int prev = Pos(m_EventList[Ix(i)]) + (IsRefl(m_EventList[Ix(i)]) ? 2 * pw : pw);
-        const int next = i + 1 < n ? Pos(m_EventList[Ix(i + 2)]) : TraceLength - 1;
+        const int p = m_EventList[i].position;
+        const int prev = m_EventList[i - 1].position + (m_EventList[i - 1].reflective ? 2 * pw : pw);
+        const int next = i + 1 < n ? m_EventList[i + 1].position : TraceLength - 1;
         // The ramp is searched from two pulses before the detection on; the fibre before it must
         // be clear of the previous event, that after it of the next one.
         const int lo = std::max(prev + 1, p - 2 * pw);
@@ -494,20 +492,15 @@ void CAnalyse::PlaceAtTransitionStart()
         if (middle < 0)
             continue;
         const int start = std::clamp(middle - pw / 2, lo, p);
-        m_EventList[Ix(i + 1)] = static_cast<std::uint16_t>((entry & ~PositionMask) | start);
+        m_EventList[i].position = start;
     }
 }
 
 void CAnalyse::KeepEventsUpToRow(int row)
 {
-    const int n = m_EventList[0];
-    for (int k = row + 1; k < n; ++k) {
-        m_EventList[Ix(k + 1)] = 0;
-        m_EventFlags[Ix(k)] = 0;
-    }
-    m_EventList[0] = static_cast<std::uint16_t>(std::min(n, row + 1));
-    if (m_EventList[0] > 0 && Pos(m_EventList[1]) == 0)
-        RemoveListEntry(0);
+    m_EventList.Truncate(row + 1);
+    if (!m_EventList.Empty() && m_EventList[0].position == 0)
+        m_EventList.Remove(0);
 }
 
 int FirstEndEvent(const WaveStore& store, int w, float endThreshold)
@@ -540,7 +533,7 @@ int PlaceLaunchAndReceive(CAnalyse& analyse, std::int32_t launch, std::int32_t r
 {
     if (launch == 0 && receive == 0)
         return 0;
-    if (analyse.m_EventList[0] >= EventListWords - 1)
+    if (analyse.m_EventList.Full())
         return -99;
     const int r = launch != 0 ? analyse.SetLaunchFiber(launch) : 0;
     const int s = receive != 0 ? analyse.SetReceiveFiber(receive, launch) : 0;
@@ -617,8 +610,7 @@ int AnalyseCurrentWave(WaveStore& store,
 
     ClearEventTable(store, w);
 
-    analyse.m_EventList.fill(0);
-    analyse.m_EventFlags.fill(0);
+    analyse.m_EventList.Clear();
     analyse.m_bAutoAnalysis = 1;
     const AnalysisInput in = PrepareAnalysis(store, header, kind, analyse);
     const double spacing = in.m_dSpacing;

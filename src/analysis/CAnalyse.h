@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/EventList.h"
 #include "store/Tables.h"
 
 #include <algorithm>
@@ -16,12 +17,6 @@ struct WaveStore;
 inline constexpr int ScanLimit = 16300;
 /// Room of the candidate list of the trace scan.
 inline constexpr int MaxCandidates = 100;
-/// Words of the event lists (element 0 holds the count).
-inline constexpr int EventListWords = 200;
-/// Bit of an event-list position that marks a reflective event.
-inline constexpr std::uint16_t ReflectiveBit = 0x8000;
-/// Bits of an event-list position that hold the sample index.
-inline constexpr std::uint16_t PositionMask = 0x7FFF;
 
 /// The analysis engine: a copy of one trace, the conditions it was taken under, every
 /// intermediate array of the automatic analysis and the event lists it produces.
@@ -90,15 +85,9 @@ public:
     /// on levels into the event table of the store's displayed wave, removing the events that
     /// do not stand out, and puts the front-panel event first. scale multiplies the stored
     /// attenuations and cumulative losses. list may be m_EventList itself.
-    void MeasureEvents(WaveStore& store,
-                       const std::uint16_t* levels,
-                       double scale,
-                       const std::array<std::uint16_t, EventListWords>& list);
+    void MeasureEvents(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list);
     /// The same for the short-pulse analysis: the list of ScanTrace, no event removed.
-    void MeasureEventsFine(WaveStore& store,
-                           const std::uint16_t* levels,
-                           double scale,
-                           const std::array<std::uint16_t, EventListWords>& list);
+    void MeasureEventsFine(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list);
     /// Puts the front-panel event (sample 0, reflective) first in the list and the event table
     /// of the displayed wave, unless the list already starts at 0 or is full. window is the
     /// base length of the fit ranges; the front reflection is looked for in its first half.
@@ -131,8 +120,8 @@ public:
 
     // --- Between detection and measurement (the analysis driver) ----------------------------
 
-    /// Merges the result lists of ScanTrace into m_EventList, marking the merged events in
-    /// m_EventFlags, drops events beyond the scan's end, then runs CheckSaturation and
+    /// Merges the result lists of ScanTrace into m_EventList, marking the merged events as the
+    /// scan's, drops events beyond the scan's end, then runs CheckSaturation and
     /// CheckEventLevels.
     void MergeScanResults();
     /// Removes unflagged non-reflective events inside a saturated reflection.
@@ -167,7 +156,7 @@ public:
 
     std::array<std::int32_t, MaxCandidates> m_CandidateCode{};
     double m_dSampleSpacing = 1.0;
-    std::array<std::uint16_t, EventListWords> m_EventList{};
+    EventList m_EventList;
     std::int16_t m_nWavelengthIndex = 6;
     std::int16_t m_nPulseWidth = 0;
     std::int16_t m_nRangeIndex = 0;
@@ -179,24 +168,18 @@ public:
     std::array<std::uint16_t, TraceLength> m_TraceCopy{};
     float m_fLsaOffset = 0;
     float m_fLsaSlope = 0;
-    std::array<std::uint16_t, EventListWords> m_StartEdges{};
+    EventList m_StartEdges;  // steep rises near the start, found by PrepareTrace and FindEvents
     std::uint16_t m_nNoiseStart = 0;
     std::uint16_t m_nFarEnd = 0;
     std::uint32_t m_nNoiseMax = 0;
     std::uint16_t m_nEndSearch = 0;
     std::int32_t m_bAutoAnalysis = 0;
     std::int32_t m_bFullMode = 1;
-    std::int32_t m_nScanCountA = 0;
-    std::int32_t m_nScanCountB = 0;
-    std::int32_t m_nScanCountC = 0;
-    std::array<std::uint16_t, EventListWords> m_ScanListA{};
-    std::array<std::uint16_t, EventListWords> m_ScanListB{};
-    std::array<std::uint16_t, EventListWords> m_ScanListC{};
-    std::array<std::int32_t, EventListWords> m_EventFlags{};
-    /// m_EventFlags of an event the user asked for (launch and receive fibre ends): kept whatever
-    /// its loss. Other non-zero flags mark the scan's events, which still have to meet the loss
-    /// threshold.
-    static constexpr std::int32_t ForcedEvent = 2;
+    // The scan's results for the standard analysis: reflections with their sub-events (A),
+    // places the scan saw rise (B), changes of slope (C).
+    EventList m_ScanListA;
+    EventList m_ScanListB;
+    EventList m_ScanListC;
     std::int32_t m_bScanEndFound = 0;
     std::int32_t m_nScanEnd = 0;
 
@@ -253,24 +236,16 @@ private:
     int MeanOf(int from, int count) const;
 
     // Measurement helpers (MeasureEvents.cpp).
-    void Measure(WaveStore& store,
-                 const std::uint16_t* levels,
-                 double scale,
-                 const std::array<std::uint16_t, EventListWords>& list,
-                 bool fine);
+    void Measure(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list, bool fine);
     int LaunchLevel(bool fine);
-    bool RemoveListEntry(int index);
     int PlaceForcedEvent(int position, int fullCode);
-    bool InsertListEntry(int index, std::uint16_t value, std::int32_t flag);
 
     // Event-detection helpers (FindEvents.cpp).
     void FillMarks(int threshold);
-    void MarkPass(int first, bool intoEventList, std::uint16_t* list, int& count, int capacity);
+    void MarkPass(int first, EventList& into, int capacity);
     void RefineEvents(int floor);
     void MergeCloseEvents();
     void CheckLastEvent(int floor);
-    bool RemoveEvent(int index);
-    bool InsertEvent(int index, std::uint16_t value, int capacity);
     int Mean3(int p) const;
 
     // m_BlockNoise of the block that holds sample s (the last block beyond the trace).

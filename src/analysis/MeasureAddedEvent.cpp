@@ -2,7 +2,7 @@
 
 #include "analysis/AnalyseCurrentWave.h"
 #include "analysis/CAnalyse.h"
-#include "analysis/EventListBits.h"
+#include "analysis/Index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +76,7 @@ int MeasureAddedEvent(
     const float endThreshold = in.m_fEndThreshold;
     const std::uint16_t* levels = in.m_pLevels;
 
-    analyse.m_EventList.fill(0);
+    analyse.m_EventList.Clear();
     analyse.ScanTrace();
     if (standard) {
         analyse.PrepareTrace(levels);
@@ -88,17 +88,13 @@ int MeasureAddedEvent(
 
     // The user's events are all kept: no event of this list is dropped as weak.
     analyse.m_bAutoAnalysis = 0;
-    analyse.m_EventFlags.fill(0);
     const int h = std::clamp(sample - skip, 0, TraceLength - 1);
     const int n = std::min<int>(store.m_nEventCount[wi], MaxEvents);
     auto& list = analyse.m_EventList;
-    list.fill(0);
-    int count = 0;
+    list.Clear();
     bool placed = false;
     auto append = [&](int position, bool reflective) {
-        if (count >= EventListWords - 1)
-            return;
-        list[Ix(++count)] = static_cast<std::uint16_t>((position & PositionMask) | (reflective ? ReflectiveBit : 0));
+        list.PushBack({.position = position, .reflective = reflective});
     };
     for (int i = 0; i < n; ++i) {
         const int p = std::clamp(store.m_nEventIndex[wi][Ix(i)] - skip, 0, TraceLength - 1);
@@ -107,12 +103,11 @@ int MeasureAddedEvent(
             placed = true;
         }
         // A full list keeps room for the new point.
-        if (count < EventListWords - 2 || placed)
+        if (list.Size() < EventList::Capacity - 1 || placed)
             append(p, store.m_nEventType[wi][Ix(i)] == Reflective);
     }
     if (!placed)
         append(h, analyse.IsReflectiveAt(h));
-    list[0] = static_cast<std::uint16_t>(count);
 
     const int result = PlaceLaunchAndReceive(analyse, launch, receive);
 

@@ -2,7 +2,7 @@
 // events of m_EventList, written into the event table of the displayed wave.
 
 #include "analysis/CAnalyse.h"
-#include "analysis/EventListBits.h"
+#include "analysis/Index.h"
 #include "store/WaveStore.h"
 
 #include <algorithm>
@@ -174,48 +174,12 @@ int CAnalyse::ComputeLsaWindow()
     return m_nLsaWindow;
 }
 
-bool CAnalyse::RemoveListEntry(int index)
-{
-    const int n = m_EventList[0];
-    if (index < 0 || index >= n)
-        return false;
-    for (int i = index; i < n - 1; ++i) {
-        m_EventList[Ix(i + 1)] = m_EventList[Ix(i + 2)];
-        m_EventFlags[Ix(i)] = m_EventFlags[Ix(i + 1)];
-    }
-    m_EventList[Ix(n)] = 0;
-    m_EventFlags[Ix(n - 1)] = 0;
-    m_EventList[0] = static_cast<std::uint16_t>(n - 1);
-    return true;
-}
-
-bool CAnalyse::InsertListEntry(int index, std::uint16_t value, std::int32_t flag)
-{
-    const int n = m_EventList[0];
-    if (n >= EventListWords - 1 || index < 0 || index > n)
-        return false;
-    for (int i = n - 1; i >= index; --i) {
-        m_EventList[Ix(i + 2)] = m_EventList[Ix(i + 1)];
-        m_EventFlags[Ix(i + 1)] = m_EventFlags[Ix(i)];
-    }
-    m_EventList[Ix(index + 1)] = value;
-    m_EventFlags[Ix(index)] = flag;
-    m_EventList[0] = static_cast<std::uint16_t>(n + 1);
-    return true;
-}
-
-void CAnalyse::MeasureEvents(WaveStore& store,
-                             const std::uint16_t* levels,
-                             double scale,
-                             const std::array<std::uint16_t, EventListWords>& list)
+void CAnalyse::MeasureEvents(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list)
 {
     Measure(store, levels, scale, list, false);
 }
 
-void CAnalyse::MeasureEventsFine(WaveStore& store,
-                                 const std::uint16_t* levels,
-                                 double scale,
-                                 const std::array<std::uint16_t, EventListWords>& list)
+void CAnalyse::MeasureEventsFine(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list)
 {
     Measure(store, levels, scale, list, true);
 }
@@ -272,9 +236,9 @@ int CAnalyse::LaunchLevel(bool fine)
     // The first event after plain fibre gives a better estimate: its level extrapolated back
     // along the fibre slope, when lower.
     const int k = m_nRangeIndex == 0 ? 8 : (m_nRangeIndex == 1 ? 4 : (m_nRangeIndex == 2 ? 2 : 1));
-    for (int e = 0; e < m_EventList[0]; ++e) {
-        const int q = e == 0 ? 0 : Pos(m_EventList[Ix(e)]);
-        const int p = Pos(m_EventList[Ix(e + 1)]);
+    for (int e = 0; e < m_EventList.Size(); ++e) {
+        const int q = e == 0 ? 0 : m_EventList[e - 1].position;
+        const int p = m_EventList[e].position;
         double g = 0;
         const bool fibre = SectionIsFibre(q, p, g);
         if (fibre || (g > -0.5 * att && g < 2 * att && p > 500)) {
@@ -304,21 +268,14 @@ int CAnalyse::LaunchLevel(bool fine)
     return l0;
 }
 
-void CAnalyse::Measure(WaveStore& store,
-                       const std::uint16_t* levels,
-                       double scale,
-                       const std::array<std::uint16_t, EventListWords>& list,
-                       bool fine)
+void CAnalyse::Measure(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list, bool fine)
 {
     // A.1, A.2: the list (without reflective flags in the short-pulse variant), the trace and
     // its conditions.
-    const std::array<std::uint16_t, EventListWords> input = list;
-    m_EventList = input;
-    const int count0 = std::min<int>(m_EventList[0], EventListWords - 1);
-    m_EventList[0] = static_cast<std::uint16_t>(count0);
+    m_EventList = EventList(list);
     if (fine) {
-        for (int i = 1; i < EventListWords; ++i)
-            m_EventList[Ix(i)] &= PositionMask;
+        for (EventEntry& e : m_EventList)
+            e.reflective = false;
     }
     std::copy(levels, levels + TraceLength, m_Trace.begin());
     m_dSampleSpacing = store.m_dSampleSpacing > 0 ? store.m_dSampleSpacing : 1.0;
@@ -355,7 +312,7 @@ void CAnalyse::Measure(WaveStore& store,
     m_nSaturatedEnd = rEnd;
 
     // A.5
-    if (m_EventList[0] == 0) {
+    if (m_EventList.Empty()) {
         store.m_nEventCount[wi] = 0;
         InsertStartEvent(store, lsa);
         return;
@@ -367,7 +324,7 @@ void CAnalyse::Measure(WaveStore& store,
     // The level reference of the first pass of the cumulative loss.
     int reference = 0;
     {
-        const int p0 = Pos(m_EventList[1]);
+        const int p0 = m_EventList[0].position;
         reference = p0 > rEnd ? MeanOf(p0 - 2, 3) : MeanOf(rEnd + 40, 5);
     }
     double firstPass0 = 0;
@@ -383,23 +340,23 @@ void CAnalyse::Measure(WaveStore& store,
     auto& rowMarker = store.m_nEventMarker[wi];
 
     int i = 0;
-    while (i < m_EventList[0]) {
-        const int n = m_EventList[0];
-        const std::uint16_t entry = m_EventList[Ix(i + 1)];
-        const int p = Pos(entry);
-        const bool refl = IsRefl(entry);
-        const bool removable = autoRun && m_EventFlags[Ix(i)] == 0 && !fine;
+    while (i < m_EventList.Size()) {
+        const int n = m_EventList.Size();
+        const EventEntry entry = m_EventList[i];
+        const int p = entry.position;
+        const bool refl = entry.reflective;
+        const bool removable = autoRun && entry.origin == EventOrigin::Detected && !fine;
         const double d = p * sp;
         const bool isLast = i == n - 1;
-        const int prev = i > 0 ? Pos(m_EventList[Ix(i)]) : 0;
-        const bool prevRefl = i > 0 && IsRefl(m_EventList[Ix(i)]);
-        const int next = isLast ? std::min(p + 500, 16379) : Pos(m_EventList[Ix(i + 2)]);
+        const int prev = i > 0 ? m_EventList[i - 1].position : 0;
+        const bool prevRefl = i > 0 && m_EventList[i - 1].reflective;
+        const int next = isLast ? std::min(p + 500, 16379) : m_EventList[i + 1].position;
 
         // B.1 Removal beyond the end of the trace.
         if (removable) {
             const double margin = (r != 0 && (r > 3 || pw > 10)) ? 200.0 : 10.0;
             if (d > margin + m_nEndSearch * sp) {
-                RemoveListEntry(i);
+                m_EventList.Remove(i);
                 continue;
             }
         }
@@ -408,7 +365,7 @@ void CAnalyse::Measure(WaveStore& store,
             const float gap = static_cast<float>((p - prev) * sp);
             const auto spF = static_cast<float>(sp);
             if (gap < 8 * spF) {
-                RemoveListEntry(i);
+                m_EventList.Remove(i);
                 continue;
             }
             if (gap < 100 * spF) {
@@ -425,12 +382,12 @@ void CAnalyse::Measure(WaveStore& store,
                 else if (g < 0)
                     departs = step > 0.5 * g || step < 2 * g;
                 if (!departs) {
-                    RemoveListEntry(i);
+                    m_EventList.Remove(i);
                     continue;
                 }
             }
             if (!refl && prevRefl && gap < 0.18 * pw) {
-                RemoveListEntry(i);
+                m_EventList.Remove(i);
                 continue;
             }
         }
@@ -528,7 +485,8 @@ void CAnalyse::Measure(WaveStore& store,
         const double a1 = m_fLsaSlope;
         const double b1 = m_fLsaOffset;
         double attenuation = std::fabs(a1) * scale;
-        if (i == 0 && autoRun && m_EventFlags[0] == 0 && std::fabs(a1) > 5 && d > 800 && m_Trace[Ix(p)] < 8000)
+        if (i == 0 && autoRun && entry.origin == EventOrigin::Detected && std::fabs(a1) > 5 && d > 800
+            && m_Trace[Ix(p)] < 8000)
             attenuation = 0;
 
         // B.5 Fit after the event.
@@ -672,15 +630,15 @@ void CAnalyse::Measure(WaveStore& store,
             if (d < 20 && pw > 10 && (std::fabs(loss) > 2.0 || p < 180))
                 remove = true;
             if (remove) {
-                RemoveListEntry(i);
+                m_EventList.Remove(i);
                 continue;
             }
         }
         // Every reported event meets the loss threshold, the scan's too; only the events the
         // user asked for stay whatever their loss.
-        if (autoRun && !fine && !removable && m_EventFlags[Ix(i)] != ForcedEvent && !refl && !isLast
+        if (autoRun && !fine && !removable && entry.origin != EventOrigin::Forced && !refl && !isLast
             && std::fabs(loss) < lossThreshold) {
-            RemoveListEntry(i);
+            m_EventList.Remove(i);
             continue;
         }
 
@@ -759,7 +717,7 @@ void CAnalyse::Measure(WaveStore& store,
         ++i;
     }
 
-    const int count = m_EventList[0];
+    const int count = m_EventList.Size();
     // Events removed after the one measured last leave another event at the end: it shows
     // loss 0 and adds no event loss to the cumulative loss, as the last event always does.
     if (count > 0 && !lastDone) {
@@ -779,7 +737,7 @@ void CAnalyse::Measure(WaveStore& store,
     // C.1, C.2 Kinds and count.
     for (int k = 0; k < count; ++k) {
         const auto kk = Ix(k);
-        if (IsRefl(m_EventList[kk + 1]))
+        if (m_EventList[k].reflective)
             rowType[kk] = Reflective;
         else if (rowLoss[kk] < 0)
             rowType[kk] = Gain;
@@ -796,8 +754,7 @@ void CAnalyse::InsertStartEvent(WaveStore& store, int window)
 {
     const int w = store.m_nCurWave < MaxWaves ? store.m_nCurWave : 0;
     const auto wi = Ix(w);
-    const int n = m_EventList[0];
-    if (n >= 199 || (n > 0 && Pos(m_EventList[1]) == 0))
+    if (m_EventList.Full() || (!m_EventList.Empty() && m_EventList[0].position == 0))
         return;
     const int to = std::clamp(window / 2, 2, 16000) - 1;
     int k = 1;
@@ -815,7 +772,7 @@ void CAnalyse::InsertStartEvent(WaveStore& store, int window)
         rr += 10.0 * std::log10(x);
     rr = std::min(rr, 0.0);
 
-    InsertListEntry(0, ReflectiveBit, 0);
+    m_EventList.Insert(0, {.position = 0, .reflective = true});
     const int rows = std::min<int>(store.m_nEventCount[wi], MaxEvents - 1);
     for (int i = rows; i >= 1; --i) {
         const auto to_ = Ix(i);

@@ -2,7 +2,7 @@
 // (reflections), drops (losses) and changes of slope.
 
 #include "analysis/CAnalyse.h"
-#include "analysis/EventListBits.h"
+#include "analysis/Index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1012,17 +1012,9 @@ void CAnalyse::GhostCheck(int end)
 
 void CAnalyse::FillScanLists(int maxA)
 {
-    m_nScanCountA = 0;
-    m_nScanCountB = 0;
-    m_nScanCountC = 0;
-    m_ScanListA.fill(0);
-    m_ScanListB.fill(0);
-    m_ScanListC.fill(0);
-    auto push = [](std::array<std::uint16_t, EventListWords>& list, std::int32_t& count, int value) {
-        if (count < EventListWords - 1)
-            list[Ix(++count)] = static_cast<std::uint16_t>(value);
-        list[0] = static_cast<std::uint16_t>(count);
-    };
+    m_ScanListA.Clear();
+    m_ScanListB.Clear();
+    m_ScanListC.Clear();
     for (int i = 0; i < m_nCandidateCount; ++i) {
         const int c = m_Candidates[Ix(i)];
         const int code = m_CandidateCode[Ix(i)];
@@ -1038,7 +1030,7 @@ void CAnalyse::FillScanLists(int maxA)
                 const int noise = BlockNoiseAt(c);
                 const int tol = std::max(100, 4 * noise);
                 if (std::abs(b0 - b1) < tol && std::abs(a1 - a2) < tol)
-                    push(m_ScanListC, m_nScanCountC, c);
+                    m_ScanListC.PushBack({.position = c});
             }
             continue;
         }
@@ -1052,16 +1044,16 @@ void CAnalyse::FillScanLists(int maxA)
             for (int j = 0; j < m_nCandidateCount; ++j) {
                 const int sub = m_Candidates[Ix(j)];
                 if (m_CandidateCode[Ix(j)] == 9 && sub < c && c - sub < 100)
-                    push(m_ScanListA, m_nScanCountA, sub | ReflectiveBit);
+                    m_ScanListA.PushBack({.position = sub, .reflective = true});
             }
-            push(m_ScanListA, m_nScanCountA, c | ReflectiveBit);
+            m_ScanListA.PushBack({.position = c, .reflective = true});
             for (int j = 0; j < m_nCandidateCount; ++j) {
                 const int sub = m_Candidates[Ix(j)];
                 if (m_CandidateCode[Ix(j)] == 9 && sub > c && sub - c < 300)
-                    push(m_ScanListA, m_nScanCountA, sub | ReflectiveBit);
+                    m_ScanListA.PushBack({.position = sub, .reflective = true});
             }
         } else if (code >= 1 && code <= 3) {
-            push(m_ScanListB, m_nScanCountB, c | ReflectiveBit);
+            m_ScanListB.PushBack({.position = c, .reflective = true});
         }
     }
 }
@@ -1167,11 +1159,9 @@ void CAnalyse::ScanTrace()
     GhostCheck(end);
 
     if (!m_bFullMode) {
-        m_EventList.fill(0);
-        const int n = std::min(m_nCandidateCount, EventListWords - 1);
-        for (int i = 0; i < n; ++i)
-            m_EventList[Ix(i + 1)] = static_cast<std::uint16_t>(m_Candidates[Ix(i)] & PositionMask);
-        m_EventList[0] = static_cast<std::uint16_t>(n);
+        m_EventList.Clear();
+        for (int i = 0; i < m_nCandidateCount; ++i)
+            m_EventList.PushBack({.position = m_Candidates[Ix(i)]});
     } else {
         FillScanLists(maxA);
     }

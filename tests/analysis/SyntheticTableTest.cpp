@@ -87,8 +87,8 @@ RunResult RunEngine(const TraceSpec& desc, const SyntheticTrace& t)
         r.candidates.push_back(a->m_Candidates[static_cast<std::size_t>(i)]);
     if (r.standard) {
         a->PrepareTrace(t.levels.data());
-        for (int i = 1; i <= a->m_EventList[0]; ++i)
-            r.events.push_back(a->m_EventList[static_cast<std::size_t>(i)] & PositionMask);
+        for (const EventEntry& e : a->m_EventList)
+            r.events.push_back(e.position);
     }
     return r;
 }
