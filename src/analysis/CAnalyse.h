@@ -18,6 +18,28 @@ inline constexpr int ScanLimit = 16300;
 /// Room of the candidate list of the trace scan.
 inline constexpr int MaxCandidates = 100;
 
+/// What LocateEvent looks for near a place.
+enum class LocateMode
+{
+    ReflectionFoot,     ///< the foot of a strong rise
+    DropStart,          ///< where the level leaves the fibre line downwards
+    StepStart,          ///< a drop or gain (window long enough for the pulse) or the foot of a rise
+    AsGiven,            ///< the place itself
+    SteepStretchStart,  ///< the start of a stretch steeper than fibre
+    NearDropStart,      ///< a drop from 20 samples before to 40 after the place, or the foot of a rise
+};
+
+/// How the trace scan found a candidate; decides the scan list it goes to.
+enum class CandidateKind : std::int32_t
+{
+    FibreEnd = 0,    ///< the foot of the final fall into the noise
+    LowRise = 1,     ///< a rise of less than a few dB, or a small gain
+    RiseOrDrop = 2,  ///< a high rise, or a drop of up to 2 dB
+    HighRise = 3,    ///< a rise of more than 5 dB
+    SteepFall = 4,   ///< a drop of more than 2 dB, or a change to a steeper slope
+    SubEvent = 9,    ///< a further rise right before or after a main candidate
+};
+
 /// The analysis engine: a copy of one trace, the conditions it was taken under, every
 /// intermediate array of the automatic analysis and the event lists it produces.
 ///
@@ -63,8 +85,8 @@ public:
 
     /// Noise floor, fibre end, dead zone and the walk for rises, drops and slope changes.
     void ScanTrace();
-    /// Refines a candidate near p to the foot of its rise or the start of its drop (modes 0..5).
-    int LocateEvent(int p, int mode, int previous) const;
+    /// Refines a candidate near p to the foot of its rise or the start of its drop.
+    int LocateEvent(int p, LocateMode mode, int previous) const;
     /// True when the trace rises steadily from previous to u (the two form one shape).
     bool SameShape(int u, int previous) const;
     /// The level check of a candidate place.
@@ -154,7 +176,7 @@ public:
 
     // --- Members, in the engine's declared order --------------------------------------------
 
-    std::array<std::int32_t, MaxCandidates> m_CandidateCode{};
+    std::array<CandidateKind, MaxCandidates> m_CandidateCode{};
     double m_dSampleSpacing = 1.0;
     EventList m_EventList;
     std::int16_t m_nWavelengthIndex = 6;
@@ -216,7 +238,7 @@ private:
     int ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow);
     int VoteNoiseBlocks(int start, int end) const;
     bool ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone);
-    bool AddCandidate(int position, int code);
+    bool AddCandidate(int position, CandidateKind kind);
     int SlopeChangeAt(int s, int floor) const;
     // fibreFrom: the first sample of plain fibre after the previous event; the small-step test
     // measures the level before s only from there on.

@@ -552,7 +552,7 @@ void CAnalyse::RefineEvents(int floor)
                 const bool flatStart = std::abs(b[0] - b[3]) <= std::max(60.0, 3 * fibre);
                 if (falling && fallAll > fibre + 100 && !flatStart) {
                     if (k == 0) {
-                        const int q = LocateEvent(p, 1, 0);
+                        const int q = LocateEvent(p, LocateMode::DropStart, 0);
                         adopt(q);
                         store(false);
                     } else {

@@ -177,19 +177,21 @@ bool CAnalyse::CheckPlace(int u, int sigma, int maxA) const
     return !(rises >= 5 && falls >= 4);
 }
 
-int CAnalyse::LocateEvent(int p, int mode, int previous) const
+int CAnalyse::LocateEvent(int p, LocateMode mode, int previous) const
 {
     const int r = m_nRangeIndex;
     const int k = (r >= 3 && r <= 7) ? 15 : 10;
     int ws = std::max(p - k, previous + 8);
-    int we = p + 20 + 2 * k + (mode == 2 ? 50 : 0);
+    int we = p + 20 + 2 * k + (mode == LocateMode::StepStart ? 50 : 0);
     // A step smeared over a long pulse must lie in the window whole.
-    if (mode == 2)
+    if (mode == LocateMode::StepStart)
         we = std::max(we, p + PulseSamples(m_nPulseWidth, m_dSampleSpacing) + 40);
     ws = std::clamp(ws, 3, ScanLimit - 2);
     we = std::clamp(we, ws + 1, ScanLimit - 1);
     if (p < 3 || p >= ScanLimit)
         return std::clamp(p, 0, TraceLength - 1);
+    if (mode == LocateMode::AsGiven)
+        return p;
 
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
@@ -213,7 +215,7 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
             const int level = MeanOf(q, 5);
             // Down for a loss; up for a gain, which a long pulse smears into a mere flattening
             // of the fibre slope.
-            if (level < line - tol || (mode == 2 && level > line + tol))
+            if (level < line - tol || (mode == LocateMode::StepStart && level > line + tol))
                 return q;
         }
         return -1;
@@ -235,7 +237,7 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
             l = i;
         }
     }
-    if (mode != 1 && h < l) {
+    if (mode != LocateMode::DropStart && h < l) {
         lv = m_Trace[Ix(ws)];
         for (int i = ws; i <= h; ++i)
             lv = std::min<int>(lv, m_Trace[Ix(i)]);
@@ -245,10 +247,11 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
     // not a rise: modes 1, 2 and 4 then give the start of the drop.
     const int startLevel = MeanOf(ws - 2, 5);
     const bool isRise = hv - (startLevel - fibreSlope * (h - ws)) > std::max(60, 4 * noise) && h > ws + 1;
-    if (mode == 1 || mode == 4 || ((mode == 2 || mode == 5) && !isRise)) {
+    if (mode == LocateMode::DropStart || mode == LocateMode::SteepStretchStart
+        || ((mode == LocateMode::StepStart || mode == LocateMode::NearDropStart) && !isRise)) {
         int from = ws;
         int to = we;
-        if (mode == 4) {
+        if (mode == LocateMode::SteepStretchStart) {
             // Ten 32-sample means from p: the first pair that falls by less than 0.1 dB/km
             // ends the steep stretch; its start is the event.
             to = std::min(p + 320, ScanLimit - 1);
@@ -261,7 +264,7 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
                 }
             }
             from = std::max(previous + 8, p - 64);
-        } else if (mode == 5) {
+        } else if (mode == LocateMode::NearDropStart) {
             from = std::max(previous + 8, p - 20);
             to = std::min(p + 40, ScanLimit - 1);
         }
@@ -271,7 +274,7 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
     }
 
     int s = 2;
-    if (mode == 0) {
+    if (mode == LocateMode::ReflectionFoot) {
         s = (hv - lv) / 100;
         if (r == 0 && h < 200 && h > ws)
             s = std::max(s, (hv - lv) / (4 * (h - ws)));
@@ -286,8 +289,6 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
         s = std::min(s, 200);
     const int div = r < 2 ? 4 : (r < 4 ? 2 : 5);
     const int high = lv + (hv - lv) / div;
-    if (mode == 3)
-        return p;
 
     // Back over the top of the reflection while the level stays high, then down its rising
     // edge while it still rises steeply: where that stops is the foot.
@@ -314,7 +315,7 @@ void CAnalyse::SplitEvent(int previous, int walk, int main, int* before, int& nB
             const int a = MeanOf(q - 5, 5);
             const int b = MeanOf(q + 5, 5);
             if (b - a > minStep && std::abs(MeanOf(q - 10, 5) - a) < minStep / 2) {
-                out[n++] = LocateEvent(q + 5, 3, from);
+                out[n++] = LocateEvent(q + 5, LocateMode::AsGiven, from);
                 q += w0 + 10;
             }
         }
@@ -326,12 +327,12 @@ void CAnalyse::SplitEvent(int previous, int walk, int main, int* before, int& nB
     findRises(main + w0 + 10, std::min(main + 2 * w0 + 20, ScanLimit - 20), after, nAfter);
 }
 
-bool CAnalyse::AddCandidate(int position, int code)
+bool CAnalyse::AddCandidate(int position, CandidateKind kind)
 {
     if (m_nCandidateCount >= MaxCandidates)
         return false;
     m_Candidates[Ix(m_nCandidateCount)] = position;
-    m_CandidateCode[Ix(m_nCandidateCount)] = code;
+    m_CandidateCode[Ix(m_nCandidateCount)] = kind;
     ++m_nCandidateCount;
     return true;
 }
@@ -695,7 +696,7 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
         return CheckPlace(u, sigma, maxA);
     };
     // Adds u with its sub-events; returns the position the walk goes on from.
-    auto addWithSplit = [&](int u, int code) {
+    auto addWithSplit = [&](int u, CandidateKind kind) {
         int nb = 0;
         int na = 0;
         SplitEvent(previous, s, u, before.data(), nb, after.data(), na);
@@ -704,11 +705,11 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
             if (m_nCandidateCount >= 98)
                 break;
             if (before[Ix(i)] > lastAdded + 5 && before[Ix(i)] < u - 5 && before[Ix(i)] * sp > deadZone) {
-                AddCandidate(before[Ix(i)], 9);
+                AddCandidate(before[Ix(i)], CandidateKind::SubEvent);
                 lastAdded = before[Ix(i)];
             }
         }
-        AddCandidate(u, code);
+        AddCandidate(u, kind);
         lastAdded = u;
         // Whatever detector found it, a candidate with a peak after it keeps the drop and slope
         // detectors off its falling edge.
@@ -718,7 +719,7 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
             if (m_nCandidateCount >= 98)
                 break;
             if (after[Ix(i)] > lastAdded + 5 && after[Ix(i)] < end) {
-                AddCandidate(after[Ix(i)], 9);
+                AddCandidate(after[Ix(i)], CandidateKind::SubEvent);
                 lastAdded = after[Ix(i)];
             }
         }
@@ -757,7 +758,7 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
                           || (m0 < m1 && m1 + 150 < m2 && m2 + 150 < m3 && m0 + 300 < m3);
         if (rise) {
             if (m1 > m0 + 5000) {
-                const int u = LocateEvent(s, 0, previous);
+                const int u = LocateEvent(s, LocateMode::ReflectionFoot, previous);
                 if (u >= 3 && m_Trace[Ix(u)] > m_Trace[Ix(u - 1)] + 500 && m_Trace[Ix(u)] > m_Trace[Ix(u - 2)] + 1000
                     && m_Trace[Ix(u)] > m_Trace[Ix(u - 3)] + 2000) {
                     s += 20;
@@ -768,7 +769,7 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
                     continue;
                 }
                 if (accept(u)) {
-                    s = addWithSplit(u, 3);
+                    s = addWithSplit(u, CandidateKind::HighRise);
                     noDropBefore = u + w0 + w0 / 2 + 20;
                 } else {
                     s += 40;
@@ -815,20 +816,20 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
                     from += 10;
                 // The place is located from the walk position; the position past a long high
                 // stretch only tells where the walk goes on.
-                const int u = LocateEvent(from, 0, previous);
+                const int u = LocateEvent(from, LocateMode::ReflectionFoot, previous);
                 if (u * sp <= deadZone) {
                     s += 10;
                     continue;
                 }
                 if (accept(u)) {
-                    s = std::max(addWithSplit(u, 2), walkPos);
+                    s = std::max(addWithSplit(u, CandidateKind::RiseOrDrop), walkPos);
                     noDropBefore = u + w0 + w0 / 2 + 20;
                 } else {
                     s = std::max(s + 20, walkPos);
                 }
                 continue;
             }
-            const int u = LocateEvent(s, 2, previous);
+            const int u = LocateEvent(s, LocateMode::StepStart, previous);
             if (u * sp <= deadZone) {
                 s += 10;
                 continue;
@@ -836,7 +837,7 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
             // A low rise must stand above the noise of the place: a 10-sample level rise of more
             // than six times the noise of such means.
             if (accept(u)) {
-                s = addWithSplit(u, 1);
+                s = addWithSplit(u, CandidateKind::LowRise);
                 noDropBefore = u + w0 + w0 / 2 + 20;
             } else {
                 s += 10;
@@ -852,7 +853,7 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
         if (settled && s >= blindEnd && s >= noDropBefore && (m1 <= m0 + 300 || m1 <= floor + 2000)) {
             if (DropDetected(s, m0, m1, m2, m3, m_nCandidateCount > 0 ? previous + w0 + 2 : 0)) {
                 dropFound = true;
-                const int u = LocateEvent(s, 2, previous);
+                const int u = LocateEvent(s, LocateMode::StepStart, previous);
                 if (u == s) {
                     // The drop lies beyond the locator's window yet: the walk comes closer.
                     s += 5;
@@ -863,7 +864,7 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
                     MeanOf(u, 5) > floor + 6000 && u >= 8
                     && *std::max_element(m_Trace.begin() + u - 6, m_Trace.begin() + u) < floor + 1000;
                 if (!saturatedFront && accept(u)) {
-                    s = addWithSplit(u, m1 < m0 - 2000 ? 4 : 2);
+                    s = addWithSplit(u, m1 < m0 - 2000 ? CandidateKind::SteepFall : CandidateKind::RiseOrDrop);
                     continue;
                 }
                 s += 20;
@@ -871,9 +872,9 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
             }
         }
         if (!dropFound && s >= blindEnd && s >= noDropBefore && SmallRiseDetected(s)) {
-            const int u = LocateEvent(s, 2, previous);
+            const int u = LocateEvent(s, LocateMode::StepStart, previous);
             if (u != s && accept(u)) {
-                s = addWithSplit(u, 1);
+                s = addWithSplit(u, CandidateKind::LowRise);
                 noDropBefore = u + w0 + w0 / 2 + 20;
                 continue;
             }
@@ -883,9 +884,9 @@ bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int 
         if (!dropFound && settled && m_nRangeIndex >= 2 && s >= 50 && s >= noDropBefore) {
             const int place = SlopeChangeAt(s, floor);
             if (place >= 0) {
-                const int u = LocateEvent(place, 4, previous);
+                const int u = LocateEvent(place, LocateMode::SteepStretchStart, previous);
                 if (accept(u)) {
-                    s = addWithSplit(u, 4);
+                    s = addWithSplit(u, CandidateKind::SteepFall);
                     continue;
                 }
                 s += 40;
@@ -946,7 +947,7 @@ void CAnalyse::EnsureEndCandidate(int start, int end, double deadZone)
         return;
     if (m_nCandidateCount > 0 && m_Candidates[Ix(m_nCandidateCount - 1)] + tol >= q)
         return;
-    AddCandidate(q, 0);
+    AddCandidate(q, CandidateKind::FibreEnd);
 }
 
 void CAnalyse::GhostCheck(int end)
@@ -1017,11 +1018,11 @@ void CAnalyse::FillScanLists(int maxA)
     m_ScanListC.Clear();
     for (int i = 0; i < m_nCandidateCount; ++i) {
         const int c = m_Candidates[Ix(i)];
-        const int code = m_CandidateCode[Ix(i)];
-        if (code == 9)
+        const CandidateKind kind = m_CandidateCode[Ix(i)];
+        if (kind == CandidateKind::SubEvent)
             continue;
-        if (code == 4) {
-            // Kind-4 places go to list C when the 5-sample levels around them agree with one step.
+        if (kind == CandidateKind::SteepFall) {
+            // Steep falls go to list C when the 5-sample levels around them agree with one step.
             if (c >= 20 && c + 25 < ScanLimit) {
                 const int b0 = MeanOf(c - 15, 5);
                 const int b1 = MeanOf(c - 5, 5);
@@ -1043,16 +1044,17 @@ void CAnalyse::FillScanLists(int maxA)
         if (peak) {
             for (int j = 0; j < m_nCandidateCount; ++j) {
                 const int sub = m_Candidates[Ix(j)];
-                if (m_CandidateCode[Ix(j)] == 9 && sub < c && c - sub < 100)
+                if (m_CandidateCode[Ix(j)] == CandidateKind::SubEvent && sub < c && c - sub < 100)
                     m_ScanListA.PushBack({.position = sub, .reflective = true});
             }
             m_ScanListA.PushBack({.position = c, .reflective = true});
             for (int j = 0; j < m_nCandidateCount; ++j) {
                 const int sub = m_Candidates[Ix(j)];
-                if (m_CandidateCode[Ix(j)] == 9 && sub > c && sub - c < 300)
+                if (m_CandidateCode[Ix(j)] == CandidateKind::SubEvent && sub > c && sub - c < 300)
                     m_ScanListA.PushBack({.position = sub, .reflective = true});
             }
-        } else if (code >= 1 && code <= 3) {
+        } else if (kind == CandidateKind::LowRise || kind == CandidateKind::RiseOrDrop
+                   || kind == CandidateKind::HighRise) {
             m_ScanListB.PushBack({.position = c, .reflective = true});
         }
     }
@@ -1063,7 +1065,7 @@ void CAnalyse::ScanTrace()
     if (m_dSampleSpacing <= 0)
         m_dSampleSpacing = 1.0;
     const double sp = m_dSampleSpacing;
-    m_CandidateCode.fill(0);
+    m_CandidateCode.fill(CandidateKind::FibreEnd);
     m_Candidates.fill(0);
     m_nCandidateCount = 0;
     const int maxA = *std::max_element(m_Trace.begin(), m_Trace.begin() + ScanLimit);
