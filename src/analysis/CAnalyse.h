@@ -257,9 +257,87 @@ private:
     void FillScanLists(int maxA);
     int MeanOf(int from, int count) const;
 
-    // Measurement helpers (MeasureEvents.cpp).
+    // Measurement stages (MeasureEvents.cpp).
+
+    // What every event of one measurement is measured under.
+    struct MeasureRun
+    {
+        std::size_t wave = 0;      // the displayed wave
+        double scale = 1;          // factor of the stored attenuations and cumulative losses
+        bool fine = false;         // the short-pulse variant: no event removed
+        bool autoRun = false;      // the automatic analysis: weak detected events go
+        double lossThreshold = 0;  // dB
+        int pulse = 1;             // pulse length in samples, at least 1
+        float steep = 0;           // dB/km: a fit steeper than this is no fibre section
+        int lsa = 0;               // base length of the fit ranges
+        int saturatedEnd = 0;      // end of the saturated start
+        int reference = 0;         // level reference of the cumulative loss's first pass
+        double firstPass0 = 0;     // the first pass at the first row
+        bool lastDone = false;     // the row measured as the last event is still the last
+    };
+
+    // One event of the list with its neighbours, as the measurement looks at it.
+    struct MeasuredEvent
+    {
+        int i = 0;  // index in m_EventList and row of the table
+        int p = 0;  // sample
+        bool refl = false;
+        EventOrigin origin = EventOrigin::Detected;
+        bool removable = false;  // may go when it does not stand out
+        double d = 0;            // distance in metres
+        bool isLast = false;
+        int prev = 0;  // sample of the event before (0 for the first)
+        bool prevRefl = false;
+        int next = 0;  // sample of the event after (500 samples on for the last)
+    };
+
+    // A line fitted over from..to.
+    struct LineFit
+    {
+        int from = 0;
+        int to = 0;
+        double slope = 0;   // dB/km
+        double offset = 0;  // level at sample 0
+    };
+
+    // The measurement of list on levels into the table: the stages below, event by event.
     void Measure(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list, bool fine);
+    // Takes over the list, the trace and its conditions; the fit-range length and saturated end.
+    MeasureRun
+    BeginMeasure(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list, bool fine);
+    // L0, the fibre level extrapolated back to sample 0.
     int LaunchLevel(bool fine);
+    // The event at index i of m_EventList with its neighbours.
+    MeasuredEvent MeasuredEventAt(int i, const MeasureRun& run) const;
+    // True when a removable event lies beyond the trace's end or too close to the one before.
+    bool FailsPlacement(const MeasuredEvent& ev) const;
+    // The range of the fit before the event (slope and offset left 0).
+    LineFit FitRangeBefore(const MeasuredEvent& ev, const MeasureRun& run) const;
+    // The fibre line before the event.
+    LineFit FitBeforeEvent(const MeasuredEvent& ev, const MeasureRun& run);
+    // The fibre line after the event.
+    LineFit FitAfterEvent(const MeasuredEvent& ev, const MeasureRun& run);
+    // The loss of the event: between the two lines, or from level means where they are no fibre
+    // (markers[0] may move closer to the event).
+    double EventLoss(const MeasuredEvent& ev,
+                     const LineFit& fitBefore,
+                     const LineFit& fitAfter,
+                     std::array<std::int32_t, 5>& markers,
+                     const MeasureRun& run) const;
+    // True when the event does not stand out of the fibre or misses the loss threshold.
+    bool DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRun& run) const;
+    // Writes the event's row: place, attenuation, loss, markers, reflectance, cumulative loss.
+    void WriteRow(WaveStore& store,
+                  const MeasuredEvent& ev,
+                  double attenuation,
+                  double loss,
+                  std::array<std::int32_t, 5> markers,
+                  MeasureRun& run);
+    // The row's section attenuation (checked against the first pass) and its cumulative loss.
+    void AddCumulativeLoss(
+        WaveStore& store, const MeasuredEvent& ev, double attenuation, double loss, MeasureRun& run) const;
+    // Closes the table: the last row, the kinds, the count and the front panel.
+    void FinishTable(WaveStore& store, const MeasureRun& run);
     int PlaceForcedEvent(int position, int fullCode);
 
     // Event-detection helpers (FindEvents.cpp).

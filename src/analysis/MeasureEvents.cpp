@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace otdr {
 
@@ -57,6 +58,31 @@ double LsaFactor(int pwc, int r)
 std::int64_t Milli(double v)
 {
     return static_cast<std::int64_t>(v >= 0 ? (v + 0.0005) * 1000 : (v - 0.0005) * 1000);
+}
+
+// The samples whose mean stands for the level on one side of an event when the fitted lines are
+// no fibre, the side ending at end after a gap from the event (or the event before): right before
+// end when the gap is short, else the fit range fitFrom..fitTo, at most the 300 samples of it
+// nearest the event (the late ones when nearLate, the early ones else).
+std::pair<int, int> LevelRange(int end, int gap, int fitFrom, int fitTo, bool nearLate, int pulse)
+{
+    int from = fitFrom;
+    int to = fitTo;
+    if (gap < 3 * pulse / 2) {
+        from = end - 2;
+        to = end;
+    } else if (gap < 5 * pulse) {
+        from = end - gap / 3;
+        to = end;
+    } else if (fitFrom + 300 < fitTo) {
+        if (nearLate)
+            from = fitTo - 300;
+        else
+            to = fitFrom + 300;
+    }
+    if (to - from < pulse / 2)
+        to = end;
+    return {from, to};
 }
 
 }  // namespace
@@ -270,8 +296,47 @@ int CAnalyse::LaunchLevel(bool fine)
 
 void CAnalyse::Measure(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list, bool fine)
 {
-    // A.1, A.2: the list (without reflective flags in the short-pulse variant), the trace and
-    // its conditions.
+    MeasureRun run = BeginMeasure(store, levels, scale, list, fine);
+    if (m_EventList.Empty()) {
+        store.m_nEventCount[run.wave] = 0;
+        InsertStartEvent(store, run.lsa);
+        return;
+    }
+    m_nLaunchLevel = LaunchLevel(fine);
+    // The level reference of the first pass of the cumulative loss.
+    const int p0 = m_EventList[0].position;
+    run.reference = p0 > run.saturatedEnd ? MeanOf(p0 - 2, 3) : MeanOf(run.saturatedEnd + 40, 5);
+
+    int i = 0;
+    while (i < m_EventList.Size()) {
+        const MeasuredEvent ev = MeasuredEventAt(i, run);
+        if (ev.removable && FailsPlacement(ev)) {
+            m_EventList.Remove(i);
+            continue;
+        }
+        const LineFit before = FitBeforeEvent(ev, run);
+        const LineFit after = FitAfterEvent(ev, run);
+        std::array<std::int32_t, 5> markers = {before.from, before.to, after.from, after.to, ev.p};
+        const double loss = EventLoss(ev, before, after, markers, run);
+        if (DropsAsWeak(ev, loss, run)) {
+            m_EventList.Remove(i);
+            continue;
+        }
+        double attenuation = std::fabs(before.slope) * scale;
+        if (i == 0 && run.autoRun && ev.origin == EventOrigin::Detected && std::fabs(before.slope) > 5 && ev.d > 800
+            && m_Trace[Ix(ev.p)] < 8000)
+            attenuation = 0;
+        WriteRow(store, ev, attenuation, loss, markers, run);
+        ++i;
+    }
+    FinishTable(store, run);
+}
+
+CAnalyse::MeasureRun
+CAnalyse::BeginMeasure(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list, bool fine)
+{
+    // The list (without reflective flags in the short-pulse variant), the trace and its
+    // conditions.
     m_EventList = EventList(list);
     if (fine) {
         for (EventEntry& e : m_EventList)
@@ -286,441 +351,491 @@ void CAnalyse::Measure(WaveStore& store, const std::uint16_t* levels, double sca
     if (fine)
         m_nTraceMax = *std::max_element(m_Trace.begin(), m_Trace.begin() + 16000);
 
-    const int w = store.m_nCurWave < MaxWaves ? store.m_nCurWave : 0;
-    const auto wi = Ix(w);
-    const double sp = m_dSampleSpacing;
-    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
-    const float attF = static_cast<float>(att);
-    const int pw = m_nPulseWidth;
-    const int r = m_nRangeIndex;
-    const bool autoRun = m_bAutoAnalysis == 1;
-    const double lossThreshold = AnalysisLossThreshold(store.m_fLossThreshold);
-    const int pulse = std::max(1, PulseSamples(pw, sp));
+    MeasureRun run;
+    run.wave = Ix(store.m_nCurWave < MaxWaves ? store.m_nCurWave : 0);
+    run.scale = scale;
+    run.fine = fine;
+    run.autoRun = m_bAutoAnalysis == 1;
+    run.lossThreshold = AnalysisLossThreshold(store.m_fLossThreshold);
+    run.pulse = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
     // A fit steeper than 2.5 dB/km is no fibre section and is fitted again closer to the
     // event. Multimode fibre at 850 nm loses about 3 dB/km along every section, so there the
     // limit lies at 1.5 times the typical attenuation instead.
-    const float steep = static_cast<float>(std::max(2.5, 1.5 * att));
+    run.steep = static_cast<float>(std::max(2.5, 1.5 * TypicalAttenuationOf(m_nWavelengthIndex)));
 
-    // A.3, A.4: the fit-range base length and the end of the saturated start.
-    const int lsa = ComputeLsaWindow();
-    int i0 = lsa;
+    // The fit-range base length and the end of the saturated start.
+    run.lsa = ComputeLsaWindow();
+    int i0 = run.lsa;
     while (i0 <= 9999 && i0 < TraceLength && m_Trace[Ix(i0)] >= m_nTraceMax)
         ++i0;
     int rEnd = i0 + 100;
     if (rEnd + 300 > 16299)
         rEnd = 16000;
     m_nSaturatedEnd = rEnd;
+    run.saturatedEnd = rEnd;
+    return run;
+}
 
-    // A.5
-    if (m_EventList.Empty()) {
-        store.m_nEventCount[wi] = 0;
-        InsertStartEvent(store, lsa);
-        return;
+CAnalyse::MeasuredEvent CAnalyse::MeasuredEventAt(int i, const MeasureRun& run) const
+{
+    const int n = m_EventList.Size();
+    const EventEntry& entry = m_EventList[i];
+    MeasuredEvent ev;
+    ev.i = i;
+    ev.p = entry.position;
+    ev.refl = entry.reflective;
+    ev.origin = entry.origin;
+    ev.removable = run.autoRun && entry.origin == EventOrigin::Detected && !run.fine;
+    ev.d = ev.p * m_dSampleSpacing;
+    ev.isLast = i == n - 1;
+    ev.prev = i > 0 ? m_EventList[i - 1].position : 0;
+    ev.prevRefl = i > 0 && m_EventList[i - 1].reflective;
+    ev.next = ev.isLast ? std::min(ev.p + 500, 16379) : m_EventList[i + 1].position;
+    return ev;
+}
+
+bool CAnalyse::FailsPlacement(const MeasuredEvent& ev) const
+{
+    const double sp = m_dSampleSpacing;
+    const int pw = m_nPulseWidth;
+    const int r = m_nRangeIndex;
+    const int i = ev.i;
+    const int p = ev.p;
+    const int prev = ev.prev;
+    const bool refl = ev.refl;
+    const bool prevRefl = ev.prevRefl;
+    const double d = ev.d;
+    // Beyond the end of the trace.
+    const double margin = (r != 0 && (r > 3 || pw > 10)) ? 200.0 : 10.0;
+    if (d > margin + m_nEndSearch * sp)
+        return true;
+    // Too close to the event before.
+    if (i > 0) {
+        const float gap = static_cast<float>((p - prev) * sp);
+        const auto spF = static_cast<float>(sp);
+        if (gap < 8 * spF) {
+            return true;
+        }
+        if (gap < 100 * spF) {
+            const int k = gap < 10 * spF ? 4 : (gap < 20 * spF ? 6 : (gap < 30 * spF ? 8 : (gap < 40 * spF ? 10 : 12)));
+            const int b0 = MeanOf(prev, k);
+            const int b1 = MeanOf(prev + k, k);
+            const int b2 = MeanOf(prev + 2 * k, k);
+            const int g = (b2 - b0) / 2;
+            const int step = b1 - b0;
+            bool departs = false;
+            if (g > 0)
+                departs = step < 0.5 * g || step > 2 * g;
+            else if (g < 0)
+                departs = step > 0.5 * g || step < 2 * g;
+            if (!departs) {
+                return true;
+            }
+        }
+        if (!refl && prevRefl && gap < 0.18 * pw) {
+            return true;
+        }
     }
+    return false;
+}
 
-    // A.6
-    m_nLaunchLevel = LaunchLevel(fine);
+CAnalyse::LineFit CAnalyse::FitRangeBefore(const MeasuredEvent& ev, const MeasureRun& run) const
+{
+    const bool fine = run.fine;
+    const int lsa = run.lsa;
+    const int rEnd = run.saturatedEnd;
+    const int pulse = run.pulse;
+    const int i = ev.i;
+    const int p = ev.p;
+    const int prev = ev.prev;
+    const bool prevRefl = ev.prevRefl;
+    int f0 = 0;
+    int f1 = 0;
+    if (fine) {
+        const int wl = lsa;
+        if (i == 0) {
+            f0 = p < 11 ? 0 : p / 3;
+            f1 = p;
+        } else {
+            int s = prev + 4;
+            if (prev + 3 * wl < p)
+                s = prev + 2 * wl;
+            else if (prev + 2 * wl < p)
+                s = prev + wl;
+            else if (prev + wl < p)
+                s = prev + wl / 2;
+            if (s >= p - 4)
+                s = p - 8;
+            f0 = std::max(s, 0);
+            f1 = std::max(p - 4, 0);
+        }
+    } else if (i == 0) {
+        if (p <= 10) {
+            f0 = p;
+            f1 = rEnd + 20;
+        } else if (p > rEnd && p - rEnd > 3500) {
+            f0 = p - 3500;
+            f1 = p - 10;
+        } else if (rEnd + 250 < p - 10) {
+            f0 = rEnd + 250;
+            f1 = p - 10;
+        } else {
+            const int a = rEnd + 100;
+            const int b = p - 10;
+            if (a == b) {
+                f0 = a;
+                f1 = b + 5;
+            } else if (a < b) {
+                f0 = a;
+                f1 = b;
+            } else if (b > 10) {
+                f0 = b - 10;
+                f1 = b;
+            } else {
+                f0 = b;
+                f1 = a;
+            }
+        }
+    } else {
+        int q = prev;
+        if (!prevRefl) {
+            while (q < TraceLength && m_Work[Ix(q)] != 0 && q < p - 20)
+                ++q;
+            q += 10;
+            // The marks of a small reflection on a loss pass through zero between its rise
+            // and its fall: the section still starts only after the previous event's pulse,
+            // which smears its step over one pulse length.
+            if (prev + pulse + 10 < p - 20)
+                q = std::max(q, prev + pulse + 10);
+        } else {
+            q = prev + 2 * lsa;
+            if (q > p - 20) {
+                q = p - 10;
+            } else {
+                while (q <= 16000 && m_Diff[Ix(q)] > 499 && q < p - 20)
+                    ++q;
+            }
+        }
+        if (p > 15)
+            q = std::min(q, p - 15);
+        if (q > p && p < 16)
+            q = 0;
+        f0 = q;
+        f1 = p < 11 ? p : p - 10;
+    }
+    return {.from = f0, .to = f1};
+}
 
-    // The level reference of the first pass of the cumulative loss.
-    int reference = 0;
+CAnalyse::LineFit CAnalyse::FitBeforeEvent(const MeasuredEvent& ev, const MeasureRun& run)
+{
+    const float steep = run.steep;
+    const int p = ev.p;
+    const LineFit range = FitRangeBefore(ev, run);
+    int f0 = range.from;
+    int f1 = range.to;
+    f0 = std::clamp(f0, 0, TraceLength - 1);
+    f1 = std::clamp(f1, 0, TraceLength - 1);
+    FitLine(f0, f1);
+    if (std::fabs(m_fLsaSlope) > steep && p > 50) {
+        const float off = m_fLsaOffset;
+        const float slope = m_fLsaSlope;
+        FitLine(p - 50, p);
+        if (std::fabs(m_fLsaSlope) < steep) {
+            f0 = p - 50;
+            f1 = p;
+        } else {
+            m_fLsaOffset = off;
+            m_fLsaSlope = slope;
+        }
+    }
+    return {f0, f1, m_fLsaSlope, m_fLsaOffset};
+}
+
+CAnalyse::LineFit CAnalyse::FitAfterEvent(const MeasuredEvent& ev, const MeasureRun& run)
+{
+    const int lsa = run.lsa;
+    const float steep = run.steep;
+    const int p = ev.p;
+    const int next = ev.next;
+    const bool refl = ev.refl;
+    const int span = next - p;
+    int g0 = p + span / 5;
+    int g1 = next - span / 5;
+    const int reach = refl ? 2 * lsa : lsa;
+    if (3 * span / 5 < reach)
+        g0 = p + 3 * span / 5;
+    else
+        g0 = std::max(g0, p + reach);
+    g1 = std::min(g1, g0 + 500);
+    g0 = std::clamp(g0, 0, TraceLength - 1);
+    g1 = std::clamp(g1, 0, TraceLength - 1);
+    FitLine(g0, g1);
+    if (std::fabs(m_fLsaSlope) > steep) {
+        if (next > 50) {
+            FitLine(next - 50, next - 5);
+            g0 = next - 50;
+            g1 = next - 5;
+        }
+        if (std::fabs(m_fLsaSlope) > steep && next > 10 && g0 + 20 < next) {
+            FitLine(g0, next - 10);
+            g1 = next - 10;
+        }
+    }
+    return {g0, g1, m_fLsaSlope, m_fLsaOffset};
+}
+
+double CAnalyse::EventLoss(const MeasuredEvent& ev,
+                           const LineFit& fitBefore,
+                           const LineFit& fitAfter,
+                           std::array<std::int32_t, 5>& markers,
+                           const MeasureRun& run) const
+{
+    const double sp = m_dSampleSpacing;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int pulse = run.pulse;
+    const int p = ev.p;
+    const int prev = ev.prev;
+    const int next = ev.next;
+    const bool refl = ev.refl;
+    const bool isLast = ev.isLast;
+    const double a1 = fitBefore.slope;
+    const double b1 = fitBefore.offset;
+    const double a2 = fitAfter.slope;
+    const double b2 = fitAfter.offset;
+    constexpr double MilliDb = static_cast<double>(0.001f);
+    double loss = ((b1 - b2) + p * sp * (a1 - a2)) * MilliDb;
+    double gBefore = 0;
+    double gAfter = 0;
+    const bool fibreBefore = SectionIsFibre(prev, p, gBefore);
+    const bool fibreAfter = SectionIsFibre(p, next, gAfter) || SlopeIsSteady(p, next, gAfter);
+    const bool linesAgree = std::fabs(a1) <= 2 * att && std::fabs(a2) <= 2 * att && std::fabs(a1 - a2) <= 0.4 * att;
+    if (!((fibreBefore && fibreAfter) || linesAgree)) {
+        if (!refl) {
+            if (markers[1] < markers[0] + 30 && prev + 30 < markers[1])
+                markers[0] = markers[1] - 30;
+            if (markers[0] + 2 < markers[1] && markers[2] + 2 < markers[3] && markers[0] > 0 && markers[2] > 0
+                && markers[1] < 16000 && markers[3] < 16000) {
+                const int nn = isLast ? 16383 : next;
+                auto [a, b] = LevelRange(p, p - prev, markers[0], markers[1], true, pulse);
+                auto [c, e] = LevelRange(nn, nn - p, markers[2], markers[3], false, pulse);
+                a = std::clamp(a, 0, TraceLength - 1);
+                b = std::clamp(b, a, TraceLength - 1);
+                c = std::clamp(c, 0, TraceLength - 1);
+                e = std::clamp(e, c, TraceLength - 1);
+                const int m1 = MeanOf(a, b - a + 1);
+                const int m2 = MeanOf(c, e - c + 1);
+                const int shift = (c + e) / 2 - (a + b) / 2;
+                loss = (m1 - m2 - shift * sp * att) * MilliDb;
+            }
+        } else {
+            // The level before the reflection against the level before the next event,
+            // the fibre between them taken off; a reflection never gains.
+            const int before = MeanOf(p - 10, 10);
+            const int nn = std::min(next, TraceLength - 1);
+            const int after = MeanOf(nn - 10, 10);
+            loss = std::max(0.0, (before - after - (nn - p) * sp * att) * MilliDb);
+        }
+    }
+    return loss;
+}
+
+bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRun& run) const
+{
+    const double sp = m_dSampleSpacing;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int pw = m_nPulseWidth;
+    const bool autoRun = run.autoRun;
+    const bool fine = run.fine;
+    const double lossThreshold = run.lossThreshold;
+    const int pulse = run.pulse;
+    const int p = ev.p;
+    const bool refl = ev.refl;
+    const bool removable = ev.removable;
+    const bool isLast = ev.isLast;
+    const double d = ev.d;
+    const EventOrigin origin = ev.origin;
+    if (removable) {
+        double dev = 0;
+        if (p > 100) {
+            dev = LineDeviation(p - 100, p);
+            if (dev > 100 && p > 300)
+                dev = std::min({dev, LineDeviation(p - 200, p - 100), LineDeviation(p - 300, p - 200)});
+        }
+        bool remove = false;
+        if (!refl && dev > att * 60 / 0.3) {
+            // On a noisy stretch: a straight fibre through eight blocks around the event
+            // explains it as well as a step does.
+            const int b = std::max(10, 2 * pulse);
+            if (4 * b < p && p + 4 * b < TraceLength) {
+                int drop = static_cast<int>(b * sp * att + 0.5);
+                std::array<int, 8> blk{};
+                for (int k = 0; k < 8; ++k)
+                    blk[Ix(k)] = MeanOf(p - 4 * b + k * b, b);
+                if (drop / 2 < blk[0] - blk[1] && blk[0] - blk[1] < 6 * drop / 5)
+                    drop = (blk[0] - blk[2]) / 2;
+                // Within the loss threshold, or within three noise deviations of the
+                // difference of two such block means, whichever is larger: a step smaller
+                // than the noise of the blocks is not told from the fibre by them.
+                const int noise = BlockNoiseAt(p);
+                const double blockSigma = noise / 1.128 / std::sqrt(static_cast<double>(b));
+                const int tol =
+                    std::max(static_cast<int>(1000 * lossThreshold), static_cast<int>(3 * 1.414 * blockSigma));
+                // The step is taken in the direction of the measured loss: after a gain the
+                // level stands above the fibre line, which is a step as much as a drop is.
+                // The last event has no loss of its own: the trace falls there.
+                const int sign = loss < 0 && !isLast ? -1 : 1;
+                for (int k = 0; k < 3 && !remove; ++k) {
+                    remove = sign * (blk[Ix(k)] - blk[5] - (5 - k) * drop) < tol
+                             && sign * (blk[Ix(k)] - blk[6] - (6 - k) * drop) < tol
+                             && sign * (blk[Ix(k)] - blk[7] - (7 - k) * drop) < tol;
+                }
+            }
+        }
+        if (!refl && std::fabs(loss) < lossThreshold)
+            remove = true;
+        if (d < 20 && pw > 10 && (std::fabs(loss) > 2.0 || p < 180))
+            remove = true;
+        if (remove)
+            return true;
+    }
+    // Every reported event meets the loss threshold, the scan's too; only the events the
+    // user asked for stay whatever their loss.
+    return autoRun && !fine && !removable && origin != EventOrigin::Forced && !refl && !isLast
+           && std::fabs(loss) < lossThreshold;
+}
+
+void CAnalyse::WriteRow(WaveStore& store,
+                        const MeasuredEvent& ev,
+                        double attenuation,
+                        double loss,
+                        std::array<std::int32_t, 5> markers,
+                        MeasureRun& run)
+{
+    const auto wi = run.wave;
+    const int lsa = run.lsa;
+    const int pw = m_nPulseWidth;
+    const int i = ev.i;
+    const int p = ev.p;
+    const bool refl = ev.refl;
+    const bool isLast = ev.isLast;
+    const double d = ev.d;
+    auto& rowIndex = store.m_nEventIndex[wi];
+    auto& rowDist = store.m_fEventDistance[wi];
+    auto& rowAtt = store.m_fEventAttenuation[wi];
+    auto& rowLoss = store.m_fEventLoss[wi];
+    auto& rowRefl = store.m_fEventReflectance[wi];
+    auto& rowMarker = store.m_nEventMarker[wi];
+
+    // The row; the last event has no loss of its own and its fit after it lies beyond it.
+    rowIndex[Ix(i)] = static_cast<std::uint16_t>(p);
+    rowDist[Ix(i)] = static_cast<float>(d * 0.001);
+    rowAtt[Ix(i)] = static_cast<float>(attenuation);
+    if (isLast) {
+        loss = 0;
+        markers[2] = std::min(p + lsa, 16383);
+        markers[3] = std::min(p + 2 * lsa, 16383);
+        run.lastDone = true;
+    } else {
+        run.lastDone = false;
+    }
+    rowLoss[Ix(i)] = static_cast<float>(loss);
+    rowMarker[Ix(i)] = markers;
+
+    // Reflectance.
+    if (refl) {
+        int m = m_Trace[Ix(p)];
+        const int to = std::min(p + lsa / 2 - 1, TraceLength - 1);
+        for (int k = std::max(p - 2, 0); k <= to; ++k)
+            m = std::max<int>(m, m_Trace[Ix(k)]);
+        const double h = (m - m_Trace[Ix(p)]) / 1000.0;
+        rowRefl[Ix(i)] = static_cast<float>(ReflectanceFromHeight(h, pw, CurrentBackscatter(store)));
+    } else {
+        rowRefl[Ix(i)] = 0;
+    }
+    AddCumulativeLoss(store, ev, attenuation, loss, run);
+}
+
+void CAnalyse::AddCumulativeLoss(
+    WaveStore& store, const MeasuredEvent& ev, double attenuation, double loss, MeasureRun& run) const
+{
+    const auto wi = run.wave;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const float attF = static_cast<float>(att);
+    const int pw = m_nPulseWidth;
+    const int r = m_nRangeIndex;
+    const double scale = run.scale;
+    const int rEnd = run.saturatedEnd;
+    const int i = ev.i;
+    const int p = ev.p;
+    const bool isLast = ev.isLast;
+    const double d = ev.d;
+    auto& rowDist = store.m_fEventDistance[wi];
+    auto& rowAtt = store.m_fEventAttenuation[wi];
+    auto& rowLoss = store.m_fEventLoss[wi];
+    auto& rowTotal = store.m_fEventTotalLoss[wi];
+
+    // The first pass, from the level drop since the first event.
+    double firstPass = 0;
+    if (i == 0) {
+        firstPass = attenuation * d * 0.001;
+    } else {
+        const int level = MeanOf(p - 1, 2);
+        firstPass = std::abs(run.reference - level) * 0.001 + run.firstPass0;
+    }
+    if ((r < 4 && pw < 81 && p < rEnd) || d < 50 || firstPass == 0)
+        firstPass = 0;
+    else
+        firstPass *= scale;
+    if (i == 0)
+        run.firstPass0 = firstPass;
+
+    // The section attenuation: an implausible fit takes the first pass over the section instead.
     {
-        const int p0 = m_EventList[0].position;
-        reference = p0 > rEnd ? MeanOf(p0 - 2, 3) : MeanOf(rEnd + 40, 5);
+        const double l = i == 0 ? rowDist[0] : rowDist[Ix(i)] - rowDist[Ix(i - 1)];
+        const double s = i == 0 ? firstPass : firstPass - rowTotal[Ix(i - 1)] - loss;
+        double a = rowAtt[Ix(i)];
+        const float aF = static_cast<float>(a);
+        const bool odd = (aF < 0.7f * attF || aF > 1.3f * attF) && l < pw / 10.0 / 1000.0 + 0.1;
+        if (odd || aF > 20 * attF) {
+            if (l > 0 && s / l > -1 && s / l < 5)
+                a = s / l;
+            const auto a2F = static_cast<float>(a);
+            const bool keep = a2F >= 0.6f * attF && a <= 3 * att && a >= 0 && (r >= 2 || a <= 1.5 * att);
+            if (!keep)
+                a = att + 0.3 * std::fabs(a - std::trunc(a / att) * att);
+            rowAtt[Ix(i)] = static_cast<float>(a);
+        }
     }
-    double firstPass0 = 0;
-    bool lastDone = false;  // the row measured as the last event is still the last
 
+    // The cumulative loss from the rounded attenuation and loss.
+    {
+        const std::int64_t aMilli = Milli(rowAtt[Ix(i)]);
+        const std::int64_t lMilli = Milli(rowLoss[Ix(i)]);
+        if (i == 0) {
+            rowTotal[0] = static_cast<float>((rowDist[0] * aMilli + lMilli) / 1000.0);
+        } else {
+            const double l = rowDist[Ix(i)] - rowDist[Ix(i - 1)];
+            const double add = isLast ? l * aMilli / 1000.0 : (l * aMilli + lMilli) / 1000.0;
+            rowTotal[Ix(i)] = static_cast<float>(rowTotal[Ix(i - 1)] + add);
+        }
+    }
+}
+
+void CAnalyse::FinishTable(WaveStore& store, const MeasureRun& run)
+{
+    const auto wi = run.wave;
+    const int lsa = run.lsa;
     auto& rowIndex = store.m_nEventIndex[wi];
     auto& rowType = store.m_nEventType[wi];
     auto& rowDist = store.m_fEventDistance[wi];
     auto& rowAtt = store.m_fEventAttenuation[wi];
     auto& rowLoss = store.m_fEventLoss[wi];
-    auto& rowRefl = store.m_fEventReflectance[wi];
     auto& rowTotal = store.m_fEventTotalLoss[wi];
     auto& rowMarker = store.m_nEventMarker[wi];
-
-    int i = 0;
-    while (i < m_EventList.Size()) {
-        const int n = m_EventList.Size();
-        const EventEntry entry = m_EventList[i];
-        const int p = entry.position;
-        const bool refl = entry.reflective;
-        const bool removable = autoRun && entry.origin == EventOrigin::Detected && !fine;
-        const double d = p * sp;
-        const bool isLast = i == n - 1;
-        const int prev = i > 0 ? m_EventList[i - 1].position : 0;
-        const bool prevRefl = i > 0 && m_EventList[i - 1].reflective;
-        const int next = isLast ? std::min(p + 500, 16379) : m_EventList[i + 1].position;
-
-        // B.1 Removal beyond the end of the trace.
-        if (removable) {
-            const double margin = (r != 0 && (r > 3 || pw > 10)) ? 200.0 : 10.0;
-            if (d > margin + m_nEndSearch * sp) {
-                m_EventList.Remove(i);
-                continue;
-            }
-        }
-        // B.2 Removal of close events.
-        if (removable && i > 0) {
-            const float gap = static_cast<float>((p - prev) * sp);
-            const auto spF = static_cast<float>(sp);
-            if (gap < 8 * spF) {
-                m_EventList.Remove(i);
-                continue;
-            }
-            if (gap < 100 * spF) {
-                const int k =
-                    gap < 10 * spF ? 4 : (gap < 20 * spF ? 6 : (gap < 30 * spF ? 8 : (gap < 40 * spF ? 10 : 12)));
-                const int b0 = MeanOf(prev, k);
-                const int b1 = MeanOf(prev + k, k);
-                const int b2 = MeanOf(prev + 2 * k, k);
-                const int g = (b2 - b0) / 2;
-                const int step = b1 - b0;
-                bool departs = false;
-                if (g > 0)
-                    departs = step < 0.5 * g || step > 2 * g;
-                else if (g < 0)
-                    departs = step > 0.5 * g || step < 2 * g;
-                if (!departs) {
-                    m_EventList.Remove(i);
-                    continue;
-                }
-            }
-            if (!refl && prevRefl && gap < 0.18 * pw) {
-                m_EventList.Remove(i);
-                continue;
-            }
-        }
-
-        // B.4 Fit before the event.
-        int f0 = 0;
-        int f1 = 0;
-        if (fine) {
-            const int wl = lsa;
-            if (i == 0) {
-                f0 = p < 11 ? 0 : p / 3;
-                f1 = p;
-            } else {
-                int s = prev + 4;
-                if (prev + 3 * wl < p)
-                    s = prev + 2 * wl;
-                else if (prev + 2 * wl < p)
-                    s = prev + wl;
-                else if (prev + wl < p)
-                    s = prev + wl / 2;
-                if (s >= p - 4)
-                    s = p - 8;
-                f0 = std::max(s, 0);
-                f1 = std::max(p - 4, 0);
-            }
-        } else if (i == 0) {
-            if (p <= 10) {
-                f0 = p;
-                f1 = rEnd + 20;
-            } else if (p > rEnd && p - rEnd > 3500) {
-                f0 = p - 3500;
-                f1 = p - 10;
-            } else if (rEnd + 250 < p - 10) {
-                f0 = rEnd + 250;
-                f1 = p - 10;
-            } else {
-                const int a = rEnd + 100;
-                const int b = p - 10;
-                if (a == b) {
-                    f0 = a;
-                    f1 = b + 5;
-                } else if (a < b) {
-                    f0 = a;
-                    f1 = b;
-                } else if (b > 10) {
-                    f0 = b - 10;
-                    f1 = b;
-                } else {
-                    f0 = b;
-                    f1 = a;
-                }
-            }
-        } else {
-            int q = prev;
-            if (!prevRefl) {
-                while (q < TraceLength && m_Work[Ix(q)] != 0 && q < p - 20)
-                    ++q;
-                q += 10;
-                // The marks of a small reflection on a loss pass through zero between its rise
-                // and its fall: the section still starts only after the previous event's pulse,
-                // which smears its step over one pulse length.
-                if (prev + pulse + 10 < p - 20)
-                    q = std::max(q, prev + pulse + 10);
-            } else {
-                q = prev + 2 * lsa;
-                if (q > p - 20) {
-                    q = p - 10;
-                } else {
-                    while (q <= 16000 && m_Diff[Ix(q)] > 499 && q < p - 20)
-                        ++q;
-                }
-            }
-            if (p > 15)
-                q = std::min(q, p - 15);
-            if (q > p && p < 16)
-                q = 0;
-            f0 = q;
-            f1 = p < 11 ? p : p - 10;
-        }
-        f0 = std::clamp(f0, 0, TraceLength - 1);
-        f1 = std::clamp(f1, 0, TraceLength - 1);
-        FitLine(f0, f1);
-        if (std::fabs(m_fLsaSlope) > steep && p > 50) {
-            const float off = m_fLsaOffset;
-            const float slope = m_fLsaSlope;
-            FitLine(p - 50, p);
-            if (std::fabs(m_fLsaSlope) < steep) {
-                f0 = p - 50;
-                f1 = p;
-            } else {
-                m_fLsaOffset = off;
-                m_fLsaSlope = slope;
-            }
-        }
-        const double a1 = m_fLsaSlope;
-        const double b1 = m_fLsaOffset;
-        double attenuation = std::fabs(a1) * scale;
-        if (i == 0 && autoRun && entry.origin == EventOrigin::Detected && std::fabs(a1) > 5 && d > 800
-            && m_Trace[Ix(p)] < 8000)
-            attenuation = 0;
-
-        // B.5 Fit after the event.
-        const int span = next - p;
-        int g0 = p + span / 5;
-        int g1 = next - span / 5;
-        const int reach = refl ? 2 * lsa : lsa;
-        if (3 * span / 5 < reach)
-            g0 = p + 3 * span / 5;
-        else
-            g0 = std::max(g0, p + reach);
-        g1 = std::min(g1, g0 + 500);
-        g0 = std::clamp(g0, 0, TraceLength - 1);
-        g1 = std::clamp(g1, 0, TraceLength - 1);
-        FitLine(g0, g1);
-        if (std::fabs(m_fLsaSlope) > steep) {
-            if (next > 50) {
-                FitLine(next - 50, next - 5);
-                g0 = next - 50;
-                g1 = next - 5;
-            }
-            if (std::fabs(m_fLsaSlope) > steep && next > 10 && g0 + 20 < next) {
-                FitLine(g0, next - 10);
-                g1 = next - 10;
-            }
-        }
-        const double a2 = m_fLsaSlope;
-        const double b2 = m_fLsaOffset;
-        std::array<std::int32_t, 5> markers = {f0, f1, g0, g1, p};
-
-        // B.6 Loss: the drop between the two fitted lines at the event.
-        constexpr double MilliDb = static_cast<double>(0.001f);
-        double loss = ((b1 - b2) + p * sp * (a1 - a2)) * MilliDb;
-        double gBefore = 0;
-        double gAfter = 0;
-        const bool fibreBefore = SectionIsFibre(prev, p, gBefore);
-        const bool fibreAfter = SectionIsFibre(p, next, gAfter) || SlopeIsSteady(p, next, gAfter);
-        const bool linesAgree = std::fabs(a1) <= 2 * att && std::fabs(a2) <= 2 * att && std::fabs(a1 - a2) <= 0.4 * att;
-        if (!((fibreBefore && fibreAfter) || linesAgree)) {
-            if (!refl) {
-                const int u = prev;
-                if (markers[1] < markers[0] + 30 && u + 30 < markers[1])
-                    markers[0] = markers[1] - 30;
-                if (markers[0] + 2 < markers[1] && markers[2] + 2 < markers[3] && markers[0] > 0 && markers[2] > 0
-                    && markers[1] < 16000 && markers[3] < 16000) {
-                    const int q = prev;
-                    const int nn = isLast ? 16383 : next;
-                    int a = 0;
-                    int b = 0;
-                    const int dq = p - q;
-                    if (dq < 3 * pulse / 2) {
-                        a = p - 2;
-                        b = p;
-                    } else if (dq < 5 * pulse) {
-                        a = p - dq / 3;
-                        b = p;
-                    } else {
-                        a = markers[0];
-                        b = markers[1];
-                        if (markers[0] + 300 < markers[1])
-                            a = markers[1] - 300;
-                    }
-                    if (b - a < pulse / 2)
-                        b = p;
-                    int c = 0;
-                    int e = 0;
-                    const int d2 = nn - p;
-                    if (d2 < 3 * pulse / 2) {
-                        c = nn - 2;
-                        e = nn;
-                    } else if (d2 < 5 * pulse) {
-                        c = nn - d2 / 3;
-                        e = nn;
-                    } else {
-                        c = markers[2];
-                        e = markers[3];
-                        if (markers[2] + 300 < markers[3])
-                            e = markers[2] + 300;
-                    }
-                    if (e - c < pulse / 2)
-                        e = nn;
-                    a = std::clamp(a, 0, TraceLength - 1);
-                    b = std::clamp(b, a, TraceLength - 1);
-                    c = std::clamp(c, 0, TraceLength - 1);
-                    e = std::clamp(e, c, TraceLength - 1);
-                    const int m1 = MeanOf(a, b - a + 1);
-                    const int m2 = MeanOf(c, e - c + 1);
-                    const int shift = (c + e) / 2 - (a + b) / 2;
-                    loss = (m1 - m2 - shift * sp * att) * MilliDb;
-                }
-            } else {
-                // The level before the reflection against the level before the next event,
-                // the fibre between them taken off; a reflection never gains.
-                const int before = MeanOf(p - 10, 10);
-                const int nn = std::min(next, TraceLength - 1);
-                const int after = MeanOf(nn - 10, 10);
-                loss = std::max(0.0, (before - after - (nn - p) * sp * att) * MilliDb);
-            }
-        }
-
-        // B.7 Removal of weak events.
-        if (removable) {
-            double dev = 0;
-            if (p > 100) {
-                dev = LineDeviation(p - 100, p);
-                if (dev > 100 && p > 300)
-                    dev = std::min({dev, LineDeviation(p - 200, p - 100), LineDeviation(p - 300, p - 200)});
-            }
-            bool remove = false;
-            if (!refl && dev > att * 60 / 0.3) {
-                // On a noisy stretch: a straight fibre through eight blocks around the event
-                // explains it as well as a step does.
-                const int b = std::max(10, 2 * pulse);
-                if (4 * b < p && p + 4 * b < TraceLength) {
-                    int drop = static_cast<int>(b * sp * att + 0.5);
-                    std::array<int, 8> blk{};
-                    for (int k = 0; k < 8; ++k)
-                        blk[Ix(k)] = MeanOf(p - 4 * b + k * b, b);
-                    if (drop / 2 < blk[0] - blk[1] && blk[0] - blk[1] < 6 * drop / 5)
-                        drop = (blk[0] - blk[2]) / 2;
-                    // Within the loss threshold, or within three noise deviations of the
-                    // difference of two such block means, whichever is larger: a step smaller
-                    // than the noise of the blocks is not told from the fibre by them.
-                    const int noise = BlockNoiseAt(p);
-                    const double blockSigma = noise / 1.128 / std::sqrt(static_cast<double>(b));
-                    const int tol =
-                        std::max(static_cast<int>(1000 * lossThreshold), static_cast<int>(3 * 1.414 * blockSigma));
-                    // The step is taken in the direction of the measured loss: after a gain the
-                    // level stands above the fibre line, which is a step as much as a drop is.
-                    // The last event has no loss of its own: the trace falls there.
-                    const int sign = loss < 0 && !isLast ? -1 : 1;
-                    for (int k = 0; k < 3 && !remove; ++k) {
-                        remove = sign * (blk[Ix(k)] - blk[5] - (5 - k) * drop) < tol
-                                 && sign * (blk[Ix(k)] - blk[6] - (6 - k) * drop) < tol
-                                 && sign * (blk[Ix(k)] - blk[7] - (7 - k) * drop) < tol;
-                    }
-                }
-            }
-            if (!refl && std::fabs(loss) < lossThreshold)
-                remove = true;
-            if (d < 20 && pw > 10 && (std::fabs(loss) > 2.0 || p < 180))
-                remove = true;
-            if (remove) {
-                m_EventList.Remove(i);
-                continue;
-            }
-        }
-        // Every reported event meets the loss threshold, the scan's too; only the events the
-        // user asked for stay whatever their loss.
-        if (autoRun && !fine && !removable && entry.origin != EventOrigin::Forced && !refl && !isLast
-            && std::fabs(loss) < lossThreshold) {
-            m_EventList.Remove(i);
-            continue;
-        }
-
-        // B.3, B.8: the row.
-        rowIndex[Ix(i)] = static_cast<std::uint16_t>(p);
-        rowDist[Ix(i)] = static_cast<float>(d * 0.001);
-        rowAtt[Ix(i)] = static_cast<float>(attenuation);
-        if (isLast) {
-            loss = 0;
-            markers[2] = std::min(p + lsa, 16383);
-            markers[3] = std::min(p + 2 * lsa, 16383);
-            lastDone = true;
-        } else {
-            lastDone = false;
-        }
-        rowLoss[Ix(i)] = static_cast<float>(loss);
-        rowMarker[Ix(i)] = markers;
-
-        // B.9 Reflectance.
-        if (refl) {
-            int m = m_Trace[Ix(p)];
-            const int to = std::min(p + lsa / 2 - 1, TraceLength - 1);
-            for (int k = std::max(p - 2, 0); k <= to; ++k)
-                m = std::max<int>(m, m_Trace[Ix(k)]);
-            const double h = (m - m_Trace[Ix(p)]) / 1000.0;
-            rowRefl[Ix(i)] = static_cast<float>(ReflectanceFromHeight(h, pw, CurrentBackscatter(store)));
-        } else {
-            rowRefl[Ix(i)] = 0;
-        }
-
-        // B.10 Cumulative loss, first pass.
-        double firstPass = 0;
-        if (i == 0) {
-            firstPass = attenuation * d * 0.001;
-        } else {
-            const int level = MeanOf(p - 1, 2);
-            firstPass = std::abs(reference - level) * 0.001 + firstPass0;
-        }
-        if ((r < 4 && pw < 81 && p < rEnd) || d < 50 || firstPass == 0)
-            firstPass = 0;
-        else
-            firstPass *= scale;
-        if (i == 0)
-            firstPass0 = firstPass;
-
-        // B.11 Section attenuation.
-        {
-            const double l = i == 0 ? rowDist[0] : rowDist[Ix(i)] - rowDist[Ix(i - 1)];
-            const double s = i == 0 ? firstPass : firstPass - rowTotal[Ix(i - 1)] - loss;
-            double a = rowAtt[Ix(i)];
-            const float aF = static_cast<float>(a);
-            const bool odd = (aF < 0.7f * attF || aF > 1.3f * attF) && l < pw / 10.0 / 1000.0 + 0.1;
-            if (odd || aF > 20 * attF) {
-                if (l > 0 && s / l > -1 && s / l < 5)
-                    a = s / l;
-                const auto a2F = static_cast<float>(a);
-                const bool keep = a2F >= 0.6f * attF && a <= 3 * att && a >= 0 && (r >= 2 || a <= 1.5 * att);
-                if (!keep)
-                    a = att + 0.3 * std::fabs(a - std::trunc(a / att) * att);
-                rowAtt[Ix(i)] = static_cast<float>(a);
-            }
-        }
-
-        // B.12 Cumulative loss, final.
-        {
-            const std::int64_t aMilli = Milli(rowAtt[Ix(i)]);
-            const std::int64_t lMilli = Milli(rowLoss[Ix(i)]);
-            if (i == 0) {
-                rowTotal[0] = static_cast<float>((rowDist[0] * aMilli + lMilli) / 1000.0);
-            } else {
-                const double l = rowDist[Ix(i)] - rowDist[Ix(i - 1)];
-                const double add = isLast ? l * aMilli / 1000.0 : (l * aMilli + lMilli) / 1000.0;
-                rowTotal[Ix(i)] = static_cast<float>(rowTotal[Ix(i - 1)] + add);
-            }
-        }
-        ++i;
-    }
-
     const int count = m_EventList.Size();
     // Events removed after the one measured last leave another event at the end: it shows
     // loss 0 and adds no event loss to the cumulative loss, as the last event always does.
-    if (count > 0 && !lastDone) {
+    if (count > 0 && !run.lastDone) {
         const auto k = Ix(count - 1);
         const int p = rowIndex[k];
         rowLoss[k] = 0;
@@ -734,7 +849,7 @@ void CAnalyse::Measure(WaveStore& store, const std::uint16_t* levels, double sca
         }
     }
 
-    // C.1, C.2 Kinds and count.
+    // Kinds and count.
     for (int k = 0; k < count; ++k) {
         const auto kk = Ix(k);
         if (m_EventList[k].reflective)
@@ -746,7 +861,7 @@ void CAnalyse::Measure(WaveStore& store, const std::uint16_t* levels, double sca
     }
     store.m_nEventCount[wi] = static_cast<std::uint16_t>(count);
 
-    // C.3 The front panel.
+    // The front panel.
     InsertStartEvent(store, lsa);
 }
 
