@@ -340,7 +340,26 @@ private:
     void FinishTable(WaveStore& store, const MeasureRun& run);
     int PlaceForcedEvent(int position, int fullCode);
 
-    // Event-detection helpers (FindEvents.cpp).
+    // Event-detection stages (FindEvents.cpp), in the order FindEvents runs them.
+
+    // Scales the difference array to the typical fibre value; returns the adaptive threshold.
+    int ScaleDiffArray();
+    // Strong rises up to n1 into m_StartEdges (marks of the fixed threshold set).
+    void FindStartEdges(int n1);
+    // Adds the adaptive pass's candidates that no event within 500 samples stands for.
+    void MergeAdaptiveCandidates(const EventList& local, int n1);
+    // Moves each strong rise to its foot; drops those the levels before them do not support.
+    void CheckStartEdges();
+    // Merges the strong rises into m_EventList as reflective events.
+    void MergeStartEdges();
+    // Drops the last event when it is a bump on the falling end.
+    void DropTrailingBump();
+    // Drops the events on the steep tail.
+    void DropSteepTail();
+    // Ends the list at the first event at a low level; flags large drops reflective.
+    void CutAtLowLevel();
+    // Adds the reflections beyond the noise start n1.
+    void FindReflectionsBeyondNoise(int n1);
     void FillMarks(int threshold);
     void MarkPass(int first, EventList& into, int capacity);
     void RefineEvents(int floor);

@@ -100,16 +100,45 @@ void CAnalyse::MarkPass(int first, EventList& into, int capacity)
 
 void CAnalyse::FindEvents()
 {
+    const int n1 = std::min<int>(m_nNoiseStart, 15500);
+
+    // Candidates of the difference array: an adaptive pass into a list of its own, the strong
+    // rises near the start and a fixed pass into the event list, the three merged.
+    EventList local;
+    FillMarks(ScaleDiffArray());
+    MarkPass(10, local, 48);
+    FillMarks(480);
+    FindStartEdges(n1);
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const int i0 = (m_nRangeIndex == 3 && m_nPulseWidth >= 100) ? static_cast<int>(30 / sp) : 10;
+    MarkPass(i0, m_EventList, 198);
+    MergeAdaptiveCandidates(local, n1);
+    CheckStartEdges();
+    MergeStartEdges();
+
+    // Trimming: a trailing bump, the steep tail, the low end; large drops flagged; reflections
+    // beyond the noise start added.
+    DropTrailingBump();
+    DropSteepTail();
+    CutAtLowLevel();
+    FindReflectionsBeyondNoise(n1);
+
+    // Every event refined to its foot (hidden reflections found, flagged events without a peak
+    // dropped), close events merged, the last event checked.
+    int floor = 0;
+    EstimateNoiseFloor(floor);
+    RefineEvents(floor);
+    MergeCloseEvents();
+    CheckLastEvent(floor);
+}
+
+// The difference array relative to the typical fibre value, × 20; returns the adaptive mark
+// threshold.
+int CAnalyse::ScaleDiffArray()
+{
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
-    const int pw = m_nPulseWidth;
-    const int n1 = std::min<int>(m_nNoiseStart, 15500);
-    const int max = m_nTraceMax;
-    auto& t = m_Trace;
-    auto& m = m_Work;
     auto& d = m_Diff;
-
-    // 1. Scaling: the difference array relative to the typical fibre value, × 20.
     EstimateDiffNoise();
     for (int j = 0; j <= 16000; ++j)
         d[Ix(j)] = (d[Ix(j)] - m_nDiffNoise) * 20;
@@ -117,14 +146,16 @@ void CAnalyse::FindEvents()
     // spacings at 850 nm would overflow it, so it is held at the 16-bit maximum instead.
     const double kRaw = sp * 80 * att * 20 * 2;
     const int kAdaptive = static_cast<int>(std::min(kRaw, 32767.0));
+    return kAdaptive;
+}
 
-    // 2. Adaptive pass into the local list L.
-    EventList local;
-    FillMarks(kAdaptive);
-    MarkPass(10, local, 48);
-
-    // 3. Strong rises into the start edges, with the fixed threshold.
-    FillMarks(480);
+// Strong rises into the start edges (the marks of the fixed threshold are set).
+void CAnalyse::FindStartEdges(int n1)
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const int pw = m_nPulseWidth;
+    const int max = m_nTraceMax;
+    auto& d = m_Diff;
     const int u0 = (m_nRangeIndex == 3 && pw >= 100) ? static_cast<int>(30 / sp) : 20;
     for (int u = std::max(u0, 1); u <= n1; ++u) {
         if (d[Ix(u - 1)] > -10000)
@@ -148,12 +179,11 @@ void CAnalyse::FindEvents()
             m_StartEdges.PushBack({.position = v + 89});
         }
     }
+}
 
-    // 4. Fixed pass into the event list.
-    const int i0 = (m_nRangeIndex == 3 && pw >= 100) ? static_cast<int>(30 / sp) : 10;
-    MarkPass(i0, m_EventList, 198);
-
-    // 5. Merge L into the event list.
+// The candidates of the adaptive pass that no event within 500 samples stands for.
+void CAnalyse::MergeAdaptiveCandidates(const EventList& local, int n1)
+{
     for (const EventEntry& candidate : local) {
         const int x = candidate.position;
         int best = n1;
@@ -174,8 +204,12 @@ void CAnalyse::FindEvents()
         if (!matched)
             m_EventList.Insert(insertAt, {.position = x});
     }
+}
 
-    // 6. Check the strong rises against the levels before them.
+// Each strong rise moved to its foot and checked against the levels before it.
+void CAnalyse::CheckStartEdges()
+{
+    auto& t = m_Trace;
     for (int idx = 0; idx < m_StartEdges.Size();) {
         int p = m_StartEdges[idx].position;
         int steps = 0;
@@ -186,21 +220,11 @@ void CAnalyse::FindEvents()
         m_StartEdges[idx].position = p;
         if (p >= 201 && p <= 15999) {
             int mx = 0;
-            for (int b = 0; b < 8; ++b) {
-                int s = 0;
-                for (int k = 0; k < 10; ++k)
-                    s += t[Ix(p + 10 * b + k)];
-                mx = std::max(mx, s / 10);
-            }
-            auto mean10 = [&](int from) {
-                int s = 0;
-                for (int k = 0; k < 10; ++k)
-                    s += t[Ix(from + k)];
-                return s / 10;
-            };
-            const int a = mean10(p - 9);
-            const int b = mean10(p - 19);
-            const int c = mean10(p - 29);
+            for (int b = 0; b < 8; ++b)
+                mx = std::max(mx, MeanOf(p + 10 * b, 10));
+            const int a = MeanOf(p - 9, 10);
+            const int b = MeanOf(p - 19, 10);
+            const int c = MeanOf(p - 29, 10);
             const bool notHigh = mx < a + 2000 && mx < b + 2000 && mx < c + 2000;
             const bool weak = mx <= a + 200 || mx <= b + 200 || mx <= c + 200 || std::abs(a - b) >= 100
                               || std::abs(b - c) >= 100 || std::abs(a - c) >= 100;
@@ -210,68 +234,74 @@ void CAnalyse::FindEvents()
         // After a removal the entry that moved into this place is not examined.
         idx += 1;
     }
+}
 
-    // 7. Merge the strong rises into the list as reflective events.
-    {
-        int i = 0;
-        int j = 0;
-        auto constantMarks = [&](int from, int to) {
-            for (int q = from; q < to; ++q) {
-                if (m[Ix(q + 1)] != m[Ix(q)])
-                    return false;
-            }
-            return true;
-        };
-        while (i < m_EventList.Size() && j < m_StartEdges.Size()) {
-            const int e = m_EventList[i].position;
-            const int s = m_StartEdges[j].position;
-            const EventEntry sv{.position = s, .reflective = true};
-            if (e < s) {
-                if ((s - e < 16 && m[Ix(e)] == 50) || constantMarks(e, s)) {
-                    m_EventList[i] = sv;
-                    ++j;
-                }
-                ++i;
-            } else if (s < e) {
-                if (e - s < 11 || constantMarks(s, e))
-                    m_EventList[i] = sv;
-                else if (m_EventList.Size() < 198)
-                    m_EventList.Insert(i, sv);
-                ++i;
-                ++j;
-            } else {
-                m_EventList[i].reflective = true;
-                ++i;
-                ++j;
-            }
+// The strong rises into the list as reflective events.
+void CAnalyse::MergeStartEdges()
+{
+    auto& m = m_Work;
+    int i = 0;
+    int j = 0;
+    auto constantMarks = [&](int from, int to) {
+        for (int q = from; q < to; ++q) {
+            if (m[Ix(q + 1)] != m[Ix(q)])
+                return false;
         }
-        for (; j < m_StartEdges.Size() && !m_EventList.Full(); ++j)
-            m_EventList.PushBack({.position = m_StartEdges[j].position, .reflective = true});
+        return true;
+    };
+    while (i < m_EventList.Size() && j < m_StartEdges.Size()) {
+        const int e = m_EventList[i].position;
+        const int s = m_StartEdges[j].position;
+        const EventEntry sv{.position = s, .reflective = true};
+        if (e < s) {
+            if ((s - e < 16 && m[Ix(e)] == 50) || constantMarks(e, s)) {
+                m_EventList[i] = sv;
+                ++j;
+            }
+            ++i;
+        } else if (s < e) {
+            if (e - s < 11 || constantMarks(s, e))
+                m_EventList[i] = sv;
+            else if (m_EventList.Size() < 198)
+                m_EventList.Insert(i, sv);
+            ++i;
+            ++j;
+        } else {
+            m_EventList[i].reflective = true;
+            ++i;
+            ++j;
+        }
     }
+    for (; j < m_StartEdges.Size() && !m_EventList.Full(); ++j)
+        m_EventList.PushBack({.position = m_StartEdges[j].position, .reflective = true});
+}
 
-    // 8. Drop a trailing bump.
+// The last event goes when it is a bump on the falling end.
+void CAnalyse::DropTrailingBump()
+{
+    auto& m = m_Work;
+    auto& d = m_Diff;
     if (m_EventList.Size() >= 2) {
         const int n = m_EventList.Size();
         const int p = m_EventList[n - 1].position;
         const int q = m_EventList[n - 2].position;
         if (500 < p && p < 16000 && m[Ix(p)] > 0 && m[Ix(q)] == 50 && p - q < 1000 && d[Ix(p)] > -10000) {
-            auto mean20 = [&](int from) {
-                int s = 0;
-                for (int k = 0; k < 20; ++k)
-                    s += t[Ix(from + k)];
-                return s / 20;
-            };
-            const int a = mean20(p - 200);
-            const int b = mean20(p - 100);
-            const int c = mean20(p + 100);
-            const int dm = mean20(p + 200);
-            const int e = mean20(p - 20);
+            const int a = MeanOf(p - 200, 20);
+            const int b = MeanOf(p - 100, 20);
+            const int c = MeanOf(p + 100, 20);
+            const int dm = MeanOf(p + 200, 20);
+            const int e = MeanOf(p - 20, 20);
             if ((b + 400 < e || a + 400 < e) && (c + 800 < e || dm + 800 < e))
                 m_EventList.Remove(n - 1);
         }
     }
+}
 
-    // 9. Drop events on the steep tail.
+// Events on the steep tail go.
+void CAnalyse::DropSteepTail()
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    auto& m = m_Work;
     while (m_EventList.Size() > 3) {
         const int p = m_EventList.Back().position;
         if (p <= 80 || p >= 16000 || m[Ix(p - 80)] <= 50 || p <= 600)
@@ -281,8 +311,14 @@ void CAnalyse::FindEvents()
             break;
         m_EventList.Remove(m_EventList.Size() - 1);
     }
+}
 
-    // 10. Cut at the low end.
+// The list ends at the first event at a low level; large drops (more than 4.5 dB within 80
+// samples) are flagged reflective.
+void CAnalyse::CutAtLowLevel()
+{
+    auto& t = m_Trace;
+    auto& d = m_Diff;
     for (int i = 0; i < m_EventList.Size(); ++i) {
         const int p = m_EventList[i].position;
         if (p > 20 && p + 10 < TraceLength && t[Ix(p)] < 5000 && t[Ix(p + 10)] < 8500) {
@@ -296,8 +332,12 @@ void CAnalyse::FindEvents()
         if (e.position <= 16000 && d[Ix(e.position)] > 90000)
             e.reflective = true;
     }
+}
 
-    // 12. Reflections beyond the noise start.
+// Reflections beyond the noise start.
+void CAnalyse::FindReflectionsBeyondNoise(int n1)
+{
+    auto& t = m_Trace;
     m_nExtraReflective = 0;
     if (n1 > 400 && n1 < m_nFarEnd && m_nFarEnd < 16000) {
         std::int64_t farSum = 0;
@@ -343,18 +383,6 @@ void CAnalyse::FindEvents()
                 ++u;
         }
     }
-
-    // 13. Refine every event to its foot, find hidden reflections, drop flagged events that
-    // show no peak.
-    int floor = 0;
-    EstimateNoiseFloor(floor);
-    RefineEvents(floor);
-
-    // 14. Merge close events.
-    MergeCloseEvents();
-
-    // 15. Check the last event.
-    CheckLastEvent(floor);
 }
 
 void CAnalyse::RefineEvents(int floor)
