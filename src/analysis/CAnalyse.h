@@ -362,7 +362,39 @@ private:
     void FindReflectionsBeyondNoise(int n1);
     void FillMarks(int threshold);
     void MarkPass(int first, EventList& into, int capacity);
+    // Refines every event to its foot, finds hidden reflections, drops flagged events that show
+    // no peak.
     void RefineEvents(int floor);
+
+    // The event being refined (index k) and its neighbours' samples (−1000 / −1 for none).
+    struct RefineSpot
+    {
+        int k = 0;
+        int prev = -1000;
+        int next = -1;
+
+        // q when it keeps more than 5 samples from both neighbours, else p.
+        int Adopt(int p, int q) const { return (k == 0 || q - prev > 5) && (next < 0 || next - q > 5) ? q : p; }
+    };
+
+    // What the refinement makes of an event.
+    struct Refined
+    {
+        bool keep = true;
+        bool reflective = false;
+        int place = 0;
+    };
+
+    // Back from p down the rising edge to its foot.
+    int FootBefore(int p) const;
+    // A non-reflective event: a hidden reflection's foot, else where the trace leaves the line.
+    Refined RefineLoss(int p, const RefineSpot& spot);
+    // The foot of a hump more than 1 dB high around p, or −1.
+    int HiddenReflectionFoot(int p, const RefineSpot& spot) const;
+    // Where the trace leaves the fibre line fitted before p, or −1.
+    int LineDeparture(int p, const RefineSpot& spot);
+    // A flagged event: the foot of its peak, a loss when it starts a drop, or dropped.
+    Refined RefineReflection(int p, const RefineSpot& spot) const;
     void MergeCloseEvents();
     void CheckLastEvent(int floor);
     int Mean3(int p) const;

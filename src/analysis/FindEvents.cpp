@@ -387,218 +387,225 @@ void CAnalyse::FindReflectionsBeyondNoise(int n1)
 
 void CAnalyse::RefineEvents(int floor)
 {
-    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
-    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
-    const int pw = m_nPulseWidth;
-    auto& t = m_Trace;
     (void)floor;
-
     for (int k = 0; k < m_EventList.Size();) {
         const int n = m_EventList.Size();
         const bool flag = m_EventList[k].reflective;
+        const RefineSpot spot{.k = k,
+                              .prev = k > 0 ? m_EventList[k - 1].position : -1000,
+                              .next = k + 1 < n ? m_EventList[k + 1].position : -1};
         int p = m_EventList[k].position;
-        const int prev = k > 0 ? m_EventList[k - 1].position : -1000;
-        const int next = k + 1 < n ? m_EventList[k + 1].position : -1;
-        // Sets the entry to the refined place.
-        auto store = [&](bool reflective) {
-            m_EventList[k].position = p;
-            m_EventList[k].reflective = reflective;
-        };
-        auto adopt = [&](int q) {
-            const bool farFromPrev = k == 0 || q - prev > 5;
-            const bool farFromNext = next < 0 || next - q > 5;
-            if (farFromPrev && farFromNext)
-                p = q;
-        };
-
-        // Foot search.
-        if (p > 10 && p < TraceLength) {
-            int q = p;
-            while (q >= 11) {
-                const int tq = t[Ix(q)];
-                if (tq <= t[Ix(q - 1)] + 10
-                    && (tq <= t[Ix(q - 1)] + 4 || tq <= t[Ix(q - 2)] + 8 || tq <= t[Ix(q - 3)] + 12))
-                    break;
-                --q;
-            }
-            adopt(q);
-        }
+        if (p > 10 && p < TraceLength)
+            p = spot.Adopt(p, FootBefore(p));
         if (p < 20) {
             m_EventList.Remove(k);
             continue;
         }
-
-        if (!flag && p >= 100 && p < 15881) {
-            const int base = Mean3(p);
-            int w1 = std::max(50, static_cast<int>(pw * 1.2 / (sp * 10)));
-            int w2 = 50;
-            if (k > 0 && p - prev < 100)
-                w1 = (p - prev) / 3;
-            if (next >= 0 && next - p < 100)
-                w2 = (next - p) / 3;
-            w1 = std::max(w1, 5);
-            w2 = std::max(w2, 5);
-            bool hidden = false;
-            if (w1 <= p && p + w2 < 16000) {
-                int highest = -1;
-                int highestAt = p;
-                int cross1000 = 0;
-                int cross500 = 0;
-                bool above1000 = false;
-                bool above500 = false;
-                bool firstMean = true;
-                for (int q = p - w1; q <= p + w2; q += 3) {
-                    const int mq = Mean3(q);
-                    if (mq > highest) {
-                        highest = mq;
-                        highestAt = q;
-                    }
-                    const bool a1 = mq > base + 1000;
-                    const bool a5 = mq > base + 500;
-                    if (!firstMean) {
-                        cross1000 += a1 != above1000;
-                        cross500 += a5 != above500;
-                    }
-                    above1000 = a1;
-                    above500 = a5;
-                    firstMean = false;
-                }
-                if (cross1000 == 2 && cross500 <= 2) {
-                    // A hump more than 1 dB above the base that falls back: a reflection. Its
-                    // foot is where the rise into the peak starts, within 30 samples of it.
-                    int low = 65535;
-                    for (int q = std::max(p - w1, 2); q <= highestAt; ++q)
-                        low = std::min(low, Mean3(q));
-                    int q = highestAt;
-                    const int limit = std::max(highestAt - 30, 3);
-                    while (q > limit && t[Ix(q - 1)] < t[Ix(q)] + 2 && t[Ix(q - 1)] > low + (highest - low) / 5)
-                        --q;
-                    while (q > limit && t[Ix(q)] - t[Ix(q - 1)] > 2)
-                        --q;
-                    int np = std::min(q, next >= 0 ? (p + next) / 2 : q);
-                    if (k > 0 && np < prev + 10)
-                        np = prev + 10;
-                    adopt(np);
-                    store(true);
-                    hidden = true;
-                }
-            }
-            if (!hidden) {
-                // Departure from the fibre line fitted before the event: the first of the 10
-                // points before a place that all lie on the line within att × distance plus the
-                // noise, followed by a place below it.
-                const int w0 = PulseSamples(pw, sp);
-                const int fitTo = p - std::max(20, w0 + 20);
-                const int fitFrom = std::max(k > 0 ? prev + 20 + w0 : 20, fitTo - 200);
-                if (fitTo - fitFrom >= 30) {
-                    FitLine(fitFrom, fitTo);
-                    const double off = m_fLsaOffset;
-                    const double slope = m_fLsaSlope * sp;  // level units per sample
-                    std::int64_t dev = 0;
-                    for (int q = fitFrom; q <= fitTo; ++q)
-                        dev += static_cast<std::int64_t>(std::fabs(t[Ix(q)] - (off + slope * q)));
-                    const double tol = 3.0 * static_cast<double>(dev) / (fitTo - fitFrom + 1) + 3 + att * sp * 10;
-                    auto off3 = [&](int q) {
-                        return std::fabs(t[Ix(q)] - (off + slope * q)) > tol
-                               && std::fabs(t[Ix(q + 1)] - (off + slope * (q + 1))) > tol
-                               && std::fabs(t[Ix(q + 2)] - (off + slope * (q + 2))) > tol;
-                    };
-                    // The point where the trace leaves the line (down for a loss, up for the
-                    // peak of a small reflection), within 100 samples or the pulse of p.
-                    for (int q = fitTo; q <= std::min(p + 100, 15990); ++q) {
-                        if (off3(q) && std::abs(q - p) <= std::max(100, 2 * w0)) {
-                            int np = q;
-                            if (next >= 0)
-                                np = std::min(np, (p + next) / 2);
-                            if (k > 0 && np < prev + 10)
-                                np = prev + 10;
-                            adopt(np);
-                            break;
-                        }
-                    }
-                }
-                store(false);
-            }
-        } else if (flag && p >= 80 && p <= 16000) {
-            const int u = pw < 3000 ? 5 : (pw < 10000 ? 10 : 20);
-            std::array<int, 8> b{};
-            int lo = 0;
-            int hi = 0;
-            for (int j = 0; j < 8; ++j) {
-                int s = 0;
-                for (int i = 0; i < u; ++i)
-                    s += t[Ix(p - 4 * u + j * u + i)];
-                b[Ix(j)] = s / u;
-                if (b[Ix(j)] < b[Ix(lo)])
-                    lo = j;
-                if (b[Ix(j)] > b[Ix(hi)])
-                    hi = j;
-            }
-            int lateHi = 4;
-            for (int j = 5; j < 8; ++j) {
-                if (b[Ix(j)] > b[Ix(lateHi)])
-                    lateHi = j;
-            }
-            // A peak must rise above the fibre before it: the lowest of the blocks up to the
-            // highest and of the 20 samples before the window. A window that only falls from
-            // the fibre level (the start of a large drop) shows no peak; one that falls from a
-            // peak that began before it does.
-            int pre = 0;
-            for (int i = p - 4 * u - 25; i < p - 4 * u - 5; ++i)
-                pre += t[Ix(std::max(i, 0))];
-            pre /= 20;
-            int low = pre;
-            for (int j = 0; j <= hi; ++j)
-                low = std::min(low, b[Ix(j)]);
-            const int high = b[Ix(hi)];
-            // The low taken this way always lies before the high: the 0.2 dB margin applies.
-            if (high > low + 200) {
-                // Back from the peak to the foot of the rise: the first sample that is at most 2
-                // above its predecessor and below the low level plus a fifth of the rise.
-                int peakAt = p - 4 * u + hi * u;
-                for (int i = p - 4 * u + hi * u; i < p - 4 * u + (hi + 1) * u; ++i) {
-                    if (t[Ix(i)] > t[Ix(peakAt)])
-                        peakAt = i;
-                }
-                const int rise = high - low;
-                int q = peakAt;
-                const int stop = std::max(k > 0 ? prev + 6 : 3, peakAt - 8 * u - 40);
-                while (q > stop && !(t[Ix(q)] <= t[Ix(q - 1)] + 2 && t[Ix(q)] < low + rise / 5))
-                    --q;
-                adopt(q);
-                store(true);
-            } else {
-                bool falling = true;
-                for (int j = 1; j < 8; ++j) {
-                    if (b[Ix(j)] > b[Ix(j - 1)])
-                        falling = false;
-                }
-                const int fallAll = b[0] - b[7];
-                const double fibre = att * sp * 7 * u;
-                // The window's first half flat (the fibre) and the fall after it: the start of
-                // a drop, not the falling edge of a peak. It stays, as a loss.
-                const bool flatStart = std::abs(b[0] - b[3]) <= std::max(60.0, 3 * fibre);
-                if (falling && fallAll > fibre + 100 && !flatStart) {
-                    if (k == 0) {
-                        const int q = LocateEvent(p, LocateMode::DropStart, 0);
-                        adopt(q);
-                        store(false);
-                    } else {
-                        m_EventList.Remove(k);
-                        continue;
-                    }
-                } else if (falling || flatStart) {
-                    store(false);
-                } else {
-                    // No peak and no fall: the flag has nothing to show for it.
-                    m_EventList.Remove(k);
-                    continue;
-                }
-            }
-        } else {
-            store(flag);
+        Refined r{.keep = true, .reflective = flag, .place = p};
+        if (!flag && p >= 100 && p < 15881)
+            r = RefineLoss(p, spot);
+        else if (flag && p >= 80 && p <= 16000)
+            r = RefineReflection(p, spot);
+        if (!r.keep) {
+            m_EventList.Remove(k);
+            continue;
         }
+        m_EventList[k].position = r.place;
+        m_EventList[k].reflective = r.reflective;
         ++k;
+    }
+}
+
+int CAnalyse::FootBefore(int p) const
+{
+    auto& t = m_Trace;
+    int q = p;
+    while (q >= 11) {
+        const int tq = t[Ix(q)];
+        if (tq <= t[Ix(q - 1)] + 10 && (tq <= t[Ix(q - 1)] + 4 || tq <= t[Ix(q - 2)] + 8 || tq <= t[Ix(q - 3)] + 12))
+            break;
+        --q;
+    }
+    return q;
+}
+
+CAnalyse::Refined CAnalyse::RefineLoss(int p, const RefineSpot& spot)
+{
+    const int hump = HiddenReflectionFoot(p, spot);
+    if (hump >= 0)
+        return {.keep = true, .reflective = true, .place = spot.Adopt(p, hump)};
+    const int departure = LineDeparture(p, spot);
+    return {.keep = true, .reflective = false, .place = departure >= 0 ? spot.Adopt(p, departure) : p};
+}
+
+int CAnalyse::HiddenReflectionFoot(int p, const RefineSpot& spot) const
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const int pw = m_nPulseWidth;
+    const int k = spot.k;
+    const int prev = spot.prev;
+    const int next = spot.next;
+    auto& t = m_Trace;
+    const int base = Mean3(p);
+    int w1 = std::max(50, static_cast<int>(pw * 1.2 / (sp * 10)));
+    int w2 = 50;
+    if (k > 0 && p - prev < 100)
+        w1 = (p - prev) / 3;
+    if (next >= 0 && next - p < 100)
+        w2 = (next - p) / 3;
+    w1 = std::max(w1, 5);
+    w2 = std::max(w2, 5);
+    if (w1 <= p && p + w2 < 16000) {
+        int highest = -1;
+        int highestAt = p;
+        int cross1000 = 0;
+        int cross500 = 0;
+        bool above1000 = false;
+        bool above500 = false;
+        bool firstMean = true;
+        for (int q = p - w1; q <= p + w2; q += 3) {
+            const int mq = Mean3(q);
+            if (mq > highest) {
+                highest = mq;
+                highestAt = q;
+            }
+            const bool a1 = mq > base + 1000;
+            const bool a5 = mq > base + 500;
+            if (!firstMean) {
+                cross1000 += a1 != above1000;
+                cross500 += a5 != above500;
+            }
+            above1000 = a1;
+            above500 = a5;
+            firstMean = false;
+        }
+        if (cross1000 == 2 && cross500 <= 2) {
+            // A hump more than 1 dB above the base that falls back: a reflection. Its
+            // foot is where the rise into the peak starts, within 30 samples of it.
+            int low = 65535;
+            for (int q = std::max(p - w1, 2); q <= highestAt; ++q)
+                low = std::min(low, Mean3(q));
+            int q = highestAt;
+            const int limit = std::max(highestAt - 30, 3);
+            while (q > limit && t[Ix(q - 1)] < t[Ix(q)] + 2 && t[Ix(q - 1)] > low + (highest - low) / 5)
+                --q;
+            while (q > limit && t[Ix(q)] - t[Ix(q - 1)] > 2)
+                --q;
+            int np = std::min(q, next >= 0 ? (p + next) / 2 : q);
+            if (k > 0 && np < prev + 10)
+                np = prev + 10;
+            return np;
+        }
+    }
+    return -1;
+}
+
+int CAnalyse::LineDeparture(int p, const RefineSpot& spot)
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int pw = m_nPulseWidth;
+    const int k = spot.k;
+    const int prev = spot.prev;
+    const int next = spot.next;
+    auto& t = m_Trace;
+    const int w0 = PulseSamples(pw, sp);
+    const int fitTo = p - std::max(20, w0 + 20);
+    const int fitFrom = std::max(k > 0 ? prev + 20 + w0 : 20, fitTo - 200);
+    if (fitTo - fitFrom >= 30) {
+        FitLine(fitFrom, fitTo);
+        const double off = m_fLsaOffset;
+        const double slope = m_fLsaSlope * sp;  // level units per sample
+        std::int64_t dev = 0;
+        for (int q = fitFrom; q <= fitTo; ++q)
+            dev += static_cast<std::int64_t>(std::fabs(t[Ix(q)] - (off + slope * q)));
+        const double tol = 3.0 * static_cast<double>(dev) / (fitTo - fitFrom + 1) + 3 + att * sp * 10;
+        auto off3 = [&](int q) {
+            return std::fabs(t[Ix(q)] - (off + slope * q)) > tol
+                   && std::fabs(t[Ix(q + 1)] - (off + slope * (q + 1))) > tol
+                   && std::fabs(t[Ix(q + 2)] - (off + slope * (q + 2))) > tol;
+        };
+        // The point where the trace leaves the line (down for a loss, up for the
+        // peak of a small reflection), within 100 samples or the pulse of p.
+        for (int q = fitTo; q <= std::min(p + 100, 15990); ++q) {
+            if (off3(q) && std::abs(q - p) <= std::max(100, 2 * w0)) {
+                int np = q;
+                if (next >= 0)
+                    np = std::min(np, (p + next) / 2);
+                if (k > 0 && np < prev + 10)
+                    np = prev + 10;
+                return np;
+            }
+        }
+    }
+    return -1;
+}
+
+CAnalyse::Refined CAnalyse::RefineReflection(int p, const RefineSpot& spot) const
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int pw = m_nPulseWidth;
+    const int k = spot.k;
+    const int prev = spot.prev;
+    auto& t = m_Trace;
+    const int u = pw < 3000 ? 5 : (pw < 10000 ? 10 : 20);
+    std::array<int, 8> b{};
+    int hi = 0;
+    for (int j = 0; j < 8; ++j) {
+        b[Ix(j)] = MeanOf(p - 4 * u + j * u, u);
+        if (b[Ix(j)] > b[Ix(hi)])
+            hi = j;
+    }
+    // A peak must rise above the fibre before it: the lowest of the blocks up to the
+    // highest and of the 20 samples before the window. A window that only falls from
+    // the fibre level (the start of a large drop) shows no peak; one that falls from a
+    // peak that began before it does.
+    int pre = 0;
+    for (int i = p - 4 * u - 25; i < p - 4 * u - 5; ++i)
+        pre += t[Ix(std::max(i, 0))];
+    pre /= 20;
+    int low = pre;
+    for (int j = 0; j <= hi; ++j)
+        low = std::min(low, b[Ix(j)]);
+    const int high = b[Ix(hi)];
+    // The low taken this way always lies before the high: the 0.2 dB margin applies.
+    if (high > low + 200) {
+        // Back from the peak to the foot of the rise: the first sample that is at most 2
+        // above its predecessor and below the low level plus a fifth of the rise.
+        int peakAt = p - 4 * u + hi * u;
+        for (int i = p - 4 * u + hi * u; i < p - 4 * u + (hi + 1) * u; ++i) {
+            if (t[Ix(i)] > t[Ix(peakAt)])
+                peakAt = i;
+        }
+        const int rise = high - low;
+        int q = peakAt;
+        const int stop = std::max(k > 0 ? prev + 6 : 3, peakAt - 8 * u - 40);
+        while (q > stop && !(t[Ix(q)] <= t[Ix(q - 1)] + 2 && t[Ix(q)] < low + rise / 5))
+            --q;
+        return {.keep = true, .reflective = true, .place = spot.Adopt(p, q)};
+    } else {
+        bool falling = true;
+        for (int j = 1; j < 8; ++j) {
+            if (b[Ix(j)] > b[Ix(j - 1)])
+                falling = false;
+        }
+        const int fallAll = b[0] - b[7];
+        const double fibre = att * sp * 7 * u;
+        // The window's first half flat (the fibre) and the fall after it: the start of
+        // a drop, not the falling edge of a peak. It stays, as a loss.
+        const bool flatStart = std::abs(b[0] - b[3]) <= std::max(60.0, 3 * fibre);
+        if (falling && fallAll > fibre + 100 && !flatStart) {
+            if (k == 0)
+                return {.keep = true,
+                        .reflective = false,
+                        .place = spot.Adopt(p, LocateEvent(p, LocateMode::DropStart, 0))};
+            return {.keep = false};
+        }
+        if (falling || flatStart)
+            return {.keep = true, .reflective = false, .place = p};
+        // No peak and no fall: the flag has nothing to show for it.
+        return {.keep = false};
     }
 }
 
