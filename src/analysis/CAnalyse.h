@@ -237,7 +237,72 @@ private:
     // Trace-scan helpers (ScanTrace.cpp).
     int ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow);
     int VoteNoiseBlocks(int start, int end) const;
+    // The walk from start to end that adds the candidates; true when it drowned in them.
     bool ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone);
+
+    // What the walk works with, and where it stands.
+    struct WalkState
+    {
+        int start = 0;
+        int end = 0;
+        int sigma = 0;  // noise deviation
+        int maxA = 0;   // highest level
+        int floor = 0;  // noise floor
+        int w = 1;      // pulse window
+        int w0 = 1;     // pulse length, at least 1
+        double deadZone = 0;
+        int blindEnd = 0;      // drops and small rises are looked for from here on
+        int s = 0;             // the walk position
+        int previous = 0;      // the last candidate added
+        int noDropBefore = 0;  // after a reflection no drop is looked for before its peak has passed
+    };
+
+    // The 10-sample means before the walk position and 30, 70 and 100 samples on.
+    struct WalkLevels
+    {
+        int m0 = 0;
+        int m1 = 0;
+        int m2 = 0;
+        int m3 = 0;
+
+        bool IsRise() const
+        {
+            return (m0 + 800 < m1)
+                   || (m0 + 300 < m1
+                       && ((m1 < m2 && m0 + 1000 < m2 && m2 < m0 + 1500)
+                           || (m1 + 300 < m2 && m2 < m3 && m0 + 1500 < m3 && m3 < m0 + 2000)))
+                   || (m0 < m1 && m1 + 150 < m2 && m2 + 150 < m3 && m0 + 300 < m3);
+        }
+    };
+
+    // The levels after a rise: two 10-sample means, the mean over the pulse window from where
+    // the level first stands 3 dB up, and where the walk goes on past a long high stretch.
+    struct RiseShape
+    {
+        int a = 0;
+        int b = 0;
+        int c = 0;
+        int walkPos = 0;
+    };
+
+    // The walk levels at the walk position, held at the floor where the trace lies below it.
+    WalkLevels WalkLevelsAt(const WalkState& st) const;
+    // True when a candidate may go at u: past the dead zone, clear of the last candidate, and
+    // passing the level check.
+    bool AcceptPlace(const WalkState& st, int u) const;
+    // Adds u with its sub-events; returns the position the walk goes on from.
+    int AddWithSplit(WalkState& st, int u, CandidateKind kind);
+    // A rise located at u: added (the walk going on from resumeFrom at least) or passed over.
+    void TakeRise(WalkState& st, int u, CandidateKind kind, int resumeFrom, int rejectedAt);
+    // The walk at a rise: a reflection, a high rise or a low one.
+    void StepOnRise(WalkState& st, const WalkLevels& lv);
+    RiseShape RiseShapeAt(const WalkState& st, int m0) const;
+    // The walk at a drop; false when there is none at the walk position.
+    bool StepOnDrop(WalkState& st, const WalkLevels& lv, bool settled);
+    // The walk at a small gain; false when there is none.
+    bool StepOnSmallRise(WalkState& st);
+    // The walk at a change to a steeper slope; false when there is none.
+    bool StepOnSlopeChange(WalkState& st, bool settled);
     bool AddCandidate(int position, CandidateKind kind);
     int SlopeChangeAt(int s, int floor) const;
     // fibreFrom: the first sample of plain fibre after the previous event; the small-step test

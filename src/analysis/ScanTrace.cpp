@@ -670,236 +670,261 @@ int CAnalyse::VoteNoiseBlocks(int start, int end) const
 
 bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone)
 {
-    const double sp = m_dSampleSpacing;
-    const int w = pulseWindow;
-    const int w0 = std::max(1, PulseSamples(m_nPulseWidth, sp));
-    int previous = 0;
-    int s = start;
-    // After a reflection the walk looks for no drop until the peak has passed: its falling edge
-    // is the same event.
-    int noDropBefore = 0;
-    std::array<int, 2> before{};
-    std::array<int, 2> after{};
+    WalkState st;
+    st.start = start;
+    st.end = end;
+    st.sigma = sigma;
+    st.maxA = maxA;
+    st.floor = floor;
+    st.w = pulseWindow;
+    st.w0 = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
+    st.deadZone = deadZone;
     // Drops and small rises are looked for once the front reflection has passed: the walk start
     // is where the trace has settled into fibre, and one pulse after it the detectors' windows
     // see fibre on both sides.
-    const int blindEnd = start + w0;
+    st.blindEnd = start + st.w0;
+    st.s = start;
 
-    auto accept = [&](int u) {
-        if (u * sp <= deadZone || u >= end + w0 || u < start)
-            return false;
-        // The falling edge of a reflection's peak belongs to the reflection.
-        if (u < noDropBefore && m_nCandidateCount > 0 && u > previous)
-            return false;
-        if (m_nCandidateCount > 0 && !(u >= previous + 8 && (u >= previous + 100 || !SameShape(u, previous))))
-            return false;
-        return CheckPlace(u, sigma, maxA);
-    };
-    // Adds u with its sub-events; returns the position the walk goes on from.
-    auto addWithSplit = [&](int u, CandidateKind kind) {
-        int nb = 0;
-        int na = 0;
-        SplitEvent(previous, s, u, before.data(), nb, after.data(), na);
-        int lastAdded = m_nCandidateCount > 0 ? m_Candidates[Ix(m_nCandidateCount - 1)] : -1;
-        for (int i = 0; i < nb; ++i) {
-            if (m_nCandidateCount >= 98)
-                break;
-            if (before[Ix(i)] > lastAdded + 5 && before[Ix(i)] < u - 5 && before[Ix(i)] * sp > deadZone) {
-                AddCandidate(before[Ix(i)], CandidateKind::SubEvent);
-                lastAdded = before[Ix(i)];
-            }
-        }
-        AddCandidate(u, kind);
-        lastAdded = u;
-        // Whatever detector found it, a candidate with a peak after it keeps the drop and slope
-        // detectors off its falling edge.
-        if (MeanOf(u + 1, std::max(3, w0 / 2)) > MeanOf(u - 10, 10) + 200)
-            noDropBefore = std::max(noDropBefore, u + w0 + w0 / 2 + 20);
-        for (int i = 0; i < na; ++i) {
-            if (m_nCandidateCount >= 98)
-                break;
-            if (after[Ix(i)] > lastAdded + 5 && after[Ix(i)] < end) {
-                AddCandidate(after[Ix(i)], CandidateKind::SubEvent);
-                lastAdded = after[Ix(i)];
-            }
-        }
-        previous = lastAdded;
-        // Once the trace after a candidate has fallen to the noise, that candidate is the end
-        // of the fibre: the walk stops.
-        if (FallsToNoiseAfter(lastAdded))
-            return end;
-        if (w > 20)
-            return lastAdded + w;
-        return std::max(s + 20, lastAdded + 10);
-    };
-
-    while (s < end && m_nCandidateCount < MaxCandidates) {
-        if (s < 9 || s + 101 >= ScanLimit)
+    while (st.s < end && m_nCandidateCount < MaxCandidates) {
+        if (st.s < 9 || st.s + 101 >= ScanLimit)
             break;
-        int m0 = MeanOf(s - 9, 10);
-        int m1 = MeanOf(s + 21, 10);
-        int m2 = MeanOf(s + 61, 10);
-        int m3 = MeanOf(s + 91, 10);
-        if (floor < 5000) {
-            if (m0 < floor)
-                m0 = floor;
-        } else if (m0 < floor) {
-            if (m1 < 5000)
-                m1 = floor;
-            if (m2 < 5000)
-                m2 = floor;
-            if (m3 < 5000)
-                m3 = floor;
-        }
-        const bool rise = (m0 + 800 < m1)
-                          || (m0 + 300 < m1
-                              && ((m1 < m2 && m0 + 1000 < m2 && m2 < m0 + 1500)
-                                  || (m1 + 300 < m2 && m2 < m3 && m0 + 1500 < m3 && m3 < m0 + 2000)))
-                          || (m0 < m1 && m1 + 150 < m2 && m2 + 150 < m3 && m0 + 300 < m3);
-        if (rise) {
-            if (m1 > m0 + 5000) {
-                const int u = LocateEvent(s, LocateMode::ReflectionFoot, previous);
-                if (u >= 3 && m_Trace[Ix(u)] > m_Trace[Ix(u - 1)] + 500 && m_Trace[Ix(u)] > m_Trace[Ix(u - 2)] + 1000
-                    && m_Trace[Ix(u)] > m_Trace[Ix(u - 3)] + 2000) {
-                    s += 20;
-                    continue;
-                }
-                if (u * sp <= deadZone) {
-                    s += 10;
-                    continue;
-                }
-                if (accept(u)) {
-                    s = addWithSplit(u, CandidateKind::HighRise);
-                    noDropBefore = u + w0 + w0 / 2 + 20;
-                } else {
-                    s += 40;
-                }
-                continue;
-            }
-            const int a = MeanOf(s + 21, 10);
-            const int b = MeanOf(s + 31, 10);
-            int k = 40;
-            for (int i = 0; i < 40; ++i) {
-                if (m_Trace[Ix(s + i)] > m0 + 3000 && m_Trace[Ix(s + i + 1)] > m0 + 3000
-                    && m_Trace[Ix(s + i + 2)] > m0 + 3000) {
-                    k = i;
-                    break;
-                }
-            }
-            int c = 0;
-            if (w >= 4 && k < 40 && s + k + w < 16380)
-                c = MeanOf(s + k, w);
-            int walkPos = s;
-            if (c > m0 + 3000 && w >= 31) {
-                const int bl = w / 8;
-                int highest = 0;
-                std::array<int, 8> bm{};
-                for (int j = 0; j < 8; ++j) {
-                    bm[Ix(j)] = MeanOf(s + k + j * bl, bl);
-                    highest = std::max(highest, bm[Ix(j)]);
-                }
-                for (int j = 8; j >= 1; --j) {
-                    if (bm[Ix(j - 1)] <= m0 + 1500 && bm[Ix(j - 1)] - m0 <= (highest - m0) / 2) {
-                        walkPos = s + bl * j;
-                        break;
-                    }
-                }
-            }
-            const bool high = a > m0 + 2500 || b > m0 + 4000 || c > m0 + 3000;
-            if (high) {
-                if (floor < m0 && m_Trace[Ix(s + 30)] < floor + 6000 && m_Trace[Ix(s + 40)] < floor + 8000) {
-                    s += 5;
-                    continue;
-                }
-                int from = s;
-                if (a <= m0 + 2500 && b > m0 + 4000 && c <= m0 + 3000)
-                    from += 10;
-                // The place is located from the walk position; the position past a long high
-                // stretch only tells where the walk goes on.
-                const int u = LocateEvent(from, LocateMode::ReflectionFoot, previous);
-                if (u * sp <= deadZone) {
-                    s += 10;
-                    continue;
-                }
-                if (accept(u)) {
-                    s = std::max(addWithSplit(u, CandidateKind::RiseOrDrop), walkPos);
-                    noDropBefore = u + w0 + w0 / 2 + 20;
-                } else {
-                    s = std::max(s + 20, walkPos);
-                }
-                continue;
-            }
-            const int u = LocateEvent(s, LocateMode::StepStart, previous);
-            if (u * sp <= deadZone) {
-                s += 10;
-                continue;
-            }
-            // A low rise must stand above the noise of the place: a 10-sample level rise of more
-            // than six times the noise of such means.
-            if (accept(u)) {
-                s = addWithSplit(u, CandidateKind::LowRise);
-                noDropBefore = u + w0 + w0 / 2 + 20;
-            } else {
-                s += 10;
-            }
+        const WalkLevels lv = WalkLevelsAt(st);
+        if (lv.IsRise()) {
+            StepOnRise(st, lv);
             continue;
         }
-
         // A drop starts from fibre: while the level before the walk position still falls
         // steeply (the tail of a reflection, the receiver recovering), no drop is looked for.
-        const double fibre20 = 20 * TypicalAttenuationOf(m_nWavelengthIndex) * sp;
-        const bool settled = MeanOf(s - 29, 10) - MeanOf(s - 9, 10) < fibre20 + 100;
-        bool dropFound = false;
-        if (settled && s >= blindEnd && s >= noDropBefore && (m1 <= m0 + 300 || m1 <= floor + 2000)) {
-            if (DropDetected(s, m0, m1, m2, m3, m_nCandidateCount > 0 ? previous + w0 + 2 : 0)) {
-                dropFound = true;
-                const int u = LocateEvent(s, LocateMode::StepStart, previous);
-                if (u == s) {
-                    // The drop lies beyond the locator's window yet: the walk comes closer.
-                    s += 5;
-                    continue;
-                }
-                // A drop on the falling front of a saturated stretch is no event.
-                const bool saturatedFront =
-                    MeanOf(u, 5) > floor + 6000 && u >= 8
-                    && *std::max_element(m_Trace.begin() + u - 6, m_Trace.begin() + u) < floor + 1000;
-                if (!saturatedFront && accept(u)) {
-                    s = addWithSplit(u, m1 < m0 - 2000 ? CandidateKind::SteepFall : CandidateKind::RiseOrDrop);
-                    continue;
-                }
-                s += 20;
-                continue;
-            }
-        }
-        if (!dropFound && s >= blindEnd && s >= noDropBefore && SmallRiseDetected(s)) {
-            const int u = LocateEvent(s, LocateMode::StepStart, previous);
-            if (u != s && accept(u)) {
-                s = addWithSplit(u, CandidateKind::LowRise);
-                noDropBefore = u + w0 + w0 / 2 + 20;
-                continue;
-            }
-            s += 5;
+        const double fibre20 = 20 * TypicalAttenuationOf(m_nWavelengthIndex) * m_dSampleSpacing;
+        const bool settled = MeanOf(st.s - 29, 10) - MeanOf(st.s - 9, 10) < fibre20 + 100;
+        if (StepOnDrop(st, lv, settled) || StepOnSmallRise(st) || StepOnSlopeChange(st, settled))
             continue;
-        }
-        if (!dropFound && settled && m_nRangeIndex >= 2 && s >= 50 && s >= noDropBefore) {
-            const int place = SlopeChangeAt(s, floor);
-            if (place >= 0) {
-                const int u = LocateEvent(place, LocateMode::SteepStretchStart, previous);
-                if (accept(u)) {
-                    s = addWithSplit(u, CandidateKind::SteepFall);
-                    continue;
-                }
-                s += 40;
-                continue;
-            }
-        }
-        s += 5;
+        st.s += 5;
     }
     if (m_nCandidateCount >= MaxCandidates) {
         m_nCandidateCount = 10;  // a walk that drowned in candidates keeps only its first ten
         return true;
     }
     return false;
+}
+
+CAnalyse::WalkLevels CAnalyse::WalkLevelsAt(const WalkState& st) const
+{
+    const int s = st.s;
+    const int floor = st.floor;
+    WalkLevels lv{MeanOf(s - 9, 10), MeanOf(s + 21, 10), MeanOf(s + 61, 10), MeanOf(s + 91, 10)};
+    if (floor < 5000) {
+        if (lv.m0 < floor)
+            lv.m0 = floor;
+    } else if (lv.m0 < floor) {
+        if (lv.m1 < 5000)
+            lv.m1 = floor;
+        if (lv.m2 < 5000)
+            lv.m2 = floor;
+        if (lv.m3 < 5000)
+            lv.m3 = floor;
+    }
+    return lv;
+}
+
+bool CAnalyse::AcceptPlace(const WalkState& st, int u) const
+{
+    if (u * m_dSampleSpacing <= st.deadZone || u >= st.end + st.w0 || u < st.start)
+        return false;
+    // The falling edge of a reflection's peak belongs to the reflection.
+    if (u < st.noDropBefore && m_nCandidateCount > 0 && u > st.previous)
+        return false;
+    if (m_nCandidateCount > 0 && !(u >= st.previous + 8 && (u >= st.previous + 100 || !SameShape(u, st.previous))))
+        return false;
+    return CheckPlace(u, st.sigma, st.maxA);
+}
+
+int CAnalyse::AddWithSplit(WalkState& st, int u, CandidateKind kind)
+{
+    const double sp = m_dSampleSpacing;
+    const int w0 = st.w0;
+    std::array<int, 2> before{};
+    std::array<int, 2> after{};
+    int nb = 0;
+    int na = 0;
+    SplitEvent(st.previous, st.s, u, before.data(), nb, after.data(), na);
+    int lastAdded = m_nCandidateCount > 0 ? m_Candidates[Ix(m_nCandidateCount - 1)] : -1;
+    for (int i = 0; i < nb; ++i) {
+        if (m_nCandidateCount >= 98)
+            break;
+        if (before[Ix(i)] > lastAdded + 5 && before[Ix(i)] < u - 5 && before[Ix(i)] * sp > st.deadZone) {
+            AddCandidate(before[Ix(i)], CandidateKind::SubEvent);
+            lastAdded = before[Ix(i)];
+        }
+    }
+    AddCandidate(u, kind);
+    lastAdded = u;
+    // Whatever detector found it, a candidate with a peak after it keeps the drop and slope
+    // detectors off its falling edge.
+    if (MeanOf(u + 1, std::max(3, w0 / 2)) > MeanOf(u - 10, 10) + 200)
+        st.noDropBefore = std::max(st.noDropBefore, u + w0 + w0 / 2 + 20);
+    for (int i = 0; i < na; ++i) {
+        if (m_nCandidateCount >= 98)
+            break;
+        if (after[Ix(i)] > lastAdded + 5 && after[Ix(i)] < st.end) {
+            AddCandidate(after[Ix(i)], CandidateKind::SubEvent);
+            lastAdded = after[Ix(i)];
+        }
+    }
+    st.previous = lastAdded;
+    // Once the trace after a candidate has fallen to the noise, that candidate is the end
+    // of the fibre: the walk stops.
+    if (FallsToNoiseAfter(lastAdded))
+        return st.end;
+    if (st.w > 20)
+        return lastAdded + st.w;
+    return std::max(st.s + 20, lastAdded + 10);
+}
+
+void CAnalyse::TakeRise(WalkState& st, int u, CandidateKind kind, int resumeFrom, int rejectedAt)
+{
+    if (u * m_dSampleSpacing <= st.deadZone) {
+        st.s += 10;
+        return;
+    }
+    if (AcceptPlace(st, u)) {
+        st.s = std::max(AddWithSplit(st, u, kind), resumeFrom);
+        st.noDropBefore = u + st.w0 + st.w0 / 2 + 20;
+    } else {
+        st.s = rejectedAt;
+    }
+}
+
+void CAnalyse::StepOnRise(WalkState& st, const WalkLevels& lv)
+{
+    const int s = st.s;
+    const int m0 = lv.m0;
+    if (lv.m1 > m0 + 5000) {
+        const int u = LocateEvent(s, LocateMode::ReflectionFoot, st.previous);
+        if (u >= 3 && m_Trace[Ix(u)] > m_Trace[Ix(u - 1)] + 500 && m_Trace[Ix(u)] > m_Trace[Ix(u - 2)] + 1000
+            && m_Trace[Ix(u)] > m_Trace[Ix(u - 3)] + 2000) {
+            st.s += 20;
+            return;
+        }
+        TakeRise(st, u, CandidateKind::HighRise, 0, s + 40);
+        return;
+    }
+    const RiseShape shape = RiseShapeAt(st, m0);
+    const int a = shape.a;
+    const int b = shape.b;
+    const int c = shape.c;
+    const bool high = a > m0 + 2500 || b > m0 + 4000 || c > m0 + 3000;
+    if (high) {
+        if (st.floor < m0 && m_Trace[Ix(s + 30)] < st.floor + 6000 && m_Trace[Ix(s + 40)] < st.floor + 8000) {
+            st.s += 5;
+            return;
+        }
+        int from = s;
+        if (a <= m0 + 2500 && b > m0 + 4000 && c <= m0 + 3000)
+            from += 10;
+        // The place is located from the walk position; the position past a long high
+        // stretch only tells where the walk goes on.
+        const int u = LocateEvent(from, LocateMode::ReflectionFoot, st.previous);
+        TakeRise(st, u, CandidateKind::RiseOrDrop, shape.walkPos, std::max(s + 20, shape.walkPos));
+        return;
+    }
+    // A low rise must stand above the noise of the place: a 10-sample level rise of more
+    // than six times the noise of such means.
+    const int u = LocateEvent(s, LocateMode::StepStart, st.previous);
+    TakeRise(st, u, CandidateKind::LowRise, 0, s + 10);
+}
+
+CAnalyse::RiseShape CAnalyse::RiseShapeAt(const WalkState& st, int m0) const
+{
+    const int s = st.s;
+    const int w = st.w;
+    RiseShape shape;
+    shape.a = MeanOf(s + 21, 10);
+    shape.b = MeanOf(s + 31, 10);
+    int k = 40;
+    for (int i = 0; i < 40; ++i) {
+        if (m_Trace[Ix(s + i)] > m0 + 3000 && m_Trace[Ix(s + i + 1)] > m0 + 3000
+            && m_Trace[Ix(s + i + 2)] > m0 + 3000) {
+            k = i;
+            break;
+        }
+    }
+    if (w >= 4 && k < 40 && s + k + w < 16380)
+        shape.c = MeanOf(s + k, w);
+    shape.walkPos = s;
+    if (shape.c > m0 + 3000 && w >= 31) {
+        const int bl = w / 8;
+        int highest = 0;
+        std::array<int, 8> bm{};
+        for (int j = 0; j < 8; ++j) {
+            bm[Ix(j)] = MeanOf(s + k + j * bl, bl);
+            highest = std::max(highest, bm[Ix(j)]);
+        }
+        for (int j = 8; j >= 1; --j) {
+            if (bm[Ix(j - 1)] <= m0 + 1500 && bm[Ix(j - 1)] - m0 <= (highest - m0) / 2) {
+                shape.walkPos = s + bl * j;
+                break;
+            }
+        }
+    }
+    return shape;
+}
+
+bool CAnalyse::StepOnDrop(WalkState& st, const WalkLevels& lv, bool settled)
+{
+    const int s = st.s;
+    if (!(settled && s >= st.blindEnd && s >= st.noDropBefore && (lv.m1 <= lv.m0 + 300 || lv.m1 <= st.floor + 2000)))
+        return false;
+    const int fibreFrom = m_nCandidateCount > 0 ? st.previous + st.w0 + 2 : 0;
+    if (!DropDetected(s, lv.m0, lv.m1, lv.m2, lv.m3, fibreFrom))
+        return false;
+    const int u = LocateEvent(s, LocateMode::StepStart, st.previous);
+    if (u == s) {
+        // The drop lies beyond the locator's window yet: the walk comes closer.
+        st.s += 5;
+        return true;
+    }
+    // A drop on the falling front of a saturated stretch is no event.
+    const bool saturatedFront = MeanOf(u, 5) > st.floor + 6000 && u >= 8
+                                && *std::max_element(m_Trace.begin() + u - 6, m_Trace.begin() + u) < st.floor + 1000;
+    if (!saturatedFront && AcceptPlace(st, u)) {
+        st.s = AddWithSplit(st, u, lv.m1 < lv.m0 - 2000 ? CandidateKind::SteepFall : CandidateKind::RiseOrDrop);
+        return true;
+    }
+    st.s += 20;
+    return true;
+}
+
+bool CAnalyse::StepOnSmallRise(WalkState& st)
+{
+    const int s = st.s;
+    if (!(s >= st.blindEnd && s >= st.noDropBefore && SmallRiseDetected(s)))
+        return false;
+    const int u = LocateEvent(s, LocateMode::StepStart, st.previous);
+    if (u != s && AcceptPlace(st, u)) {
+        st.s = AddWithSplit(st, u, CandidateKind::LowRise);
+        st.noDropBefore = u + st.w0 + st.w0 / 2 + 20;
+        return true;
+    }
+    st.s += 5;
+    return true;
+}
+
+bool CAnalyse::StepOnSlopeChange(WalkState& st, bool settled)
+{
+    const int s = st.s;
+    if (!(settled && m_nRangeIndex >= 2 && s >= 50 && s >= st.noDropBefore))
+        return false;
+    const int place = SlopeChangeAt(s, st.floor);
+    if (place < 0)
+        return false;
+    const int u = LocateEvent(place, LocateMode::SteepStretchStart, st.previous);
+    if (AcceptPlace(st, u)) {
+        st.s = AddWithSplit(st, u, CandidateKind::SteepFall);
+        return true;
+    }
+    st.s += 40;
+    return true;
 }
 
 bool CAnalyse::FallsToNoiseAfter(int u) const
