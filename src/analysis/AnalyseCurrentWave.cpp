@@ -594,6 +594,67 @@ AnalysisInput PrepareAnalysis(WaveStore& store, const TestHeader& header, FileKi
     return in;
 }
 
+void MeasureEventList(WaveStore& store, CAnalyse& analyse, const AnalysisInput& in)
+{
+    if (in.m_bStandard)
+        analyse.MeasureEvents(store, in.m_pLevels, 1.0, analyse.m_EventList);
+    else
+        analyse.MeasureEventsFine(store, in.m_pLevels, 1.0, analyse.m_EventList);
+}
+
+namespace {
+
+// The scan's result and, for the standard analysis, the detection merged with it: the event
+// list ready for the measurement.
+void DetectEvents(CAnalyse& analyse, const AnalysisInput& in)
+{
+    analyse.ScanTrace();
+    if (in.m_bStandard) {
+        analyse.PrepareTrace(in.m_pLevels);
+        analyse.MergeScanResults();
+    }
+    analyse.CutAtFibreEnd(in.m_pLevels, in.m_fEndThreshold);
+    if (in.m_bStandard)
+        analyse.PlaceAtTransitionStart();
+}
+
+// Measures the list into wave w's table, and again up to the fibre end when an event ends it.
+void MeasureUpToFibreEnd(WaveStore& store, int w, CAnalyse& analyse, const AnalysisInput& in)
+{
+    MeasureEventList(store, analyse, in);
+    // The fibre ends at the first event whose loss reaches the end threshold: what follows it
+    // is the tail of its reflection, its echoes and the noise. The table is measured again
+    // without them, so that the end shows as the last event.
+    // A file's threshold above what the dialog accepts (65 dB) says the instrument ends the fibre
+    // only in the noise: no event ends it then.
+    const float endLoss = std::isfinite(store.m_fEndThreshold) && store.m_fEndThreshold > in.m_fEndThreshold
+                              ? store.m_fEndThreshold
+                              : in.m_fEndThreshold;
+    if (const int end = FirstEndEvent(store, w, endLoss); end > 0) {
+        analyse.KeepEventsUpToRow(end);
+        MeasureEventList(store, analyse, in);
+    }
+}
+
+// Puts wave w's rows, measured from the front panel on, onto the stored trace; the launch
+// event (placed when placement is not negative) at the launch fibre's length.
+void PlaceRowsOnStoredTrace(WaveStore& store, int w, const AnalysisInput& in, int placement)
+{
+    const auto wi = Ix(w);
+    if (in.m_nSkip > 0)
+        MoveEventsFromFrontPanel(store, w, in.m_nSkip, (in.m_nSkip - in.m_dFrontPanel) * in.m_dSpacing / 1000);
+    // The event placed at the end of the launch fibre lies exactly that far from the front panel,
+    // so that the table counts the link from 0 there.
+    if (in.m_nLaunch != 0 && placement >= 0) {
+        for (int i = 0; i < std::min<int>(store.m_nEventCount[wi], MaxEvents); ++i) {
+            if (store.m_nEventIndex[wi][Ix(i)] == in.m_nLaunch + in.m_nSkip)
+                store.m_fEventDistance[wi][Ix(i)] = static_cast<float>(store.m_dLaunchFiberKm);
+        }
+    }
+}
+
+}  // namespace
+
 int AnalyseCurrentWave(WaveStore& store,
                        const TestHeader& header,
                        FileKind kind,
@@ -606,63 +667,18 @@ int AnalyseCurrentWave(WaveStore& store,
     if (store.m_nCurWave >= store.m_nWaveCount || store.m_nCurWave >= MaxWaves)
         store.m_nCurWave = 0;
     const int w = store.m_nCurWave;
-    const auto wi = Ix(w);
-
     ClearEventTable(store, w);
 
+    // Preparation: the wave as the engine takes it.
     analyse.m_EventList.Clear();
     analyse.m_bAutoAnalysis = 1;
     const AnalysisInput in = PrepareAnalysis(store, header, kind, analyse);
-    const double spacing = in.m_dSpacing;
-    const double frontPanel = in.m_dFrontPanel;
-    const int skip = in.m_nSkip;
-    const std::int32_t launch = in.m_nLaunch;
-    const std::int32_t receive = in.m_nReceive;
-    const bool standard = in.m_bStandard;
-    const float endThreshold = in.m_fEndThreshold;
-    const std::uint16_t* levels = in.m_pLevels;
-
-    analyse.ScanTrace();
-    if (standard) {
-        analyse.PrepareTrace(levels);
-        analyse.MergeScanResults();
-    }
-    analyse.CutAtFibreEnd(levels, endThreshold);
-    if (standard)
-        analyse.PlaceAtTransitionStart();
-
-    const int result = PlaceLaunchAndReceive(analyse, launch, receive);
-
-    auto measure = [&] {
-        if (standard)
-            analyse.MeasureEvents(store, levels, 1.0, analyse.m_EventList);
-        else
-            analyse.MeasureEventsFine(store, levels, 1.0, analyse.m_EventList);
-    };
-    measure();
-    // The fibre ends at the first event whose loss reaches the end threshold: what follows it
-    // is the tail of its reflection, its echoes and the noise. The table is measured again
-    // without them, so that the end shows as the last event.
-    // A file's threshold above what the dialog accepts (65 dB) says the instrument ends the fibre
-    // only in the noise: no event ends it then.
-    const float endLoss = std::isfinite(store.m_fEndThreshold) && store.m_fEndThreshold > endThreshold
-                              ? store.m_fEndThreshold
-                              : endThreshold;
-    if (const int end = FirstEndEvent(store, w, endLoss); end > 0) {
-        analyse.KeepEventsUpToRow(end);
-        measure();
-    }
-
-    if (skip > 0)
-        MoveEventsFromFrontPanel(store, w, skip, (skip - frontPanel) * spacing / 1000);
-    // The event placed at the end of the launch fibre lies exactly that far from the front panel,
-    // so that the table counts the link from 0 there.
-    if (launch != 0 && result >= 0) {
-        for (int i = 0; i < std::min<int>(store.m_nEventCount[wi], MaxEvents); ++i) {
-            if (store.m_nEventIndex[wi][Ix(i)] == launch + skip)
-                store.m_fEventDistance[wi][Ix(i)] = static_cast<float>(store.m_dLaunchFiberKm);
-        }
-    }
+    // The scan result and the event list, with the user's launch and receive events.
+    DetectEvents(analyse, in);
+    const int result = PlaceLaunchAndReceive(analyse, in.m_nLaunch, in.m_nReceive);
+    // The measured rows.
+    MeasureUpToFibreEnd(store, w, analyse, in);
+    PlaceRowsOnStoredTrace(store, w, in, result);
 
     if (result < 0)
         sink.Show(LaunchReceiveFailedText);

@@ -67,23 +67,17 @@ int MeasureAddedEvent(
 
     // The wave as the analysis takes it.
     const AnalysisInput in = PrepareAnalysis(store, header, kind, analyse);
-    const double spacing = in.m_dSpacing;
-    const double frontPanel = in.m_dFrontPanel;
     const int skip = in.m_nSkip;
-    const std::int32_t launch = in.m_nLaunch;
-    const std::int32_t receive = in.m_nReceive;
-    const bool standard = in.m_bStandard;
-    const float endThreshold = in.m_fEndThreshold;
     const std::uint16_t* levels = in.m_pLevels;
 
     analyse.m_EventList.Clear();
     analyse.ScanTrace();
-    if (standard) {
+    if (in.m_bStandard) {
         analyse.PrepareTrace(levels);
-        analyse.CutAtFibreEnd(levels, endThreshold);
+        analyse.CutAtFibreEnd(levels, in.m_fEndThreshold);
         analyse.MergeScanResults();
     } else {
-        analyse.CutAtFibreEnd(levels, endThreshold);
+        analyse.CutAtFibreEnd(levels, in.m_fEndThreshold);
     }
 
     // The user's events are all kept: no event of this list is dropped as weak.
@@ -109,16 +103,13 @@ int MeasureAddedEvent(
     if (!placed)
         append(h, analyse.IsReflectiveAt(h));
 
-    const int result = PlaceLaunchAndReceive(analyse, launch, receive);
+    const int result = PlaceLaunchAndReceive(analyse, in.m_nLaunch, in.m_nReceive);
 
     SavedTable saved;
     Save(store, wi, saved);
-    if (standard)
-        analyse.MeasureEvents(store, levels, 1.0, analyse.m_EventList);
-    else
-        analyse.MeasureEventsFine(store, levels, 1.0, analyse.m_EventList);
+    MeasureEventList(store, analyse, in);
     if (skip > 0)
-        MoveEventsFromFrontPanel(store, w, skip, (skip - frontPanel) * spacing / 1000);
+        MoveEventsFromFrontPanel(store, w, skip, (skip - in.m_dFrontPanel) * in.m_dSpacing / 1000);
 
     row = MeasuredEventRow{};
     row.m_nType = analyse.IsReflectiveAt(h) ? Reflective : NonReflective;

@@ -22,6 +22,22 @@ int CAnalyse::MeanOf(int from, int count) const
     return static_cast<int>(sum / count);
 }
 
+namespace {
+
+// Dead zones of the two longest ranges: at 1 µs, 5 µs, 10 or 20 µs, and any other pulse.
+double ByPulse(int pw, const std::array<double, 4>& metres)
+{
+    if (pw == 1000)
+        return metres[0];
+    if (pw == 5000)
+        return metres[1];
+    if (pw == 10000 || pw == 20000)
+        return metres[2];
+    return metres[3];
+}
+
+}  // namespace
+
 double CAnalyse::DeadZoneMetres() const
 {
     const int pw = m_nPulseWidth;
@@ -41,21 +57,9 @@ double CAnalyse::DeadZoneMetres() const
     case 7:
         return pw == 1000 ? 50.0 : (pw < 1000 ? 24.0 : 200.0);
     case 8:
-        if (pw == 1000)
-            return 24.0;
-        if (pw == 5000)
-            return 200.0;
-        if (pw == 10000 || pw == 20000)
-            return 400.0;
-        return 30.0;
+        return ByPulse(pw, {24.0, 200.0, 400.0, 30.0});
     case 9:
-        if (pw == 1000)
-            return 36.0;
-        if (pw == 5000)
-            return 360.0;
-        if (pw == 10000 || pw == 20000)
-            return 600.0;
-        return 36.0;
+        return ByPulse(pw, {36.0, 360.0, 600.0, 36.0});
     default:
         return 1.0;
     }
