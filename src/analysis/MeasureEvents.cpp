@@ -399,28 +399,22 @@ bool CAnalyse::FailsPlacement(const MeasuredEvent& ev) const
     const double sp = m_dSampleSpacing;
     const int pw = m_nPulseWidth;
     const int r = m_nRangeIndex;
-    const int i = ev.i;
-    const int p = ev.p;
-    const int prev = ev.prev;
-    const bool refl = ev.refl;
-    const bool prevRefl = ev.prevRefl;
-    const double d = ev.d;
     // Beyond the end of the trace.
     const double margin = (r != 0 && (r > 3 || pw > 10)) ? 200.0 : 10.0;
-    if (d > margin + m_nEndSearch * sp)
+    if (ev.d > margin + m_nEndSearch * sp)
         return true;
     // Too close to the event before.
-    if (i > 0) {
-        const float gap = static_cast<float>((p - prev) * sp);
+    if (ev.i > 0) {
+        const float gap = static_cast<float>((ev.p - ev.prev) * sp);
         const auto spF = static_cast<float>(sp);
         if (gap < 8 * spF) {
             return true;
         }
         if (gap < 100 * spF) {
             const int k = gap < 10 * spF ? 4 : (gap < 20 * spF ? 6 : (gap < 30 * spF ? 8 : (gap < 40 * spF ? 10 : 12)));
-            const int b0 = MeanOf(prev, k);
-            const int b1 = MeanOf(prev + k, k);
-            const int b2 = MeanOf(prev + 2 * k, k);
+            const int b0 = MeanOf(ev.prev, k);
+            const int b1 = MeanOf(ev.prev + k, k);
+            const int b2 = MeanOf(ev.prev + 2 * k, k);
             const int g = (b2 - b0) / 2;
             const int step = b1 - b0;
             bool departs = false;
@@ -432,7 +426,7 @@ bool CAnalyse::FailsPlacement(const MeasuredEvent& ev) const
                 return true;
             }
         }
-        if (!refl && prevRefl && gap < 0.18 * pw) {
+        if (!ev.refl && ev.prevRefl && gap < 0.18 * pw) {
             return true;
         }
     }
@@ -441,47 +435,39 @@ bool CAnalyse::FailsPlacement(const MeasuredEvent& ev) const
 
 CAnalyse::LineFit CAnalyse::FitRangeBefore(const MeasuredEvent& ev, const MeasureRun& run) const
 {
-    const bool fine = run.fine;
-    const int lsa = run.lsa;
-    const int rEnd = run.saturatedEnd;
-    const int pulse = run.pulse;
-    const int i = ev.i;
-    const int p = ev.p;
-    const int prev = ev.prev;
-    const bool prevRefl = ev.prevRefl;
     int f0 = 0;
     int f1 = 0;
-    if (fine) {
-        const int wl = lsa;
-        if (i == 0) {
-            f0 = p < 11 ? 0 : p / 3;
-            f1 = p;
+    if (run.fine) {
+        const int wl = run.lsa;
+        if (ev.i == 0) {
+            f0 = ev.p < 11 ? 0 : ev.p / 3;
+            f1 = ev.p;
         } else {
-            int s = prev + 4;
-            if (prev + 3 * wl < p)
-                s = prev + 2 * wl;
-            else if (prev + 2 * wl < p)
-                s = prev + wl;
-            else if (prev + wl < p)
-                s = prev + wl / 2;
-            if (s >= p - 4)
-                s = p - 8;
+            int s = ev.prev + 4;
+            if (ev.prev + 3 * wl < ev.p)
+                s = ev.prev + 2 * wl;
+            else if (ev.prev + 2 * wl < ev.p)
+                s = ev.prev + wl;
+            else if (ev.prev + wl < ev.p)
+                s = ev.prev + wl / 2;
+            if (s >= ev.p - 4)
+                s = ev.p - 8;
             f0 = std::max(s, 0);
-            f1 = std::max(p - 4, 0);
+            f1 = std::max(ev.p - 4, 0);
         }
-    } else if (i == 0) {
-        if (p <= 10) {
-            f0 = p;
-            f1 = rEnd + 20;
-        } else if (p > rEnd && p - rEnd > 3500) {
-            f0 = p - 3500;
-            f1 = p - 10;
-        } else if (rEnd + 250 < p - 10) {
-            f0 = rEnd + 250;
-            f1 = p - 10;
+    } else if (ev.i == 0) {
+        if (ev.p <= 10) {
+            f0 = ev.p;
+            f1 = run.saturatedEnd + 20;
+        } else if (ev.p > run.saturatedEnd && ev.p - run.saturatedEnd > 3500) {
+            f0 = ev.p - 3500;
+            f1 = ev.p - 10;
+        } else if (run.saturatedEnd + 250 < ev.p - 10) {
+            f0 = run.saturatedEnd + 250;
+            f1 = ev.p - 10;
         } else {
-            const int a = rEnd + 100;
-            const int b = p - 10;
+            const int a = run.saturatedEnd + 100;
+            const int b = ev.p - 10;
             if (a == b) {
                 f0 = a;
                 f1 = b + 5;
@@ -497,52 +483,50 @@ CAnalyse::LineFit CAnalyse::FitRangeBefore(const MeasuredEvent& ev, const Measur
             }
         }
     } else {
-        int q = prev;
-        if (!prevRefl) {
-            while (q < TraceLength && m_Work[Ix(q)] != 0 && q < p - 20)
+        int q = ev.prev;
+        if (!ev.prevRefl) {
+            while (q < TraceLength && m_Work[Ix(q)] != 0 && q < ev.p - 20)
                 ++q;
             q += 10;
             // The marks of a small reflection on a loss pass through zero between its rise
-            // and its fall: the section still starts only after the previous event's pulse,
-            // which smears its step over one pulse length.
-            if (prev + pulse + 10 < p - 20)
-                q = std::max(q, prev + pulse + 10);
+            // and its fall: the section still starts only after the previous event's run.pulse,
+            // which smears its step over one run.pulse length.
+            if (ev.prev + run.pulse + 10 < ev.p - 20)
+                q = std::max(q, ev.prev + run.pulse + 10);
         } else {
-            q = prev + 2 * lsa;
-            if (q > p - 20) {
-                q = p - 10;
+            q = ev.prev + 2 * run.lsa;
+            if (q > ev.p - 20) {
+                q = ev.p - 10;
             } else {
-                while (q <= 16000 && m_Diff[Ix(q)] > 499 && q < p - 20)
+                while (q <= 16000 && m_Diff[Ix(q)] > 499 && q < ev.p - 20)
                     ++q;
             }
         }
-        if (p > 15)
-            q = std::min(q, p - 15);
-        if (q > p && p < 16)
+        if (ev.p > 15)
+            q = std::min(q, ev.p - 15);
+        if (q > ev.p && ev.p < 16)
             q = 0;
         f0 = q;
-        f1 = p < 11 ? p : p - 10;
+        f1 = ev.p < 11 ? ev.p : ev.p - 10;
     }
     return {.from = f0, .to = f1};
 }
 
 CAnalyse::LineFit CAnalyse::FitBeforeEvent(const MeasuredEvent& ev, const MeasureRun& run)
 {
-    const float steep = run.steep;
-    const int p = ev.p;
     const LineFit range = FitRangeBefore(ev, run);
     int f0 = range.from;
     int f1 = range.to;
     f0 = std::clamp(f0, 0, TraceLength - 1);
     f1 = std::clamp(f1, 0, TraceLength - 1);
     FitLine(f0, f1);
-    if (std::fabs(m_fLsaSlope) > steep && p > 50) {
+    if (std::fabs(m_fLsaSlope) > run.steep && ev.p > 50) {
         const float off = m_fLsaOffset;
         const float slope = m_fLsaSlope;
-        FitLine(p - 50, p);
-        if (std::fabs(m_fLsaSlope) < steep) {
-            f0 = p - 50;
-            f1 = p;
+        FitLine(ev.p - 50, ev.p);
+        if (std::fabs(m_fLsaSlope) < run.steep) {
+            f0 = ev.p - 50;
+            f1 = ev.p;
         } else {
             m_fLsaOffset = off;
             m_fLsaSlope = slope;
@@ -553,32 +537,27 @@ CAnalyse::LineFit CAnalyse::FitBeforeEvent(const MeasuredEvent& ev, const Measur
 
 CAnalyse::LineFit CAnalyse::FitAfterEvent(const MeasuredEvent& ev, const MeasureRun& run)
 {
-    const int lsa = run.lsa;
-    const float steep = run.steep;
-    const int p = ev.p;
-    const int next = ev.next;
-    const bool refl = ev.refl;
-    const int span = next - p;
-    int g0 = p + span / 5;
-    int g1 = next - span / 5;
-    const int reach = refl ? 2 * lsa : lsa;
+    const int span = ev.next - ev.p;
+    int g0 = ev.p + span / 5;
+    int g1 = ev.next - span / 5;
+    const int reach = ev.refl ? 2 * run.lsa : run.lsa;
     if (3 * span / 5 < reach)
-        g0 = p + 3 * span / 5;
+        g0 = ev.p + 3 * span / 5;
     else
-        g0 = std::max(g0, p + reach);
+        g0 = std::max(g0, ev.p + reach);
     g1 = std::min(g1, g0 + 500);
     g0 = std::clamp(g0, 0, TraceLength - 1);
     g1 = std::clamp(g1, 0, TraceLength - 1);
     FitLine(g0, g1);
-    if (std::fabs(m_fLsaSlope) > steep) {
-        if (next > 50) {
-            FitLine(next - 50, next - 5);
-            g0 = next - 50;
-            g1 = next - 5;
+    if (std::fabs(m_fLsaSlope) > run.steep) {
+        if (ev.next > 50) {
+            FitLine(ev.next - 50, ev.next - 5);
+            g0 = ev.next - 50;
+            g1 = ev.next - 5;
         }
-        if (std::fabs(m_fLsaSlope) > steep && next > 10 && g0 + 20 < next) {
-            FitLine(g0, next - 10);
-            g1 = next - 10;
+        if (std::fabs(m_fLsaSlope) > run.steep && ev.next > 10 && g0 + 20 < ev.next) {
+            FitLine(g0, ev.next - 10);
+            g1 = ev.next - 10;
         }
     }
     return {g0, g1, m_fLsaSlope, m_fLsaOffset};
@@ -592,32 +571,26 @@ double CAnalyse::EventLoss(const MeasuredEvent& ev,
 {
     const double sp = m_dSampleSpacing;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
-    const int pulse = run.pulse;
-    const int p = ev.p;
-    const int prev = ev.prev;
-    const int next = ev.next;
-    const bool refl = ev.refl;
-    const bool isLast = ev.isLast;
     const double a1 = fitBefore.slope;
     const double b1 = fitBefore.offset;
     const double a2 = fitAfter.slope;
     const double b2 = fitAfter.offset;
     constexpr double MilliDb = static_cast<double>(0.001f);
-    double loss = ((b1 - b2) + p * sp * (a1 - a2)) * MilliDb;
+    double loss = ((b1 - b2) + ev.p * sp * (a1 - a2)) * MilliDb;
     double gBefore = 0;
     double gAfter = 0;
-    const bool fibreBefore = SectionIsFibre(prev, p, gBefore);
-    const bool fibreAfter = SectionIsFibre(p, next, gAfter) || SlopeIsSteady(p, next, gAfter);
+    const bool fibreBefore = SectionIsFibre(ev.prev, ev.p, gBefore);
+    const bool fibreAfter = SectionIsFibre(ev.p, ev.next, gAfter) || SlopeIsSteady(ev.p, ev.next, gAfter);
     const bool linesAgree = std::fabs(a1) <= 2 * att && std::fabs(a2) <= 2 * att && std::fabs(a1 - a2) <= 0.4 * att;
     if (!((fibreBefore && fibreAfter) || linesAgree)) {
-        if (!refl) {
-            if (markers[1] < markers[0] + 30 && prev + 30 < markers[1])
+        if (!ev.refl) {
+            if (markers[1] < markers[0] + 30 && ev.prev + 30 < markers[1])
                 markers[0] = markers[1] - 30;
             if (markers[0] + 2 < markers[1] && markers[2] + 2 < markers[3] && markers[0] > 0 && markers[2] > 0
                 && markers[1] < 16000 && markers[3] < 16000) {
-                const int nn = isLast ? 16383 : next;
-                auto [a, b] = LevelRange(p, p - prev, markers[0], markers[1], true, pulse);
-                auto [c, e] = LevelRange(nn, nn - p, markers[2], markers[3], false, pulse);
+                const int nn = ev.isLast ? 16383 : ev.next;
+                auto [a, b] = LevelRange(ev.p, ev.p - ev.prev, markers[0], markers[1], true, run.pulse);
+                auto [c, e] = LevelRange(nn, nn - ev.p, markers[2], markers[3], false, run.pulse);
                 a = std::clamp(a, 0, TraceLength - 1);
                 b = std::clamp(b, a, TraceLength - 1);
                 c = std::clamp(c, 0, TraceLength - 1);
@@ -628,12 +601,12 @@ double CAnalyse::EventLoss(const MeasuredEvent& ev,
                 loss = (m1 - m2 - shift * sp * att) * MilliDb;
             }
         } else {
-            // The level before the reflection against the level before the next event,
+            // The level before the reflection against the level before the ev.next event,
             // the fibre between them taken off; a reflection never gains.
-            const int before = MeanOf(p - 10, 10);
-            const int nn = std::min(next, TraceLength - 1);
+            const int before = MeanOf(ev.p - 10, 10);
+            const int nn = std::min(ev.next, TraceLength - 1);
             const int after = MeanOf(nn - 10, 10);
-            loss = std::max(0.0, (before - after - (nn - p) * sp * att) * MilliDb);
+            loss = std::max(0.0, (before - after - (nn - ev.p) * sp * att) * MilliDb);
         }
     }
     return loss;
@@ -644,46 +617,36 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
     const double sp = m_dSampleSpacing;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
     const int pw = m_nPulseWidth;
-    const bool autoRun = run.autoRun;
-    const bool fine = run.fine;
-    const double lossThreshold = run.lossThreshold;
-    const int pulse = run.pulse;
-    const int p = ev.p;
-    const bool refl = ev.refl;
-    const bool removable = ev.removable;
-    const bool isLast = ev.isLast;
-    const double d = ev.d;
-    const EventOrigin origin = ev.origin;
-    if (removable) {
+    if (ev.removable) {
         double dev = 0;
-        if (p > 100) {
-            dev = LineDeviation(p - 100, p);
-            if (dev > 100 && p > 300)
-                dev = std::min({dev, LineDeviation(p - 200, p - 100), LineDeviation(p - 300, p - 200)});
+        if (ev.p > 100) {
+            dev = LineDeviation(ev.p - 100, ev.p);
+            if (dev > 100 && ev.p > 300)
+                dev = std::min({dev, LineDeviation(ev.p - 200, ev.p - 100), LineDeviation(ev.p - 300, ev.p - 200)});
         }
         bool remove = false;
-        if (!refl && dev > att * 60 / 0.3) {
+        if (!ev.refl && dev > att * 60 / 0.3) {
             // On a noisy stretch: a straight fibre through eight blocks around the event
             // explains it as well as a step does.
-            const int b = std::max(10, 2 * pulse);
-            if (4 * b < p && p + 4 * b < TraceLength) {
+            const int b = std::max(10, 2 * run.pulse);
+            if (4 * b < ev.p && ev.p + 4 * b < TraceLength) {
                 int drop = static_cast<int>(b * sp * att + 0.5);
                 std::array<int, 8> blk{};
                 for (int k = 0; k < 8; ++k)
-                    blk[Ix(k)] = MeanOf(p - 4 * b + k * b, b);
+                    blk[Ix(k)] = MeanOf(ev.p - 4 * b + k * b, b);
                 if (drop / 2 < blk[0] - blk[1] && blk[0] - blk[1] < 6 * drop / 5)
                     drop = (blk[0] - blk[2]) / 2;
                 // Within the loss threshold, or within three noise deviations of the
                 // difference of two such block means, whichever is larger: a step smaller
                 // than the noise of the blocks is not told from the fibre by them.
-                const int noise = BlockNoiseAt(p);
+                const int noise = BlockNoiseAt(ev.p);
                 const double blockSigma = noise / 1.128 / std::sqrt(static_cast<double>(b));
                 const int tol =
-                    std::max(static_cast<int>(1000 * lossThreshold), static_cast<int>(3 * 1.414 * blockSigma));
+                    std::max(static_cast<int>(1000 * run.lossThreshold), static_cast<int>(3 * 1.414 * blockSigma));
                 // The step is taken in the direction of the measured loss: after a gain the
                 // level stands above the fibre line, which is a step as much as a drop is.
                 // The last event has no loss of its own: the trace falls there.
-                const int sign = loss < 0 && !isLast ? -1 : 1;
+                const int sign = loss < 0 && !ev.isLast ? -1 : 1;
                 for (int k = 0; k < 3 && !remove; ++k) {
                     remove = sign * (blk[Ix(k)] - blk[5] - (5 - k) * drop) < tol
                              && sign * (blk[Ix(k)] - blk[6] - (6 - k) * drop) < tol
@@ -691,17 +654,17 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
                 }
             }
         }
-        if (!refl && std::fabs(loss) < lossThreshold)
+        if (!ev.refl && std::fabs(loss) < run.lossThreshold)
             remove = true;
-        if (d < 20 && pw > 10 && (std::fabs(loss) > 2.0 || p < 180))
+        if (ev.d < 20 && pw > 10 && (std::fabs(loss) > 2.0 || ev.p < 180))
             remove = true;
         if (remove)
             return true;
     }
     // Every reported event meets the loss threshold, the scan's too; only the events the
     // user asked for stay whatever their loss.
-    return autoRun && !fine && !removable && origin != EventOrigin::Forced && !refl && !isLast
-           && std::fabs(loss) < lossThreshold;
+    return run.autoRun && !run.fine && !ev.removable && ev.origin != EventOrigin::Forced && !ev.refl && !ev.isLast
+           && std::fabs(loss) < run.lossThreshold;
 }
 
 void CAnalyse::WriteRow(WaveStore& store,
@@ -711,46 +674,39 @@ void CAnalyse::WriteRow(WaveStore& store,
                         std::array<std::int32_t, 5> markers,
                         MeasureRun& run)
 {
-    const auto wi = run.wave;
-    const int lsa = run.lsa;
     const int pw = m_nPulseWidth;
-    const int i = ev.i;
-    const int p = ev.p;
-    const bool refl = ev.refl;
-    const bool isLast = ev.isLast;
-    const double d = ev.d;
-    auto& rowIndex = store.m_nEventIndex[wi];
-    auto& rowDist = store.m_fEventDistance[wi];
-    auto& rowAtt = store.m_fEventAttenuation[wi];
-    auto& rowLoss = store.m_fEventLoss[wi];
-    auto& rowRefl = store.m_fEventReflectance[wi];
-    auto& rowMarker = store.m_nEventMarker[wi];
+    auto& rowIndex = store.m_nEventIndex[run.wave];
+    auto& rowDist = store.m_fEventDistance[run.wave];
+    auto& rowAtt = store.m_fEventAttenuation[run.wave];
+    auto& rowLoss = store.m_fEventLoss[run.wave];
+    auto& rowRefl = store.m_fEventReflectance[run.wave];
+    auto& rowMarker = store.m_nEventMarker[run.wave];
 
     // The row; the last event has no loss of its own and its fit after it lies beyond it.
-    rowIndex[Ix(i)] = static_cast<std::uint16_t>(p);
-    rowDist[Ix(i)] = static_cast<float>(d * 0.001);
-    rowAtt[Ix(i)] = static_cast<float>(attenuation);
-    if (isLast) {
+    rowIndex[Ix(ev.i)] = static_cast<std::uint16_t>(ev.p);
+    rowDist[Ix(ev.i)] = static_cast<float>(ev.d * 0.001);
+    rowAtt[Ix(ev.i)] = static_cast<float>(attenuation);
+    if (ev.isLast) {
         loss = 0;
-        markers[2] = std::min(p + lsa, 16383);
-        markers[3] = std::min(p + 2 * lsa, 16383);
+        markers[2] = std::min(ev.p + run.lsa, 16383);
+        markers[3] = std::min(ev.p + 2 * run.lsa, 16383);
         run.lastDone = true;
     } else {
         run.lastDone = false;
     }
-    rowLoss[Ix(i)] = static_cast<float>(loss);
-    rowMarker[Ix(i)] = markers;
+    rowLoss[Ix(ev.i)] = static_cast<float>(loss);
+    rowMarker[Ix(ev.i)] = markers;
 
     // Reflectance.
-    if (refl) {
-        int m = m_Trace[Ix(p)];
-        const int to = std::min(p + lsa / 2 - 1, TraceLength - 1);
-        for (int k = std::max(p - 2, 0); k <= to; ++k)
+    if (ev.refl) {
+        int m = m_Trace[Ix(ev.p)];
+        const int to = std::min(ev.p + run.lsa / 2 - 1, TraceLength - 1);
+        for (int k = std::max(ev.p - 2, 0); k <= to; ++k)
             m = std::max<int>(m, m_Trace[Ix(k)]);
-        const double h = (m - m_Trace[Ix(p)]) / 1000.0;
-        rowRefl[Ix(i)] = static_cast<float>(ReflectanceFromHeight(h, pw, CurrentBackscatter(store)));
+        const double h = (m - m_Trace[Ix(ev.p)]) / 1000.0;
+        rowRefl[Ix(ev.i)] = static_cast<float>(ReflectanceFromHeight(h, pw, CurrentBackscatter(store)));
     } else {
-        rowRefl[Ix(i)] = 0;
+        rowRefl[Ix(ev.i)] = 0;
     }
     AddCumulativeLoss(store, ev, attenuation, loss, run);
 }
@@ -758,42 +714,35 @@ void CAnalyse::WriteRow(WaveStore& store,
 void CAnalyse::AddCumulativeLoss(
     WaveStore& store, const MeasuredEvent& ev, double attenuation, double loss, MeasureRun& run) const
 {
-    const auto wi = run.wave;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
     const float attF = static_cast<float>(att);
     const int pw = m_nPulseWidth;
     const int r = m_nRangeIndex;
-    const double scale = run.scale;
-    const int rEnd = run.saturatedEnd;
-    const int i = ev.i;
-    const int p = ev.p;
-    const bool isLast = ev.isLast;
-    const double d = ev.d;
-    auto& rowDist = store.m_fEventDistance[wi];
-    auto& rowAtt = store.m_fEventAttenuation[wi];
-    auto& rowLoss = store.m_fEventLoss[wi];
-    auto& rowTotal = store.m_fEventTotalLoss[wi];
+    auto& rowDist = store.m_fEventDistance[run.wave];
+    auto& rowAtt = store.m_fEventAttenuation[run.wave];
+    auto& rowLoss = store.m_fEventLoss[run.wave];
+    auto& rowTotal = store.m_fEventTotalLoss[run.wave];
 
     // The first pass, from the level drop since the first event.
     double firstPass = 0;
-    if (i == 0) {
-        firstPass = attenuation * d * 0.001;
+    if (ev.i == 0) {
+        firstPass = attenuation * ev.d * 0.001;
     } else {
-        const int level = MeanOf(p - 1, 2);
+        const int level = MeanOf(ev.p - 1, 2);
         firstPass = std::abs(run.reference - level) * 0.001 + run.firstPass0;
     }
-    if ((r < 4 && pw < 81 && p < rEnd) || d < 50 || firstPass == 0)
+    if ((r < 4 && pw < 81 && ev.p < run.saturatedEnd) || ev.d < 50 || firstPass == 0)
         firstPass = 0;
     else
-        firstPass *= scale;
-    if (i == 0)
+        firstPass *= run.scale;
+    if (ev.i == 0)
         run.firstPass0 = firstPass;
 
     // The section attenuation: an implausible fit takes the first pass over the section instead.
     {
-        const double l = i == 0 ? rowDist[0] : rowDist[Ix(i)] - rowDist[Ix(i - 1)];
-        const double s = i == 0 ? firstPass : firstPass - rowTotal[Ix(i - 1)] - loss;
-        double a = rowAtt[Ix(i)];
+        const double l = ev.i == 0 ? rowDist[0] : rowDist[Ix(ev.i)] - rowDist[Ix(ev.i - 1)];
+        const double s = ev.i == 0 ? firstPass : firstPass - rowTotal[Ix(ev.i - 1)] - loss;
+        double a = rowAtt[Ix(ev.i)];
         const float aF = static_cast<float>(a);
         const bool odd = (aF < 0.7f * attF || aF > 1.3f * attF) && l < pw / 10.0 / 1000.0 + 0.1;
         if (odd || aF > 20 * attF) {
@@ -803,35 +752,33 @@ void CAnalyse::AddCumulativeLoss(
             const bool keep = a2F >= 0.6f * attF && a <= 3 * att && a >= 0 && (r >= 2 || a <= 1.5 * att);
             if (!keep)
                 a = att + 0.3 * std::fabs(a - std::trunc(a / att) * att);
-            rowAtt[Ix(i)] = static_cast<float>(a);
+            rowAtt[Ix(ev.i)] = static_cast<float>(a);
         }
     }
 
     // The cumulative loss from the rounded attenuation and loss.
     {
-        const std::int64_t aMilli = Milli(rowAtt[Ix(i)]);
-        const std::int64_t lMilli = Milli(rowLoss[Ix(i)]);
-        if (i == 0) {
+        const std::int64_t aMilli = Milli(rowAtt[Ix(ev.i)]);
+        const std::int64_t lMilli = Milli(rowLoss[Ix(ev.i)]);
+        if (ev.i == 0) {
             rowTotal[0] = static_cast<float>((rowDist[0] * aMilli + lMilli) / 1000.0);
         } else {
-            const double l = rowDist[Ix(i)] - rowDist[Ix(i - 1)];
-            const double add = isLast ? l * aMilli / 1000.0 : (l * aMilli + lMilli) / 1000.0;
-            rowTotal[Ix(i)] = static_cast<float>(rowTotal[Ix(i - 1)] + add);
+            const double l = rowDist[Ix(ev.i)] - rowDist[Ix(ev.i - 1)];
+            const double add = ev.isLast ? l * aMilli / 1000.0 : (l * aMilli + lMilli) / 1000.0;
+            rowTotal[Ix(ev.i)] = static_cast<float>(rowTotal[Ix(ev.i - 1)] + add);
         }
     }
 }
 
 void CAnalyse::FinishTable(WaveStore& store, const MeasureRun& run)
 {
-    const auto wi = run.wave;
-    const int lsa = run.lsa;
-    auto& rowIndex = store.m_nEventIndex[wi];
-    auto& rowType = store.m_nEventType[wi];
-    auto& rowDist = store.m_fEventDistance[wi];
-    auto& rowAtt = store.m_fEventAttenuation[wi];
-    auto& rowLoss = store.m_fEventLoss[wi];
-    auto& rowTotal = store.m_fEventTotalLoss[wi];
-    auto& rowMarker = store.m_nEventMarker[wi];
+    auto& rowIndex = store.m_nEventIndex[run.wave];
+    auto& rowType = store.m_nEventType[run.wave];
+    auto& rowDist = store.m_fEventDistance[run.wave];
+    auto& rowAtt = store.m_fEventAttenuation[run.wave];
+    auto& rowLoss = store.m_fEventLoss[run.wave];
+    auto& rowTotal = store.m_fEventTotalLoss[run.wave];
+    auto& rowMarker = store.m_nEventMarker[run.wave];
     const int count = m_EventList.Size();
     // Events removed after the one measured last leave another event at the end: it shows
     // loss 0 and adds no event loss to the cumulative loss, as the last event always does.
@@ -839,8 +786,8 @@ void CAnalyse::FinishTable(WaveStore& store, const MeasureRun& run)
         const auto k = Ix(count - 1);
         const int p = rowIndex[k];
         rowLoss[k] = 0;
-        rowMarker[k][2] = std::min(p + lsa, 16383);
-        rowMarker[k][3] = std::min(p + 2 * lsa, 16383);
+        rowMarker[k][2] = std::min(p + run.lsa, 16383);
+        rowMarker[k][3] = std::min(p + 2 * run.lsa, 16383);
         if (count >= 2) {
             const double l = rowDist[k] - rowDist[k - 1];
             rowTotal[k] = static_cast<float>(rowTotal[k - 1] + l * Milli(rowAtt[k]) / 1000.0);
@@ -859,10 +806,10 @@ void CAnalyse::FinishTable(WaveStore& store, const MeasureRun& run)
         else
             rowType[kk] = NonReflective;
     }
-    store.m_nEventCount[wi] = static_cast<std::uint16_t>(count);
+    store.m_nEventCount[run.wave] = static_cast<std::uint16_t>(count);
 
     // The front panel.
-    InsertStartEvent(store, lsa);
+    InsertStartEvent(store, run.lsa);
 }
 
 void CAnalyse::InsertStartEvent(WaveStore& store, int window)
