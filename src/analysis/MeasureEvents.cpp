@@ -31,27 +31,46 @@ double LsaFactor(int pwc, int r)
         {2.6, 2.6, 2.6, 2.6, 2.6, 3, 1},
         {1.15, 1.15, 1.15, 1.15, 1.15, 1.15, 1.15},
     };
-    int band = 8;
-    if (pwc <= 20)
-        band = 0;
-    else if (pwc <= 50)
-        band = 1;
-    else if (pwc <= 200)
-        band = 2;
-    else if (pwc <= 400)
-        band = 3;
-    else if (pwc <= 800)
-        band = 4;
-    else if (pwc <= 1600)
-        band = 5;
-    else if (pwc <= 3200)
-        band = 6;
-    else if (pwc <= 6400)
-        band = 7;
+    // Longest pulse of each band but the last.
+    static constexpr std::array<int, 8> BandTop = {20, 50, 200, 400, 800, 1600, 3200, 6400};
+    int band = 0;
+    while (band < 8 && pwc > BandTop[Ix(band)])
+        ++band;
     const int col = r >= 0 && r <= 4 ? 0 : (r >= 5 && r <= 9 ? r - 4 : 6);
     if (col == 6 && r == 10 && (band == 6 || band == 7))
         return 2;
     return Table[band][col];
+}
+
+// The event table of one wave.
+struct TableRows
+{
+    TableRows(WaveStore& store, std::size_t w)
+        : index(store.m_nEventIndex[w])
+        , type(store.m_nEventType[w])
+        , dist(store.m_fEventDistance[w])
+        , att(store.m_fEventAttenuation[w])
+        , loss(store.m_fEventLoss[w])
+        , refl(store.m_fEventReflectance[w])
+        , total(store.m_fEventTotalLoss[w])
+        , marker(store.m_nEventMarker[w])
+    {}
+
+    std::array<std::uint16_t, MaxEvents>& index;
+    std::array<std::uint16_t, MaxEvents>& type;
+    std::array<float, MaxEvents>& dist;
+    std::array<float, MaxEvents>& att;
+    std::array<float, MaxEvents>& loss;
+    std::array<float, MaxEvents>& refl;
+    std::array<float, MaxEvents>& total;
+    std::array<std::array<std::int32_t, 5>, MaxEvents>& marker;
+};
+
+// The last event's fit after it lies beyond it: one and two base lengths on.
+void SetEndMarkers(std::array<std::int32_t, 5>& markers, int p, int lsa)
+{
+    markers[2] = std::min(p + lsa, 16383);
+    markers[3] = std::min(p + 2 * lsa, 16383);
 }
 
 // Rounded to 0.001 units half away from zero, as the cumulative loss adds them up.
@@ -675,27 +694,21 @@ void CAnalyse::WriteRow(WaveStore& store,
                         MeasureRun& run)
 {
     const int pw = m_nPulseWidth;
-    auto& rowIndex = store.m_nEventIndex[run.wave];
-    auto& rowDist = store.m_fEventDistance[run.wave];
-    auto& rowAtt = store.m_fEventAttenuation[run.wave];
-    auto& rowLoss = store.m_fEventLoss[run.wave];
-    auto& rowRefl = store.m_fEventReflectance[run.wave];
-    auto& rowMarker = store.m_nEventMarker[run.wave];
+    TableRows rows(store, run.wave);
 
     // The row; the last event has no loss of its own and its fit after it lies beyond it.
-    rowIndex[Ix(ev.i)] = static_cast<std::uint16_t>(ev.p);
-    rowDist[Ix(ev.i)] = static_cast<float>(ev.d * 0.001);
-    rowAtt[Ix(ev.i)] = static_cast<float>(attenuation);
+    rows.index[Ix(ev.i)] = static_cast<std::uint16_t>(ev.p);
+    rows.dist[Ix(ev.i)] = static_cast<float>(ev.d * 0.001);
+    rows.att[Ix(ev.i)] = static_cast<float>(attenuation);
     if (ev.isLast) {
         loss = 0;
-        markers[2] = std::min(ev.p + run.lsa, 16383);
-        markers[3] = std::min(ev.p + 2 * run.lsa, 16383);
+        SetEndMarkers(markers, ev.p, run.lsa);
         run.lastDone = true;
     } else {
         run.lastDone = false;
     }
-    rowLoss[Ix(ev.i)] = static_cast<float>(loss);
-    rowMarker[Ix(ev.i)] = markers;
+    rows.loss[Ix(ev.i)] = static_cast<float>(loss);
+    rows.marker[Ix(ev.i)] = markers;
 
     // Reflectance.
     if (ev.refl) {
@@ -704,9 +717,9 @@ void CAnalyse::WriteRow(WaveStore& store,
         for (int k = std::max(ev.p - 2, 0); k <= to; ++k)
             m = std::max<int>(m, m_Trace[Ix(k)]);
         const double h = (m - m_Trace[Ix(ev.p)]) / 1000.0;
-        rowRefl[Ix(ev.i)] = static_cast<float>(ReflectanceFromHeight(h, pw, CurrentBackscatter(store)));
+        rows.refl[Ix(ev.i)] = static_cast<float>(ReflectanceFromHeight(h, pw, CurrentBackscatter(store)));
     } else {
-        rowRefl[Ix(ev.i)] = 0;
+        rows.refl[Ix(ev.i)] = 0;
     }
     AddCumulativeLoss(store, ev, attenuation, loss, run);
 }
@@ -718,10 +731,7 @@ void CAnalyse::AddCumulativeLoss(
     const float attF = static_cast<float>(att);
     const int pw = m_nPulseWidth;
     const int r = m_nRangeIndex;
-    auto& rowDist = store.m_fEventDistance[run.wave];
-    auto& rowAtt = store.m_fEventAttenuation[run.wave];
-    auto& rowLoss = store.m_fEventLoss[run.wave];
-    auto& rowTotal = store.m_fEventTotalLoss[run.wave];
+    TableRows rows(store, run.wave);
 
     // The first pass, from the level drop since the first event.
     double firstPass = 0;
@@ -740,9 +750,9 @@ void CAnalyse::AddCumulativeLoss(
 
     // The section attenuation: an implausible fit takes the first pass over the section instead.
     {
-        const double l = ev.i == 0 ? rowDist[0] : rowDist[Ix(ev.i)] - rowDist[Ix(ev.i - 1)];
-        const double s = ev.i == 0 ? firstPass : firstPass - rowTotal[Ix(ev.i - 1)] - loss;
-        double a = rowAtt[Ix(ev.i)];
+        const double l = ev.i == 0 ? rows.dist[0] : rows.dist[Ix(ev.i)] - rows.dist[Ix(ev.i - 1)];
+        const double s = ev.i == 0 ? firstPass : firstPass - rows.total[Ix(ev.i - 1)] - loss;
+        double a = rows.att[Ix(ev.i)];
         const float aF = static_cast<float>(a);
         const bool odd = (aF < 0.7f * attF || aF > 1.3f * attF) && l < pw / 10.0 / 1000.0 + 0.1;
         if (odd || aF > 20 * attF) {
@@ -752,47 +762,40 @@ void CAnalyse::AddCumulativeLoss(
             const bool keep = a2F >= 0.6f * attF && a <= 3 * att && a >= 0 && (r >= 2 || a <= 1.5 * att);
             if (!keep)
                 a = att + 0.3 * std::fabs(a - std::trunc(a / att) * att);
-            rowAtt[Ix(ev.i)] = static_cast<float>(a);
+            rows.att[Ix(ev.i)] = static_cast<float>(a);
         }
     }
 
     // The cumulative loss from the rounded attenuation and loss.
     {
-        const std::int64_t aMilli = Milli(rowAtt[Ix(ev.i)]);
-        const std::int64_t lMilli = Milli(rowLoss[Ix(ev.i)]);
+        const std::int64_t aMilli = Milli(rows.att[Ix(ev.i)]);
+        const std::int64_t lMilli = Milli(rows.loss[Ix(ev.i)]);
         if (ev.i == 0) {
-            rowTotal[0] = static_cast<float>((rowDist[0] * aMilli + lMilli) / 1000.0);
+            rows.total[0] = static_cast<float>((rows.dist[0] * aMilli + lMilli) / 1000.0);
         } else {
-            const double l = rowDist[Ix(ev.i)] - rowDist[Ix(ev.i - 1)];
+            const double l = rows.dist[Ix(ev.i)] - rows.dist[Ix(ev.i - 1)];
             const double add = ev.isLast ? l * aMilli / 1000.0 : (l * aMilli + lMilli) / 1000.0;
-            rowTotal[Ix(ev.i)] = static_cast<float>(rowTotal[Ix(ev.i - 1)] + add);
+            rows.total[Ix(ev.i)] = static_cast<float>(rows.total[Ix(ev.i - 1)] + add);
         }
     }
 }
 
 void CAnalyse::FinishTable(WaveStore& store, const MeasureRun& run)
 {
-    auto& rowIndex = store.m_nEventIndex[run.wave];
-    auto& rowType = store.m_nEventType[run.wave];
-    auto& rowDist = store.m_fEventDistance[run.wave];
-    auto& rowAtt = store.m_fEventAttenuation[run.wave];
-    auto& rowLoss = store.m_fEventLoss[run.wave];
-    auto& rowTotal = store.m_fEventTotalLoss[run.wave];
-    auto& rowMarker = store.m_nEventMarker[run.wave];
+    TableRows rows(store, run.wave);
     const int count = m_EventList.Size();
     // Events removed after the one measured last leave another event at the end: it shows
     // loss 0 and adds no event loss to the cumulative loss, as the last event always does.
     if (count > 0 && !run.lastDone) {
         const auto k = Ix(count - 1);
-        const int p = rowIndex[k];
-        rowLoss[k] = 0;
-        rowMarker[k][2] = std::min(p + run.lsa, 16383);
-        rowMarker[k][3] = std::min(p + 2 * run.lsa, 16383);
+        const int p = rows.index[k];
+        rows.loss[k] = 0;
+        SetEndMarkers(rows.marker[k], p, run.lsa);
         if (count >= 2) {
-            const double l = rowDist[k] - rowDist[k - 1];
-            rowTotal[k] = static_cast<float>(rowTotal[k - 1] + l * Milli(rowAtt[k]) / 1000.0);
+            const double l = rows.dist[k] - rows.dist[k - 1];
+            rows.total[k] = static_cast<float>(rows.total[k - 1] + l * Milli(rows.att[k]) / 1000.0);
         } else {
-            rowTotal[k] = static_cast<float>(rowDist[k] * Milli(rowAtt[k]) / 1000.0);
+            rows.total[k] = static_cast<float>(rows.dist[k] * Milli(rows.att[k]) / 1000.0);
         }
     }
 
@@ -800,11 +803,11 @@ void CAnalyse::FinishTable(WaveStore& store, const MeasureRun& run)
     for (int k = 0; k < count; ++k) {
         const auto kk = Ix(k);
         if (m_EventList[k].reflective)
-            rowType[kk] = Reflective;
-        else if (rowLoss[kk] < 0)
-            rowType[kk] = Gain;
+            rows.type[kk] = Reflective;
+        else if (rows.loss[kk] < 0)
+            rows.type[kk] = Gain;
         else
-            rowType[kk] = NonReflective;
+            rows.type[kk] = NonReflective;
     }
     store.m_nEventCount[run.wave] = static_cast<std::uint16_t>(count);
 
