@@ -234,7 +234,18 @@ public:
     std::int32_t m_nLevelShift = 0;
 
 private:
-    // Trace-scan helpers (ScanTrace.cpp).
+    // Trace-scan stages (ScanTrace.cpp).
+
+    // m_BlockNoise from the trace.
+    void MeasureBlockNoise();
+    // The scan's pulse window: the pulse length, widened for the shorter pulses.
+    int ScanPulseWindow() const;
+    // Where the walk starts: past the front reflection, where the trace has settled into fibre.
+    int WalkStart() const;
+    // The far level after the end: the lowest of the highest 5-sample means of four quarters.
+    int FarLevelAfter(int end, int floor, int sigma) const;
+    // The candidates into m_EventList (short-pulse analysis) or the scan lists.
+    void ScanResultLists(int maxA);
     int ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow);
     int VoteNoiseBlocks(int start, int end) const;
     // The walk from start to end that adds the candidates; true when it drowned in them.

@@ -1093,12 +1093,38 @@ void CAnalyse::ScanTrace()
 {
     if (m_dSampleSpacing <= 0)
         m_dSampleSpacing = 1.0;
-    const double sp = m_dSampleSpacing;
     m_CandidateCode.fill(CandidateKind::FibreEnd);
     m_Candidates.fill(0);
     m_nCandidateCount = 0;
     const int maxA = *std::max_element(m_Trace.begin(), m_Trace.begin() + ScanLimit);
+    MeasureBlockNoise();
+    const int w = ScanPulseWindow();
+    m_nScanPulseWindow = w;
 
+    int floor = 0;
+    const int sigma = EstimateNoiseFloor(floor);
+    const int margin = sigma < 200 ? 2000 : (sigma < 500 ? 2500 : (sigma < 1000 ? 3000 : (sigma < 1500 ? 3500 : 4000)));
+    m_nScanFloor = floor;
+    m_nScanSigma = sigma;
+    m_nScanMargin = margin;
+
+    // The fibre end, the walk between the settled start and it, the level after it and the
+    // ghost check; then the lists the later steps take the candidates from.
+    int end = ScanFibreEnd(floor, margin, maxA, w);
+    const double deadZone = DeadZoneMetres();
+    const int start = WalkStart();
+    m_nScanWalkStart = start;
+    end = VoteNoiseBlocks(start, end);
+    if (!ScanWalk(start, end, sigma, maxA, floor, w, deadZone))
+        EnsureEndCandidate(start, end, deadZone);
+    m_nScanFarLevel = FarLevelAfter(end, floor, sigma);
+    GhostCheck(end);
+    ScanResultLists(maxA);
+}
+
+// The trace's own noise per block (mean absolute change between neighbours).
+void CAnalyse::MeasureBlockNoise()
+{
     // The trace's own noise per block (mean absolute change between neighbours).
     for (std::size_t b = 0; b < m_BlockNoise.size(); ++b) {
         std::int64_t sum = 0;
@@ -1107,7 +1133,12 @@ void CAnalyse::ScanTrace()
             sum += std::abs(m_Trace[Ix(i + 1)] - m_Trace[Ix(i)]);
         m_BlockNoise[b] = static_cast<std::int32_t>(sum / 1023);
     }
+}
 
+// The pulse window of the scan: the pulse length, widened for the shorter pulses.
+int CAnalyse::ScanPulseWindow() const
+{
+    const double sp = m_dSampleSpacing;
     const int pw = m_nPulseWidth;
     const int w0 = PulseSamples(pw, sp);
     int w = w0;
@@ -1120,57 +1151,47 @@ void CAnalyse::ScanTrace()
     else if (pw < 3000)
         w = static_cast<int>(w0 * 1.1);
     w = std::clamp(w, 1, 4000);
-    m_nScanPulseWindow = w;
+    return w;
+}
 
-    int floor = 0;
-    const int sigma = EstimateNoiseFloor(floor);
-    const int margin = sigma < 200 ? 2000 : (sigma < 500 ? 2500 : (sigma < 1000 ? 3000 : (sigma < 1500 ? 3500 : 4000)));
-    m_nScanFloor = floor;
-    m_nScanSigma = sigma;
-    m_nScanMargin = margin;
-
-    int end = ScanFibreEnd(floor, margin, maxA, w);
-    const double deadZone = DeadZoneMetres();
-
-    // Walk start: past the front reflection, where three consecutive 10-sample means agree
-    // within 0.2 dB (the trace has become smooth fibre). Its falling edge is part of the front
-    // panel, not an event. This is the measured blind zone: a launch connector right after it
-    // is looked for like any other event.
-    int start = 30;
-    {
-        const int frontSpan = (m_nRangeIndex >= 6) ? 50 : 150;
-        int pk = 0;
-        for (int i = 0; i < frontSpan; ++i) {
-            if (m_Trace[Ix(i)] > m_Trace[Ix(pk)])
-                pk = i;
-        }
-        const int peak = m_Trace[Ix(pk)];
-        int i = pk;
-        // The flat top of the reflection (a saturated receiver holds it) ends where the trace
-        // has come 0.5 dB down from the peak. A fraction of the level would be no distance on a
-        // dB scale: on a strong trace with a weak front reflection it let the fibre itself pass
-        // for the reflection over kilometres.
-        // A weak front reflection stands less than that above the fibre: past a few pulse
-        // lengths only a saturated top (held at its peak) still counts as the reflection.
-        const int reflectionSpan = pk + 3 * PulseSamples(pw, sp) + 20;
-        while (i < 4000 && m_Trace[Ix(i)] >= peak - 500 && (i < reflectionSpan || m_Trace[Ix(i)] >= peak - 50))
-            ++i;
-        int q = std::max(i, 2);
-        for (; q + 30 < 8000; q += 10) {
-            const int a = MeanOf(q, 10);
-            const int b = MeanOf(q + 10, 10);
-            const int c = MeanOf(q + 20, 10);
-            if (std::abs(a - b) <= 200 && std::abs(b - c) <= 200)
-                break;
-        }
-        start = std::max({m_nRangeIndex <= 1 ? 30 : 10, q, 10});
+// Walk start: past the front reflection, where three consecutive 10-sample means agree
+// within 0.2 dB (the trace has become smooth fibre). Its falling edge is part of the front
+// panel, not an event. This is the measured blind zone: a launch connector right after it
+// is looked for like any other event.
+int CAnalyse::WalkStart() const
+{
+    const double sp = m_dSampleSpacing;
+    const int pw = m_nPulseWidth;
+    const int frontSpan = (m_nRangeIndex >= 6) ? 50 : 150;
+    int pk = 0;
+    for (int i = 0; i < frontSpan; ++i) {
+        if (m_Trace[Ix(i)] > m_Trace[Ix(pk)])
+            pk = i;
     }
-    m_nScanWalkStart = start;
-    end = VoteNoiseBlocks(start, end);
+    const int peak = m_Trace[Ix(pk)];
+    int i = pk;
+    // The flat top of the reflection (a saturated receiver holds it) ends where the trace
+    // has come 0.5 dB down from the peak. A fraction of the level would be no distance on a
+    // dB scale: on a strong trace with a weak front reflection it let the fibre itself pass
+    // for the reflection over kilometres.
+    // A weak front reflection stands less than that above the fibre: past a few pulse
+    // lengths only a saturated top (held at its peak) still counts as the reflection.
+    const int reflectionSpan = pk + 3 * PulseSamples(pw, sp) + 20;
+    while (i < 4000 && m_Trace[Ix(i)] >= peak - 500 && (i < reflectionSpan || m_Trace[Ix(i)] >= peak - 50))
+        ++i;
+    int q = std::max(i, 2);
+    for (; q + 30 < 8000; q += 10) {
+        const int a = MeanOf(q, 10);
+        const int b = MeanOf(q + 10, 10);
+        const int c = MeanOf(q + 20, 10);
+        if (std::abs(a - b) <= 200 && std::abs(b - c) <= 200)
+            break;
+    }
+    return std::max({m_nRangeIndex <= 1 ? 30 : 10, q, 10});
+}
 
-    if (!ScanWalk(start, end, sigma, maxA, floor, w, deadZone))
-        EnsureEndCandidate(start, end, deadZone);
-
+int CAnalyse::FarLevelAfter(int end, int floor, int sigma) const
+{
     // Far level after the end: the lowest of four maxima of 5-sample means in the quarters
     // after E.
     if (end + 80 < ScanLimit) {
@@ -1182,13 +1203,15 @@ void CAnalyse::ScanTrace()
                 hi = std::max(hi, MeanOf(i, 5));
             lowest = std::min(lowest, hi);
         }
-        m_nScanFarLevel = lowest;
-    } else {
-        m_nScanFarLevel = floor + static_cast<int>(1.5 * sigma);
+        return lowest;
     }
+    return floor + static_cast<int>(1.5 * sigma);
+}
 
-    GhostCheck(end);
-
+// The candidates as the short-pulse event list, or sorted into the scan lists of the standard
+// analysis.
+void CAnalyse::ScanResultLists(int maxA)
+{
     if (!m_bFullMode) {
         m_EventList.Clear();
         for (int i = 0; i < m_nCandidateCount; ++i)
