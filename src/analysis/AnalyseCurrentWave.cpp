@@ -65,80 +65,115 @@ bool CAnalyse::IsStepAt(int b, int fibreFrom) const
            && std::abs(after - after2 - att * sp * m) < margin;
 }
 
-void CAnalyse::MergeScanResults()
+namespace {
+
+// The event list as the merge of the scan's lists works on it: what it takes from the scan is
+// marked as the scan's.
+struct ScanMerge
 {
-    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
-    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
-    const int wp = std::max(3, PulseSamples(m_nPulseWidth, sp));
-    for (EventEntry& e : m_EventList)
-        e.origin = EventOrigin::Detected;
-    auto count = [this] { return m_EventList.Size(); };
-    auto pos = [this](int i) { return m_EventList[i].position; };
-    auto fromScan = [this](int i) { return m_EventList[i].origin != EventOrigin::Detected; };
+    EventList& list;
+
+    int count() const { return list.Size(); }
+
+    int pos(int i) const { return list[i].position; }
+
+    bool fromScan(int i) const { return list[i].origin != EventOrigin::Detected; }
+
     // The first event at or after sample x: where an event at x goes into the list.
-    auto placeOf = [&](int x) {
+    int placeOf(int x) const
+    {
         int j = 0;
         while (j < count() && pos(j) < x)
             ++j;
         return j;
-    };
-    auto replace = [this](int i, const EventEntry& entry) {
-        m_EventList[i] = {.position = entry.position, .reflective = entry.reflective, .origin = EventOrigin::Scan};
-    };
-    auto insert = [this](int i, const EventEntry& entry) {
-        m_EventList.Insert(i,
-                           {.position = entry.position, .reflective = entry.reflective, .origin = EventOrigin::Scan});
-    };
+    }
 
-    // Reflections of the scan that the detection missed or placed differently.
-    for (int k = 0; k < m_ScanListA.Size() && count() <= 100; ++k) {
+    void replace(int i, const EventEntry& entry)
+    {
+        list[i] = {.position = entry.position, .reflective = entry.reflective, .origin = EventOrigin::Scan};
+    }
+
+    void insert(int i, const EventEntry& entry)
+    {
+        list.Insert(i, {.position = entry.position, .reflective = entry.reflective, .origin = EventOrigin::Scan});
+    }
+};
+
+}  // namespace
+
+void CAnalyse::MergeScanResults()
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const int wp = std::max(3, PulseSamples(m_nPulseWidth, sp));
+    for (EventEntry& e : m_EventList)
+        e.origin = EventOrigin::Detected;
+    MergeScanReflections();
+    MoveOntoScanRises(wp);
+    AddScanRises(wp);
+    MergeSlopeChanges(wp);
+    DropBeyondScanEnd();
+    CheckSaturation();
+    CheckEventLevels();
+}
+
+// Reflections of the scan that the detection missed or placed differently.
+void CAnalyse::MergeScanReflections()
+{
+    ScanMerge merge{m_EventList};
+    for (int k = 0; k < m_ScanListA.Size() && merge.count() <= 100; ++k) {
         const EventEntry& entry = m_ScanListA[k];
         const int a = entry.position;
         if (a <= 30)
             continue;  // the front panel's own reflection
-        const int n = count();
+        const int n = merge.count();
         if (n == 0) {
-            insert(0, entry);
+            merge.insert(0, entry);
             continue;
         }
         int j = 0;
-        while (j < n && pos(j) < a)
+        while (j < n && merge.pos(j) < a)
             ++j;
         if (j == n) {
-            const int last = pos(n - 1);
-            if (a > last + 200 || fromScan(n - 1))
-                insert(n, entry);
+            const int last = merge.pos(n - 1);
+            if (a > last + 200 || merge.fromScan(n - 1))
+                merge.insert(n, entry);
             else
-                replace(n - 1, entry);
+                merge.replace(n - 1, entry);
             continue;
         }
-        const int e = pos(j);
+        const int e = merge.pos(j);
         const bool hasPrev = j > 0;
-        const int prev = hasPrev ? pos(j - 1) : 0;
-        if (a <= e - 100 || fromScan(j)) {
+        const int prev = hasPrev ? merge.pos(j - 1) : 0;
+        if (a <= e - 100 || merge.fromScan(j)) {
             if (!hasPrev || a >= prev + 200)
-                insert(j, entry);
-            else if (!fromScan(j - 1) && a - prev <= 10)
-                replace(j - 1, entry);
+                merge.insert(j, entry);
+            else if (!merge.fromScan(j - 1) && a - prev <= 10)
+                merge.replace(j - 1, entry);
             else if (a != prev)
-                insert(j, entry);
+                merge.insert(j, entry);
             continue;
         }
         // Within 100 samples of the event after it: the same event, placed by the scan, unless
         // the event before it is the nearer one and may be replaced.
-        if (hasPrev && !fromScan(j - 1) && a - prev < e - a)
-            replace(j - 1, entry);
+        if (hasPrev && !merge.fromScan(j - 1) && a - prev < e - a)
+            merge.replace(j - 1, entry);
         else
-            replace(j, entry);
+            merge.replace(j, entry);
     }
+}
 
-    // Events that the scan saw as reflections by their shape move onto the scan's place when
-    // the level rises after it.
+// Events that the scan saw as reflections by their shape move onto the scan's place when
+// the level rises after it.
+void CAnalyse::MoveOntoScanRises(int wp)
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    ScanMerge merge{m_EventList};
     const int countB = m_ScanListB.Size();
-    for (int i = 0; i < count() && countB > 0; ++i) {
-        if (fromScan(i))
+    for (int i = 0; i < merge.count() && countB > 0; ++i) {
+        if (merge.fromScan(i))
             continue;
-        const int e = pos(i);
+        const int e = merge.pos(i);
         int best = -1;
         int bestDist = TraceLength;
         for (int k = 0; k < countB; ++k) {
@@ -151,8 +186,8 @@ void CAnalyse::MergeScanResults()
         if (best < 0 || bestDist >= 100)
             continue;
         const int b = m_ScanListB[best].position;
-        const int next = i + 1 < count() ? pos(i + 1) : TraceLength;
-        const int prev = i > 0 ? pos(i - 1) : -1;
+        const int next = i + 1 < merge.count() ? merge.pos(i + 1) : TraceLength;
+        const int prev = i > 0 ? merge.pos(i - 1) : -1;
         if (!(std::abs(b - e) < std::abs(next - e) && b > prev && b < next))
             continue;
         bool rises = false;
@@ -164,42 +199,53 @@ void CAnalyse::MergeScanResults()
         const int half = std::max(1, wp / 2);
         const double fibreDrop = att * sp * (half + 1);
         if (rises && MeanOf(b + 1, half) > MeanOf(b - half, half) - fibreDrop + 100)
-            replace(i, m_ScanListB[best]);
+            merge.replace(i, m_ScanListB[best]);
     }
+}
 
+void CAnalyse::AddScanRises(int wp)
+{
+    ScanMerge merge{m_EventList};
+    const int countB = m_ScanListB.Size();
     // Reflections the scan saw that no detected event stands for (a launch connector soon after
     // the front reflection, where the detection does not look): kept when the level rises above
     // the fibre clearly out of its noise.
     for (int k = 0; k < countB && !m_EventList.Full(); ++k) {
         const int b = m_ScanListB[k].position;
-        const int n = count();
-        const int j = placeOf(b);
-        const bool near = (j < n && pos(j) - b <= 2 * wp) || (j > 0 && b - pos(j - 1) <= 2 * wp);
+        const int n = merge.count();
+        const int j = merge.placeOf(b);
+        const bool near = (j < n && merge.pos(j) - b <= 2 * wp) || (j > 0 && b - merge.pos(j - 1) <= 2 * wp);
         if (near || b <= 30)
             continue;
         const int noise = BlockNoiseAt(b);
         if (PeakAbove(b) > std::max(500, 8 * noise))
-            insert(j, m_ScanListB[k]);
-        else if (IsStepAt(b, j > 0 ? pos(j - 1) + wp + 2 : 0))
-            insert(j, {.position = b});
+            merge.insert(j, m_ScanListB[k]);
+        else if (IsStepAt(b, j > 0 ? merge.pos(j - 1) + wp + 2 : 0))
+            merge.insert(j, {.position = b});
     }
+}
 
-    // Changes of slope found by the scan.
+// Changes of slope found by the scan.
+void CAnalyse::MergeSlopeChanges(int wp)
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    ScanMerge merge{m_EventList};
     for (int k = 0; k < m_ScanListC.Size() && !m_EventList.Full(); ++k) {
         const int c = m_ScanListC[k].position;
-        const int n = count();
-        const int j = placeOf(c);
+        const int n = merge.count();
+        const int j = merge.placeOf(c);
         // The nearer neighbour.
         int nb = -1;
         if (j < n)
             nb = j;
-        if (j > 0 && (nb < 0 || c - pos(j - 1) < pos(j) - c))
+        if (j > 0 && (nb < 0 || c - merge.pos(j - 1) < merge.pos(j) - c))
             nb = j - 1;
         const double near = 1.5 * wp;
-        if (nb >= 0 && std::abs(pos(nb) - c) <= near) {
-            if (fromScan(nb))
+        if (nb >= 0 && std::abs(merge.pos(nb) - c) <= near) {
+            if (merge.fromScan(nb))
                 continue;  // the same event, already taken from the scan
-            const int q = pos(nb);
+            const int q = merge.pos(nb);
             bool take = false;
             if (m_EventList[nb].reflective) {
                 take = PeakAbove(q) < 200 && MeanOf(q - 5, 5) < m_Trace[Ix(c)] + 1000;
@@ -207,16 +253,22 @@ void CAnalyse::MergeScanResults()
                 take = std::abs(m_Trace[Ix(q)] - m_Trace[Ix(c)]) > 2 * att * std::abs(c - q) * sp;
             }
             if (take)
-                replace(nb, {.position = c});
+                merge.replace(nb, {.position = c});
             continue;
         }
-        insert(j, {.position = c});
+        merge.insert(j, {.position = c});
     }
+}
 
-    // The end found by the scan.
+// The end found by the scan.
+void CAnalyse::DropBeyondScanEnd()
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    ScanMerge merge{m_EventList};
     auto dropFrom = [&](int limit) {
-        while (count() > 0 && pos(count() - 1) >= limit)
-            m_EventList.Remove(count() - 1);
+        while (merge.count() > 0 && merge.pos(merge.count() - 1) >= limit)
+            m_EventList.Remove(merge.count() - 1);
     };
     if (m_bScanEndFound == 1 && m_nScanEnd > 0) {
         dropFrom(m_nScanEnd + 10);
@@ -234,9 +286,6 @@ void CAnalyse::MergeScanResults()
         if (!secondRise)
             dropFrom(m_nScanEnd + 10);
     }
-
-    CheckSaturation();
-    CheckEventLevels();
 }
 
 void CAnalyse::CheckSaturation()

@@ -234,6 +234,19 @@ public:
     std::int32_t m_nLevelShift = 0;
 
 private:
+    // Merge stages of MergeScanResults (AnalyseCurrentWave.cpp).
+
+    // The scan's reflections (list A) that the detection missed or placed differently.
+    void MergeScanReflections();
+    // Detected events move onto a place where the scan saw the level rise (list B).
+    void MoveOntoScanRises(int wp);
+    // Rises of the scan that no event stands for, kept when they stand out (list B).
+    void AddScanRises(int wp);
+    // The scan's changes of slope (list C).
+    void MergeSlopeChanges(int wp);
+    // Drops the events beyond the end the scan found.
+    void DropBeyondScanEnd();
+
     // Trace-scan stages (ScanTrace.cpp).
 
     // m_BlockNoise from the trace.
