@@ -133,7 +133,7 @@ public:
     /// 1, or −1 (a < 20), −2 (a beyond the trace), −3 (the list is full).
     int SetLaunchFiber(int a);
     /// Puts an event b samples before the last event, the start of the receive fibre, as
-    /// SetLaunchFiber places its event. 1, or −11 (b beyond the trace), −12 (no event),
+    /// SetLaunchFiber places its event. 1, or −11 (b negative or beyond the trace), −12 (no event),
     /// −13 (the list is full), −14 (a + b reaches the last event).
     int SetReceiveFiber(int b, int a);
     /// True when the levels after p stand clearly above the fibre before it or fall or rise

@@ -79,7 +79,8 @@ int CAnalyse::SetLaunchFiber(int a)
 
 int CAnalyse::SetReceiveFiber(int b, int a)
 {
-    if (b >= TraceLength)
+    // A negative length would put the event after the last one, beyond the trace.
+    if (b < 0 || b >= TraceLength)
         return -11;
     if (m_EventList.Empty())
         return -12;

@@ -229,6 +229,7 @@ TEST(LaunchAndReceive, RefusalsLeaveTheListAsItWas)
     EXPECT_EQ(a->SetLaunchFiber(19), -1);
     EXPECT_EQ(a->SetLaunchFiber(16384), -2);
     EXPECT_EQ(a->SetReceiveFiber(16384, 0), -11);
+    EXPECT_EQ(a->SetReceiveFiber(-100, 0), -11);     // would lie after the last event
     EXPECT_EQ(a->SetReceiveFiber(9000, 1000), -14);  // 1000 + 9000 reaches the end at 10000
     EXPECT_EQ(a->m_EventList, before);
 
