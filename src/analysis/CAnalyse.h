@@ -259,7 +259,9 @@ private:
     int FarLevelAfter(int end, int floor, int sigma) const;
     // The candidates into m_EventList (short-pulse analysis) or the scan lists.
     void ScanResultLists(int maxA);
+    // E, the fibre end: the last place above the noise limit, refined by range.
     int ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow);
+    // end, or the end of the last block that still falls like fibre when blocks vote for noise.
     int VoteNoiseBlocks(int start, int end) const;
     // The walk from start to end that adds the candidates; true when it drowned in them.
     bool ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone);
@@ -320,6 +322,7 @@ private:
     void TakeRise(WalkState& st, int u, CandidateKind kind, int resumeFrom, int rejectedAt);
     // The walk at a rise: a reflection, a high rise or a low one.
     void StepOnRise(WalkState& st, const WalkLevels& lv);
+    // The levels after the rise at the walk position.
     RiseShape RiseShapeAt(const WalkState& st, int m0) const;
     // The walk at a drop; false when there is none at the walk position.
     bool StepOnDrop(WalkState& st, const WalkLevels& lv, bool settled);
@@ -327,11 +330,14 @@ private:
     bool StepOnSmallRise(WalkState& st);
     // The walk at a change to a steeper slope; false when there is none.
     bool StepOnSlopeChange(WalkState& st, bool settled);
+    // Appends a candidate; false when the list is full.
     bool AddCandidate(int position, CandidateKind kind);
+    // s when the slope turns steeper there than fibre, else −1.
     int SlopeChangeAt(int s, int floor) const;
     // fibreFrom: the first sample of plain fibre after the previous event; the small-step test
     // measures the level before s only from there on.
     bool DropDetected(int s, int m0, int m1, int m2, int m3, int fibreFrom) const;
+    // True when a small gain starts at s.
     bool SmallRiseDetected(int s) const;
     // Six noise deviations of the difference of two 40-sample means at s, at least 0.05 dB.
     int SmallStepMargin(int s) const;
@@ -340,10 +346,15 @@ private:
     // Samples of the mean before s of the small-step tests: 40, fewer after an event that close
     // before (the windows must not reach over it), 0 when fewer than 8 would remain.
     static int WindowBefore(int s, int fibreFrom);
+    // True when the trace after u's pulse lies in the noise.
     bool FallsToNoiseAfter(int u) const;
+    // Adds the foot of the final fall as the end when the walk found no candidate there.
     void EnsureEndCandidate(int start, int end, double deadZone);
+    // m_nScanEnd and m_bScanEndFound: the last candidate or a ghost beyond the end.
     void GhostCheck(int end);
+    // Sorts the candidates into the scan lists A, B and C.
     void FillScanLists(int maxA);
+    // Truncated mean of m_Trace[from..from+count), both held inside the trace.
     int MeanOf(int from, int count) const;
 
     // Measurement stages (MeasureEvents.cpp).
@@ -427,6 +438,8 @@ private:
         WaveStore& store, const MeasuredEvent& ev, double attenuation, double loss, MeasureRun& run) const;
     // Closes the table: the last row, the kinds, the count and the front panel.
     void FinishTable(WaveStore& store, const MeasureRun& run);
+    // Moves the nearest event within 20 samples to position or inserts one, forced; fullCode
+    // when the list is full.
     int PlaceForcedEvent(int position, int fullCode);
 
     // Event-detection stages (FindEvents.cpp), in the order FindEvents runs them.
@@ -449,7 +462,9 @@ private:
     void CutAtLowLevel();
     // Adds the reflections beyond the noise start n1.
     void FindReflectionsBeyondNoise(int n1);
+    // m_Work: 400 where the scaled difference exceeds threshold, 50 below −threshold, else 0.
     void FillMarks(int threshold);
+    // Candidates from the upward edges of the marks, from sample first on, into into.
     void MarkPass(int first, EventList& into, int capacity);
     // Refines every event to its foot, finds hidden reflections, drops flagged events that show
     // no peak.
@@ -484,8 +499,11 @@ private:
     int LineDeparture(int p, const RefineSpot& spot);
     // A flagged event: the foot of its peak, a loss when it starts a drop, or dropped.
     Refined RefineReflection(int p, const RefineSpot& spot) const;
+    // Merges events closer than the pulse (a reflection keeps its loss).
     void MergeCloseEvents();
+    // Drops a last event that shows no loss, and what follows the last reflection in the noise.
     void CheckLastEvent(int floor);
+    // Mean of m_Trace[p−2..p], p held inside the trace.
     int Mean3(int p) const;
 
     // m_BlockNoise of the block that holds sample s (the last block beyond the trace).
