@@ -36,7 +36,7 @@ void BM_ScanAndPrepare(benchmark::State& state)
         a->m_bFullMode = 1;
         a->ScanTrace();
         a->PrepareTrace(t.levels.data());
-        benchmark::DoNotOptimize(a->m_EventList[0]);
+        benchmark::DoNotOptimize(a->m_EventList.Size());
         i = (i + 1) % traces.size();
     }
     state.SetItemsProcessed(state.iterations());

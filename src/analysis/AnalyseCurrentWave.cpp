@@ -5,7 +5,7 @@
 #include "analysis/AnalyseCurrentWave.h"
 
 #include "analysis/CAnalyse.h"
-#include "analysis/EventListBits.h"
+#include "analysis/Index.h"
 #include "store/Units.h"
 
 #include <algorithm>
@@ -75,80 +75,120 @@ bool CAnalyse::IsStepAt(int b, int fibreFrom) const
     return std::abs(measured.step) > measured.margin;
 }
 
-void CAnalyse::MergeScanResults()
+namespace {
+
+// The event list as the merge of the scan's lists works on it: what it takes from the scan is
+// marked as the scan's.
+struct ScanMerge
 {
-    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
-    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
-    const int wp = std::max(3, PulseSamples(m_nPulseWidth, sp));
-    m_EventFlags.fill(0);
-    auto count = [this] { return static_cast<int>(m_EventList[0]); };
-    auto pos = [this](int i) { return Pos(m_EventList[Ix(i + 1)]); };
+    EventList& list;
+
+    int count() const { return list.Size(); }
+
+    int pos(int i) const { return list[i].position; }
+
+    bool fromScan(int i) const { return list[i].origin != EventOrigin::Detected; }
+
     // The first event at or after sample x: where an event at x goes into the list.
-    auto placeOf = [&](int x) {
+    int placeOf(int x) const
+    {
         int j = 0;
         while (j < count() && pos(j) < x)
             ++j;
         return j;
-    };
-    auto replace = [this](int i, std::uint16_t value) {
-        m_EventList[Ix(i + 1)] = value;
-        m_EventFlags[Ix(i)] = 1;
-    };
+    }
 
-    // Reflections of the scan that the detection missed or placed differently.
-    const int countA = std::min<int>(m_nScanCountA, EventListWords - 1);
-    for (int k = 1; k <= countA && count() <= 100; ++k) {
-        const std::uint16_t entry = m_ScanListA[Ix(k)];
-        const int a = Pos(entry);
+    void replace(int i, const EventEntry& entry)
+    {
+        list[i] = {.position = entry.position, .reflective = entry.reflective, .origin = EventOrigin::Scan};
+    }
+
+    void insert(int i, const EventEntry& entry)
+    {
+        list.Insert(i, {.position = entry.position, .reflective = entry.reflective, .origin = EventOrigin::Scan});
+    }
+};
+
+}  // namespace
+
+void CAnalyse::MergeScanResults()
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const int wp = std::max(3, PulseSamples(m_nPulseWidth, sp));
+    for (EventEntry& e : m_EventList)
+        e.origin = EventOrigin::Detected;
+    MergeScanReflections();
+    MoveOntoScanRises(wp);
+    AddScanRises(wp);
+    MergeSlopeChanges(wp);
+    AddEndAfterReceiveConnector(wp);
+    DropBeyondScanEnd();
+    CheckSaturation();
+    CheckEventLevels();
+}
+
+// Reflections of the scan that the detection missed or placed differently.
+void CAnalyse::MergeScanReflections()
+{
+    ScanMerge merge{m_EventList};
+    for (int k = 0; k < m_ScanListA.Size() && merge.count() <= 100; ++k) {
+        const EventEntry& entry = m_ScanListA[k];
+        const int a = entry.position;
         if (a <= 30)
             continue;  // the front panel's own reflection
-        const int n = count();
+        const int n = merge.count();
         if (n == 0) {
-            InsertListEntry(0, entry, 1);
+            merge.insert(0, entry);
             continue;
         }
         int j = 0;
-        while (j < n && pos(j) < a)
+        while (j < n && merge.pos(j) < a)
             ++j;
         if (j == n) {
-            const int last = pos(n - 1);
-            if (a > last + 200 || m_EventFlags[Ix(n - 1)] != 0)
-                InsertListEntry(n, entry, 1);
+            const int last = merge.pos(n - 1);
+            if (a > last + 200 || merge.fromScan(n - 1))
+                merge.insert(n, entry);
             else
-                replace(n - 1, entry);
+                merge.replace(n - 1, entry);
             continue;
         }
-        const int e = pos(j);
+        const int e = merge.pos(j);
         const bool hasPrev = j > 0;
-        const int prev = hasPrev ? pos(j - 1) : 0;
-        if (a <= e - 100 || m_EventFlags[Ix(j)] != 0) {
+        const int prev = hasPrev ? merge.pos(j - 1) : 0;
+        if (a <= e - 100 || merge.fromScan(j)) {
             if (!hasPrev || a >= prev + 200)
-                InsertListEntry(j, entry, 1);
-            else if (m_EventFlags[Ix(j - 1)] == 0 && a - prev <= 10)
-                replace(j - 1, entry);
+                merge.insert(j, entry);
+            else if (!merge.fromScan(j - 1) && a - prev <= 10)
+                merge.replace(j - 1, entry);
             else if (a != prev)
-                InsertListEntry(j, entry, 1);
+                merge.insert(j, entry);
             continue;
         }
         // Within 100 samples of the event after it: the same event, placed by the scan, unless
         // the event before it is the nearer one and may be replaced.
-        if (hasPrev && m_EventFlags[Ix(j - 1)] == 0 && a - prev < e - a)
-            replace(j - 1, entry);
+        if (hasPrev && !merge.fromScan(j - 1) && a - prev < e - a)
+            merge.replace(j - 1, entry);
         else
-            replace(j, entry);
+            merge.replace(j, entry);
     }
+}
 
-    // Events that the scan saw as reflections by their shape move onto the scan's place when
-    // the level rises after it.
-    const int countB = std::min<int>(m_nScanCountB, EventListWords - 1);
-    for (int i = 0; i < count() && countB > 0; ++i) {
-        if (m_EventFlags[Ix(i)] != 0)
+// Events that the scan saw as reflections by their shape move onto the scan's place when
+// the level rises after it.
+void CAnalyse::MoveOntoScanRises(int wp)
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    ScanMerge merge{m_EventList};
+    const int countB = m_ScanListB.Size();
+    for (int i = 0; i < merge.count() && countB > 0; ++i) {
+        if (merge.fromScan(i))
             continue;
-        const int e = pos(i);
+        const int e = merge.pos(i);
         int best = -1;
         int bestDist = TraceLength;
-        for (int k = 1; k <= countB; ++k) {
-            const int b = Pos(m_ScanListB[Ix(k)]);
+        for (int k = 0; k < countB; ++k) {
+            const int b = m_ScanListB[k].position;
             if (std::abs(b - e) < bestDist) {
                 bestDist = std::abs(b - e);
                 best = k;
@@ -156,9 +196,9 @@ void CAnalyse::MergeScanResults()
         }
         if (best < 0 || bestDist >= 100)
             continue;
-        const int b = Pos(m_ScanListB[Ix(best)]);
-        const int next = i + 1 < count() ? pos(i + 1) : TraceLength;
-        const int prev = i > 0 ? pos(i - 1) : -1;
+        const int b = m_ScanListB[best].position;
+        const int next = i + 1 < merge.count() ? merge.pos(i + 1) : TraceLength;
+        const int prev = i > 0 ? merge.pos(i - 1) : -1;
         if (!(std::abs(b - e) < std::abs(next - e) && b > prev && b < next))
             continue;
         bool rises = false;
@@ -170,71 +210,90 @@ void CAnalyse::MergeScanResults()
         const int half = std::max(1, wp / 2);
         const double fibreDrop = att * sp * (half + 1);
         if (rises && MeanOf(b + 1, half) > MeanOf(b - half, half) - fibreDrop + 100)
-            replace(i, m_ScanListB[Ix(best)]);
+            merge.replace(i, m_ScanListB[best]);
     }
+}
 
+void CAnalyse::AddScanRises(int wp)
+{
+    ScanMerge merge{m_EventList};
+    const int countB = m_ScanListB.Size();
     // Reflections the scan saw that no detected event stands for (a launch connector soon after
     // the front reflection, where the detection does not look): kept when the level rises above
     // the fibre clearly out of its noise.
-    for (int k = 1; k <= countB && count() < EventListWords - 1; ++k) {
-        const int b = Pos(m_ScanListB[Ix(k)]);
-        const int n = count();
-        const int j = placeOf(b);
-        const bool near = (j < n && pos(j) - b <= 2 * wp) || (j > 0 && b - pos(j - 1) <= 2 * wp);
+    for (int k = 0; k < countB && !m_EventList.Full(); ++k) {
+        const int b = m_ScanListB[k].position;
+        const int n = merge.count();
+        const int j = merge.placeOf(b);
+        const bool near = (j < n && merge.pos(j) - b <= 2 * wp) || (j > 0 && b - merge.pos(j - 1) <= 2 * wp);
         if (near || b <= 30)
             continue;
         const int noise = BlockNoiseAt(b);
         if (PeakAbove(b) > std::max(500, 8 * noise))
-            InsertListEntry(j, m_ScanListB[Ix(k)], 1);
-        else if (IsStepAt(b, j > 0 ? pos(j - 1) + wp + 2 : 0))
-            InsertListEntry(j, static_cast<std::uint16_t>(b), 1);
+            merge.insert(j, m_ScanListB[k]);
+        else if (IsStepAt(b, j > 0 ? merge.pos(j - 1) + wp + 2 : 0))
+            merge.insert(j, {.position = b});
     }
+}
 
-    // Changes of slope found by the scan.
-    const int countC = std::min<int>(m_nScanCountC, EventListWords - 1);
-    for (int k = 1; k <= countC && count() < EventListWords - 1; ++k) {
-        const int c = Pos(m_ScanListC[Ix(k)]);
-        const int n = count();
-        const int j = placeOf(c);
+// Changes of slope found by the scan.
+void CAnalyse::MergeSlopeChanges(int wp)
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    ScanMerge merge{m_EventList};
+    for (int k = 0; k < m_ScanListC.Size() && !m_EventList.Full(); ++k) {
+        const int c = m_ScanListC[k].position;
+        const int n = merge.count();
+        const int j = merge.placeOf(c);
         // The nearer neighbour.
         int nb = -1;
         if (j < n)
             nb = j;
-        if (j > 0 && (nb < 0 || c - pos(j - 1) < pos(j) - c))
+        if (j > 0 && (nb < 0 || c - merge.pos(j - 1) < merge.pos(j) - c))
             nb = j - 1;
         const double near = 1.5 * wp;
-        if (nb >= 0 && std::abs(pos(nb) - c) <= near) {
-            if (m_EventFlags[Ix(nb)] != 0)
+        if (nb >= 0 && std::abs(merge.pos(nb) - c) <= near) {
+            if (merge.fromScan(nb))
                 continue;  // the same event, already taken from the scan
-            const int q = pos(nb);
+            const int q = merge.pos(nb);
             bool take = false;
-            if (IsRefl(m_EventList[Ix(nb + 1)])) {
+            if (m_EventList[nb].reflective) {
                 take = PeakAbove(q) < 200 && MeanOf(q - 5, 5) < m_Trace[Ix(c)] + 1000;
             } else {
                 take = std::abs(m_Trace[Ix(q)] - m_Trace[Ix(c)]) > 2 * att * std::abs(c - q) * sp;
             }
             if (take)
-                replace(nb, static_cast<std::uint16_t>(c));
+                merge.replace(nb, {.position = c});
             continue;
         }
-        InsertListEntry(j, static_cast<std::uint16_t>(c), 1);
+        merge.insert(j, {.position = c});
     }
+}
 
-    // The fibre end the scan found (its last place, after which the trace falls to the noise)
-    // where the detection took a receive connector before it for the end: fibre lies between.
-    if (m_nCandidateCount > 0 && count() > 0 && count() < EventListWords - 1) {
-        const int e = m_Candidates[Ix(m_nCandidateCount - 1)];
-        const int n = count();
-        const int last = pos(n - 1);
-        if (e > last + 2 * wp && IsRefl(m_EventList[Ix(n)]) && FallsToNoiseAfter(e)
-            && FibreBetween(last + wp + wp / 2 + 10, e - wp))
-            InsertListEntry(n, static_cast<std::uint16_t>(e), 1);
-    }
+// The fibre end the scan found (its last place, after which the trace falls to the noise) where
+// the detection took a receive connector before it for the end: fibre lies between.
+void CAnalyse::AddEndAfterReceiveConnector(int wp)
+{
+    const int n = m_EventList.Size();
+    if (m_nCandidateCount == 0 || n == 0 || m_EventList.Full())
+        return;
+    const int e = m_Candidates[Ix(m_nCandidateCount - 1)];
+    const EventEntry& last = m_EventList[n - 1];
+    if (e > last.position + 2 * wp && last.reflective && FallsToNoiseAfter(e)
+        && FibreBetween(last.position + wp + wp / 2 + 10, e - wp))
+        m_EventList.Insert(n, {.position = e, .reflective = false, .origin = EventOrigin::Scan});
+}
 
-    // The end found by the scan.
+// The end found by the scan.
+void CAnalyse::DropBeyondScanEnd()
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    ScanMerge merge{m_EventList};
     auto dropFrom = [&](int limit) {
-        while (count() > 0 && pos(count() - 1) >= limit)
-            RemoveListEntry(count() - 1);
+        while (merge.count() > 0 && merge.pos(merge.count() - 1) >= limit)
+            m_EventList.Remove(merge.count() - 1);
     };
     if (m_bScanEndFound == 1 && m_nScanEnd > 0) {
         dropFrom(m_nScanEnd + 10);
@@ -252,9 +311,6 @@ void CAnalyse::MergeScanResults()
         if (!secondRise)
             dropFrom(m_nScanEnd + 10);
     }
-
-    CheckSaturation();
-    CheckEventLevels();
 }
 
 void CAnalyse::CheckSaturation()
@@ -307,14 +363,14 @@ void CAnalyse::CheckSaturation()
         // than twice the fibre.
         while (s1 + 10 < ScanLimit && MeanOf(s1, 5) - MeanOf(s1 + 5, 5) > fibre5)
             s1 += 5;
-        for (int e = 0; e < m_EventList[0];) {
-            const std::uint16_t entry = m_EventList[Ix(e + 1)];
-            const int p = Pos(entry);
+        for (int e = 0; e < m_EventList.Size();) {
+            const EventEntry& entry = m_EventList[e];
+            const int p = entry.position;
             bool inScanC = false;
-            for (int k = 1; k <= std::min<int>(m_nScanCountC, EventListWords - 1) && !inScanC; ++k)
-                inScanC = Pos(m_ScanListC[Ix(k)]) == p;
-            if (p > s0 && p < s1 - 70 && m_EventFlags[Ix(e)] == 0 && !IsRefl(entry) && !inScanC) {
-                RemoveListEntry(e);
+            for (int k = 0; k < m_ScanListC.Size() && !inScanC; ++k)
+                inScanC = m_ScanListC[k].position == p;
+            if (p > s0 && p < s1 - 70 && entry.origin == EventOrigin::Detected && !entry.reflective && !inScanC) {
+                m_EventList.Remove(e);
                 continue;
             }
             ++e;
@@ -332,10 +388,10 @@ void CAnalyse::CheckEventLevels()
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
     const int w = std::max(1, PulseSamples(m_nPulseWidth, sp));
-    for (int e = 1; e < m_EventList[0];) {
-        const std::uint16_t entry = m_EventList[Ix(e + 1)];
-        const int p = Pos(entry);
-        if (m_EventFlags[Ix(e)] != 0 || IsRefl(entry) || p < 200 || p + w + 200 >= ScanLimit) {
+    for (int e = 1; e < m_EventList.Size();) {
+        const EventEntry& entry = m_EventList[e];
+        const int p = entry.position;
+        if (entry.origin != EventOrigin::Detected || entry.reflective || p < 200 || p + w + 200 >= ScanLimit) {
             ++e;
             continue;
         }
@@ -348,7 +404,7 @@ void CAnalyse::CheckEventLevels()
         const double noise =
             std::min(LineDeviation(p - 200, p), LineDeviation(p + w, std::min(p + w + 200, TraceLength - 1))) / 3;
         if (std::fabs(before - after) < std::max(30.0, 0.3 * noise)) {
-            RemoveListEntry(e);
+            m_EventList.Remove(e);
             continue;
         }
         ++e;
@@ -414,15 +470,15 @@ void CAnalyse::CutAtFibreEnd(const std::uint16_t* s, float endThreshold)
     const int l = std::max(l1, l2);
 
     // No cut on a fibre whose last stretch after a reflection begins beyond 100 km.
-    const int n = m_EventList[0];
+    const int n = m_EventList.Size();
     int j = -1;
     for (int k = n - 1; k >= 0; --k) {
-        if (IsRefl(m_EventList[Ix(k + 1)])) {
+        if (m_EventList[k].reflective) {
             j = k;
             break;
         }
     }
-    const int after = (j >= 0 && j + 1 < n) ? Pos(m_EventList[Ix(j + 2)]) : 0;
+    const int after = (j >= 0 && j + 1 < n) ? m_EventList[j + 1].position : 0;
     if (after * sp > 100000)
         return;
 
@@ -439,13 +495,9 @@ void CAnalyse::CutAtFibreEnd(const std::uint16_t* s, float endThreshold)
             return;
     }
     int keep = 0;
-    while (keep < n && Pos(m_EventList[Ix(keep + 1)]) <= l)
+    while (keep < n && m_EventList[keep].position <= l)
         ++keep;
-    for (int k = keep; k < n; ++k) {
-        m_EventList[Ix(k + 1)] = 0;
-        m_EventFlags[Ix(k)] = 0;
-    }
-    m_EventList[0] = static_cast<std::uint16_t>(keep);
+    m_EventList.Truncate(keep);
 }
 
 void CAnalyse::PlaceAtTransitionStart()
@@ -454,7 +506,7 @@ void CAnalyse::PlaceAtTransitionStart()
     const int pw = std::max(3, PulseSamples(m_nPulseWidth, sp));
     // Straight fibre either side: as long as the measurement's fits, never shorter than 30 samples.
     const int fit = std::max(4 * pw, 30);
-    const int n = m_EventList[0];
+    const int n = m_EventList.Size();
     // Least-squares line through m_Trace[a..b], as level = c + g (i − a).
     auto line = [this](int a, int b, double& c, double& g) {
         const double m = b - a + 1;
@@ -473,13 +525,12 @@ void CAnalyse::PlaceAtTransitionStart()
     // The front panel is not in the list yet: the first event's fibre begins where the front
     // reflection has died away.
     for (int i = 0; i < n; ++i) {
-        const std::uint16_t entry = m_EventList[Ix(i + 1)];
-        if (IsRefl(entry))
+        if (m_EventList[i].reflective)
             continue;
-        const int p = Pos(entry);
-        const int prev = i > 0 ? Pos(m_EventList[Ix(i)]) + (IsRefl(m_EventList[Ix(i)]) ? 2 * pw : pw)
+        const int p = m_EventList[i].position;
+        const int prev = i > 0 ? m_EventList[i - 1].position + (m_EventList[i - 1].reflective ? 2 * pw : pw)
                                : std::max<int>(m_nScanWalkStart, 2 * pw);
-        const int next = i + 1 < n ? Pos(m_EventList[Ix(i + 2)]) : TraceLength - 1;
+        const int next = i + 1 < n ? m_EventList[i + 1].position : TraceLength - 1;
         // The ramp is searched from two pulses before the detection on; the fibre before it must
         // be clear of the previous event, that after it of the next one.
         const int lo = std::max(prev + 1, p - 2 * pw);
@@ -523,8 +574,8 @@ void CAnalyse::PlaceAtTransitionStart()
         // The transition is a pulse long only for an ideal receiver: a slow one stretches it, the
         // more the smaller the step, and its first part is lost in the noise. Its length is
         // measured between the 10 % and 90 % points (a straight ramp spends 80 % of its length
-        // there) and the start put half that length before the middle; never less than half a
-        // pulse.
+        // there) and the start put half that length before the middle, between half a pulse and
+        // a pulse.
         auto across = [&](int t) {
             double d = 0;
             for (int k = t - h; k <= t + h; ++k)
@@ -539,20 +590,15 @@ void CAnalyse::PlaceAtTransitionStart()
             ++t90;
         const int half = std::clamp(static_cast<int>((t90 - t10) / 0.8 / 2 + 0.5), pw / 2, pw);
         const int start = std::clamp(middle - half, lo, p);
-        m_EventList[Ix(i + 1)] = static_cast<std::uint16_t>((entry & ~PositionMask) | start);
+        m_EventList[i].position = start;
     }
 }
 
 void CAnalyse::KeepEventsUpToRow(int row)
 {
-    const int n = m_EventList[0];
-    for (int k = row + 1; k < n; ++k) {
-        m_EventList[Ix(k + 1)] = 0;
-        m_EventFlags[Ix(k)] = 0;
-    }
-    m_EventList[0] = static_cast<std::uint16_t>(std::min(n, row + 1));
-    if (m_EventList[0] > 0 && Pos(m_EventList[1]) == 0)
-        RemoveListEntry(0);
+    m_EventList.Truncate(row + 1);
+    if (!m_EventList.Empty() && m_EventList[0].position == 0)
+        m_EventList.Remove(0);
 }
 
 int FirstEndEvent(const WaveStore& store, int w, float endThreshold)
@@ -585,7 +631,7 @@ int PlaceLaunchAndReceive(CAnalyse& analyse, std::int32_t launch, std::int32_t r
 {
     if (launch == 0 && receive == 0)
         return 0;
-    if (analyse.m_EventList[0] >= EventListWords - 1)
+    if (analyse.m_EventList.Full())
         return -99;
     const int r = launch != 0 ? analyse.SetLaunchFiber(launch) : 0;
     const int s = receive != 0 ? analyse.SetReceiveFiber(receive, launch) : 0;
@@ -646,6 +692,67 @@ AnalysisInput PrepareAnalysis(WaveStore& store, const TestHeader& header, FileKi
     return in;
 }
 
+void MeasureEventList(WaveStore& store, CAnalyse& analyse, const AnalysisInput& in)
+{
+    if (in.m_bStandard)
+        analyse.MeasureEvents(store, in.m_pLevels, 1.0, analyse.m_EventList);
+    else
+        analyse.MeasureEventsFine(store, in.m_pLevels, 1.0, analyse.m_EventList);
+}
+
+namespace {
+
+// The scan's result and, for the standard analysis, the detection merged with it: the event
+// list ready for the measurement.
+void DetectEvents(CAnalyse& analyse, const AnalysisInput& in)
+{
+    analyse.ScanTrace();
+    if (in.m_bStandard) {
+        analyse.PrepareTrace(in.m_pLevels);
+        analyse.MergeScanResults();
+    }
+    analyse.CutAtFibreEnd(in.m_pLevels, in.m_fEndThreshold);
+    if (in.m_bStandard)
+        analyse.PlaceAtTransitionStart();
+}
+
+// Measures the list into wave w's table, and again up to the fibre end when an event ends it.
+void MeasureUpToFibreEnd(WaveStore& store, int w, CAnalyse& analyse, const AnalysisInput& in)
+{
+    MeasureEventList(store, analyse, in);
+    // The fibre ends at the first event whose loss reaches the end threshold: what follows it
+    // is the tail of its reflection, its echoes and the noise. The table is measured again
+    // without them, so that the end shows as the last event.
+    // A file's threshold above what the dialog accepts (65 dB) says the instrument ends the fibre
+    // only in the noise: no event ends it then.
+    const float endLoss = std::isfinite(store.m_fEndThreshold) && store.m_fEndThreshold > in.m_fEndThreshold
+                              ? store.m_fEndThreshold
+                              : in.m_fEndThreshold;
+    if (const int end = FirstEndEvent(store, w, endLoss); end > 0) {
+        analyse.KeepEventsUpToRow(end);
+        MeasureEventList(store, analyse, in);
+    }
+}
+
+// Puts wave w's rows, measured from the front panel on, onto the stored trace; the launch
+// event (placed when placement is not negative) at the launch fibre's length.
+void PlaceRowsOnStoredTrace(WaveStore& store, int w, const AnalysisInput& in, int placement)
+{
+    const auto wi = Ix(w);
+    if (in.m_nSkip > 0)
+        MoveEventsFromFrontPanel(store, w, in.m_nSkip, (in.m_nSkip - in.m_dFrontPanel) * in.m_dSpacing / 1000);
+    // The event placed at the end of the launch fibre lies exactly that far from the front panel,
+    // so that the table counts the link from 0 there.
+    if (in.m_nLaunch != 0 && placement >= 0) {
+        for (int i = 0; i < std::min<int>(store.m_nEventCount[wi], MaxEvents); ++i) {
+            if (store.m_nEventIndex[wi][Ix(i)] == in.m_nLaunch + in.m_nSkip)
+                store.m_fEventDistance[wi][Ix(i)] = static_cast<float>(store.m_dLaunchFiberKm);
+        }
+    }
+}
+
+}  // namespace
+
 int AnalyseCurrentWave(WaveStore& store,
                        const TestHeader& header,
                        FileKind kind,
@@ -658,64 +765,18 @@ int AnalyseCurrentWave(WaveStore& store,
     if (store.m_nCurWave >= store.m_nWaveCount || store.m_nCurWave >= MaxWaves)
         store.m_nCurWave = 0;
     const int w = store.m_nCurWave;
-    const auto wi = Ix(w);
-
     ClearEventTable(store, w);
 
-    analyse.m_EventList.fill(0);
-    analyse.m_EventFlags.fill(0);
+    // Preparation: the wave as the engine takes it.
+    analyse.m_EventList.Clear();
     analyse.m_bAutoAnalysis = 1;
     const AnalysisInput in = PrepareAnalysis(store, header, kind, analyse);
-    const double spacing = in.m_dSpacing;
-    const double frontPanel = in.m_dFrontPanel;
-    const int skip = in.m_nSkip;
-    const std::int32_t launch = in.m_nLaunch;
-    const std::int32_t receive = in.m_nReceive;
-    const bool standard = in.m_bStandard;
-    const float endThreshold = in.m_fEndThreshold;
-    const std::uint16_t* levels = in.m_pLevels;
-
-    analyse.ScanTrace();
-    if (standard) {
-        analyse.PrepareTrace(levels);
-        analyse.MergeScanResults();
-    }
-    analyse.CutAtFibreEnd(levels, endThreshold);
-    if (standard)
-        analyse.PlaceAtTransitionStart();
-
-    const int result = PlaceLaunchAndReceive(analyse, launch, receive);
-
-    auto measure = [&] {
-        if (standard)
-            analyse.MeasureEvents(store, levels, 1.0, analyse.m_EventList);
-        else
-            analyse.MeasureEventsFine(store, levels, 1.0, analyse.m_EventList);
-    };
-    measure();
-    // The fibre ends at the first event whose loss reaches the end threshold: what follows it
-    // is the tail of its reflection, its echoes and the noise. The table is measured again
-    // without them, so that the end shows as the last event.
-    // A file's threshold above what the dialog accepts (65 dB) says the instrument ends the fibre
-    // only in the noise: no event ends it then.
-    const float endLoss = std::isfinite(store.m_fEndThreshold) && store.m_fEndThreshold > endThreshold
-                              ? store.m_fEndThreshold
-                              : endThreshold;
-    if (const int end = FirstEndEvent(store, w, endLoss); end > 0) {
-        analyse.KeepEventsUpToRow(end);
-        measure();
-    }
-
-    if (skip > 0)
-        MoveEventsFromFrontPanel(store, w, skip, (skip - frontPanel) * spacing / 1000);
-    // The event placed at the end of the launch fibre lies exactly that far from the front panel,
-    // so that the table counts the link from 0 there.
-    if (launch != 0 && result >= 0) {
-        for (int i = 0; i < std::min<int>(store.m_nEventCount[wi], MaxEvents); ++i) {
-            if (store.m_nEventIndex[wi][Ix(i)] == launch + skip)
-                store.m_fEventDistance[wi][Ix(i)] = static_cast<float>(store.m_dLaunchFiberKm);
-        }
-    }
+    // The scan result and the event list, with the user's launch and receive events.
+    DetectEvents(analyse, in);
+    const int result = PlaceLaunchAndReceive(analyse, in.m_nLaunch, in.m_nReceive);
+    // The measured rows.
+    MeasureUpToFibreEnd(store, w, analyse, in);
+    PlaceRowsOnStoredTrace(store, w, in, result);
 
     if (result < 0)
         sink.Show(LaunchReceiveFailedText);

@@ -61,6 +61,10 @@ struct AnalysisInput
 /// list and its flags are left to the caller.
 AnalysisInput PrepareAnalysis(WaveStore& store, const TestHeader& header, FileKind kind, CAnalyse& analyse);
 
+/// Measures analyse's event list into the displayed wave's table of store: the standard
+/// measurement or, for the short-pulse analysis, the fine one, on in's levels.
+void MeasureEventList(WaveStore& store, CAnalyse& analyse, const AnalysisInput& in);
+
 /// Analyses the displayed wave of store into its event table: trace scan, detection, merge,
 /// end cut, launch and receive fibre events, measurement. header and kind describe the last
 /// load (a SOR load records each wave's sample spacing in the header). A failed placement of

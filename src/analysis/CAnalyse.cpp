@@ -23,10 +23,7 @@ int PulseSamples(int pulseWidthNs, double spacing)
     return w > 16384.0 ? 16384 : static_cast<int>(w);
 }
 
-CAnalyse::CAnalyse(HeapToken)
-{
-    m_EventFlags.fill(0);
-}
+CAnalyse::CAnalyse(HeapToken) {}
 
 CAnalyse::~CAnalyse() = default;
 
@@ -55,8 +52,8 @@ void CAnalyse::PrepareTrace(const std::uint16_t* levels)
     if (m_dSampleSpacing <= 0)
         m_dSampleSpacing = 1.0;
 
-    m_EventList.fill(0);
-    m_StartEdges.fill(0);
+    m_EventList.Clear();
+    m_StartEdges.Clear();
 
     m_nTraceMax = *std::max_element(m_Trace.begin(), m_Trace.begin() + 16000);
 
@@ -117,7 +114,6 @@ void CAnalyse::PrepareTrace(const std::uint16_t* levels)
         const int limit = std::min(150, static_cast<int>(m_nNoiseStart));
         if (limit > 20) {
             int rises = 0;
-            int j = 1;
             int l = 20;
             while (l < limit) {
                 const int a = m_Trace[static_cast<std::size_t>(l)];
@@ -131,12 +127,8 @@ void CAnalyse::PrepareTrace(const std::uint16_t* levels)
                 if ((d > 200 && b < 6000) || (d > 100 && b >= 6000))
                     ++rises;
                 if (rises >= 5) {
-                    if (l - 3 > 12 && (a > 6000 || b > 6000) && j < EventListWords) {
-                        m_StartEdges[static_cast<std::size_t>(j)] = static_cast<std::uint16_t>(l - 3);
-                        m_StartEdges[0] = static_cast<std::uint16_t>(j);
-                        ++j;
+                    if (l - 3 > 12 && (a > 6000 || b > 6000) && m_StartEdges.PushBack({.position = l - 3}))
                         rises = 0;
-                    }
                     l += 21;
                 } else {
                     ++l;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/EventList.h"
 #include "store/Tables.h"
 
 #include <algorithm>
@@ -16,12 +17,28 @@ struct WaveStore;
 inline constexpr int ScanLimit = 16300;
 /// Room of the candidate list of the trace scan.
 inline constexpr int MaxCandidates = 100;
-/// Words of the event lists (element 0 holds the count).
-inline constexpr int EventListWords = 200;
-/// Bit of an event-list position that marks a reflective event.
-inline constexpr std::uint16_t ReflectiveBit = 0x8000;
-/// Bits of an event-list position that hold the sample index.
-inline constexpr std::uint16_t PositionMask = 0x7FFF;
+
+/// What LocateEvent looks for near a place.
+enum class LocateMode
+{
+    ReflectionFoot,     ///< the foot of a strong rise
+    DropStart,          ///< where the level leaves the fibre line downwards
+    StepStart,          ///< a drop or gain (window long enough for the pulse) or the foot of a rise
+    AsGiven,            ///< the place itself
+    SteepStretchStart,  ///< the start of a stretch steeper than fibre
+    NearDropStart,      ///< a drop from 20 samples before to 40 after the place, or the foot of a rise
+};
+
+/// How the trace scan found a candidate; decides the scan list it goes to.
+enum class CandidateKind : std::int32_t
+{
+    FibreEnd = 0,    ///< the foot of the final fall into the noise
+    LowRise = 1,     ///< a rise of less than a few dB, or a small gain
+    RiseOrDrop = 2,  ///< a high rise, or a drop of up to 2 dB
+    HighRise = 3,    ///< a rise of more than 5 dB
+    SteepFall = 4,   ///< a drop of more than 2 dB, or a change to a steeper slope
+    SubEvent = 9,    ///< a further rise right before or after a main candidate
+};
 
 /// The analysis engine: a copy of one trace, the conditions it was taken under, every
 /// intermediate array of the automatic analysis and the event lists it produces.
@@ -68,8 +85,8 @@ public:
 
     /// Noise floor, fibre end, dead zone and the walk for rises, drops and slope changes.
     void ScanTrace();
-    /// Refines a candidate near p to the foot of its rise or the start of its drop (modes 0..5).
-    int LocateEvent(int p, int mode, int previous) const;
+    /// Refines a candidate near p to the foot of its rise or the start of its drop.
+    int LocateEvent(int p, LocateMode mode, int previous) const;
     /// True when the trace rises steadily from previous to u (the two form one shape).
     bool SameShape(int u, int previous) const;
     /// The level check of a candidate place.
@@ -90,15 +107,9 @@ public:
     /// on levels into the event table of the store's displayed wave, removing the events that
     /// do not stand out, and puts the front-panel event first. scale multiplies the stored
     /// attenuations and cumulative losses. list may be m_EventList itself.
-    void MeasureEvents(WaveStore& store,
-                       const std::uint16_t* levels,
-                       double scale,
-                       const std::array<std::uint16_t, EventListWords>& list);
+    void MeasureEvents(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list);
     /// The same for the short-pulse analysis: the list of ScanTrace, no event removed.
-    void MeasureEventsFine(WaveStore& store,
-                           const std::uint16_t* levels,
-                           double scale,
-                           const std::array<std::uint16_t, EventListWords>& list);
+    void MeasureEventsFine(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list);
     /// Puts the front-panel event (sample 0, reflective) first in the list and the event table
     /// of the displayed wave, unless the list already starts at 0 or is full. window is the
     /// base length of the fit ranges; the front reflection is looked for in its first half.
@@ -122,7 +133,7 @@ public:
     /// 1, or −1 (a < 20), −2 (a beyond the trace), −3 (the list is full).
     int SetLaunchFiber(int a);
     /// Puts an event b samples before the last event, the start of the receive fibre, as
-    /// SetLaunchFiber places its event. 1, or −11 (b beyond the trace), −12 (no event),
+    /// SetLaunchFiber places its event. 1, or −11 (b negative or beyond the trace), −12 (no event),
     /// −13 (the list is full), −14 (a + b reaches the last event).
     int SetReceiveFiber(int b, int a);
     /// True when the levels after p stand clearly above the fibre before it or fall or rise
@@ -131,8 +142,8 @@ public:
 
     // --- Between detection and measurement (the analysis driver) ----------------------------
 
-    /// Merges the result lists of ScanTrace into m_EventList, marking the merged events in
-    /// m_EventFlags, drops events beyond the scan's end, then runs CheckSaturation and
+    /// Merges the result lists of ScanTrace into m_EventList, marking the merged events as the
+    /// scan's, drops events beyond the scan's end, then runs CheckSaturation and
     /// CheckEventLevels.
     void MergeScanResults();
     /// Removes unflagged non-reflective events inside a saturated reflection.
@@ -180,9 +191,9 @@ public:
 
     // --- Members, in the engine's declared order --------------------------------------------
 
-    std::array<std::int32_t, MaxCandidates> m_CandidateCode{};
+    std::array<CandidateKind, MaxCandidates> m_CandidateCode{};
     double m_dSampleSpacing = 1.0;
-    std::array<std::uint16_t, EventListWords> m_EventList{};
+    EventList m_EventList;
     std::int16_t m_nWavelengthIndex = 6;
     std::int16_t m_nPulseWidth = 0;
     std::int16_t m_nRangeIndex = 0;
@@ -194,24 +205,18 @@ public:
     std::array<std::uint16_t, TraceLength> m_TraceCopy{};
     float m_fLsaOffset = 0;
     float m_fLsaSlope = 0;
-    std::array<std::uint16_t, EventListWords> m_StartEdges{};
+    EventList m_StartEdges;  // steep rises near the start, found by PrepareTrace and FindEvents
     std::uint16_t m_nNoiseStart = 0;
     std::uint16_t m_nFarEnd = 0;
     std::uint32_t m_nNoiseMax = 0;
     std::uint16_t m_nEndSearch = 0;
     std::int32_t m_bAutoAnalysis = 0;
     std::int32_t m_bFullMode = 1;
-    std::int32_t m_nScanCountA = 0;
-    std::int32_t m_nScanCountB = 0;
-    std::int32_t m_nScanCountC = 0;
-    std::array<std::uint16_t, EventListWords> m_ScanListA{};
-    std::array<std::uint16_t, EventListWords> m_ScanListB{};
-    std::array<std::uint16_t, EventListWords> m_ScanListC{};
-    std::array<std::int32_t, EventListWords> m_EventFlags{};
-    /// m_EventFlags of an event the user asked for (launch and receive fibre ends): kept whatever
-    /// its loss. Other non-zero flags mark the scan's events, which still have to meet the loss
-    /// threshold.
-    static constexpr std::int32_t ForcedEvent = 2;
+    // The scan's results for the standard analysis: reflections with their sub-events (A),
+    // places the scan saw rise (B), changes of slope (C).
+    EventList m_ScanListA;
+    EventList m_ScanListB;
+    EventList m_ScanListC;
     std::int32_t m_bScanEndFound = 0;
     /// The fibre runs on past the scan limit: the far blocks are fibre, no noise floor shows.
     std::int32_t m_bBeyondRange = 0;
@@ -246,15 +251,112 @@ public:
     std::int32_t m_nLevelShift = 0;
 
 private:
-    // Trace-scan helpers (ScanTrace.cpp).
+    // Merge stages of MergeScanResults (AnalyseCurrentWave.cpp).
+
+    // The scan's reflections (list A) that the detection missed or placed differently.
+    void MergeScanReflections();
+    // Detected events move onto a place where the scan saw the level rise (list B).
+    void MoveOntoScanRises(int wp);
+    // Rises of the scan that no event stands for, kept when they stand out (list B).
+    void AddScanRises(int wp);
+    // The scan's changes of slope (list C).
+    void MergeSlopeChanges(int wp);
+    // Drops the events beyond the end the scan found.
+    void DropBeyondScanEnd();
+    // Adds the scan's fibre end after a receive connector the detection took for the end.
+    void AddEndAfterReceiveConnector(int wp);
+
+    // Trace-scan stages (ScanTrace.cpp).
+
+    // m_BlockNoise from the trace.
+    void MeasureBlockNoise();
+    // The scan's pulse window: the pulse length, widened for the shorter pulses.
+    int ScanPulseWindow() const;
+    // Where the walk starts: past the front reflection, where the trace has settled into fibre.
+    int WalkStart() const;
+    // The far level after the end: the lowest of the highest 5-sample means of four quarters.
+    int FarLevelAfter(int end, int floor, int sigma) const;
+    // The candidates into m_EventList (short-pulse analysis) or the scan lists.
+    void ScanResultLists(int maxA);
+    // E, the fibre end: the last place above the noise limit, refined by range.
     int ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow);
+    // end, or the end of the last block that still falls like fibre when blocks vote for noise.
     int VoteNoiseBlocks(int start, int end) const;
+    // The walk from start to end that adds the candidates; true when it drowned in them.
     bool ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone);
-    bool AddCandidate(int position, int code);
+
+    // What the walk works with, and where it stands.
+    struct WalkState
+    {
+        int start = 0;
+        int end = 0;
+        int sigma = 0;  // noise deviation
+        int maxA = 0;   // highest level
+        int floor = 0;  // noise floor
+        int w = 1;      // pulse window
+        int w0 = 1;     // pulse length, at least 1
+        double deadZone = 0;
+        int blindEnd = 0;      // drops and small rises are looked for from here on
+        int s = 0;             // the walk position
+        int previous = 0;      // the last candidate added
+        int noDropBefore = 0;  // after a reflection no drop is looked for before its peak has passed
+    };
+
+    // The 10-sample means before the walk position and 30, 70 and 100 samples on.
+    struct WalkLevels
+    {
+        int m0 = 0;
+        int m1 = 0;
+        int m2 = 0;
+        int m3 = 0;
+
+        bool IsRise() const
+        {
+            return (m0 + 800 < m1)
+                   || (m0 + 300 < m1
+                       && ((m1 < m2 && m0 + 1000 < m2 && m2 < m0 + 1500)
+                           || (m1 + 300 < m2 && m2 < m3 && m0 + 1500 < m3 && m3 < m0 + 2000)))
+                   || (m0 < m1 && m1 + 150 < m2 && m2 + 150 < m3 && m0 + 300 < m3);
+        }
+    };
+
+    // The levels after a rise: two 10-sample means, the mean over the pulse window from where
+    // the level first stands 3 dB up, and where the walk goes on past a long high stretch.
+    struct RiseShape
+    {
+        int a = 0;
+        int b = 0;
+        int c = 0;
+        int walkPos = 0;
+    };
+
+    // The walk levels at the walk position, held at the floor where the trace lies below it.
+    WalkLevels WalkLevelsAt(const WalkState& st) const;
+    // True when a candidate may go at u: past the dead zone, clear of the last candidate, and
+    // passing the level check.
+    bool AcceptPlace(const WalkState& st, int u) const;
+    // Adds u with its sub-events; returns the position the walk goes on from.
+    int AddWithSplit(WalkState& st, int u, CandidateKind kind);
+    // A rise located at u: added (the walk going on from resumeFrom at least) or passed over.
+    void TakeRise(WalkState& st, int u, CandidateKind kind, int resumeFrom, int rejectedAt);
+    // The walk at a rise: a reflection, a high rise or a low one.
+    void StepOnRise(WalkState& st, const WalkLevels& lv);
+    // The levels after the rise at the walk position.
+    RiseShape RiseShapeAt(const WalkState& st, int m0) const;
+    // The walk at a drop; false when there is none at the walk position.
+    bool StepOnDrop(WalkState& st, const WalkLevels& lv, bool settled);
+    // The walk at a small gain; false when there is none.
+    bool StepOnSmallRise(WalkState& st);
+    // The walk at a change to a steeper slope; false when there is none.
+    bool StepOnSlopeChange(WalkState& st, bool settled);
+    // Appends a candidate; false when the list is full.
+    bool AddCandidate(int position, CandidateKind kind);
+    // s when the slope turns steeper there than fibre, else −1.
     int SlopeChangeAt(int s, int floor) const;
     // fibreFrom: the first sample of plain fibre after the previous event; the small-step test
     // measures the level before s only from there on.
     bool DropDetected(int s, int m0, int m1, int m2, int m3, int fibreFrom) const;
+    // True when a small gain starts at s.
     bool SmallRiseDetected(int s) const;
     // Six noise deviations of the difference of two 40-sample means at s, at least 0.05 dB.
     int SmallStepMargin(int s) const;
@@ -263,31 +365,165 @@ private:
     // Samples of the mean before s of the small-step tests: 40, fewer after an event that close
     // before (the windows must not reach over it), 0 when fewer than 8 would remain.
     static int WindowBefore(int s, int fibreFrom);
+    // True when the far blocks are fibre: it runs on past the scan limit.
     bool FibreBeyondRange() const;
+    // Adds the foot of the final fall as the end when the walk found no candidate there.
     void EnsureEndCandidate(int start, int end, double deadZone);
+    // m_nScanEnd and m_bScanEndFound: the last candidate or a ghost beyond the end.
     void GhostCheck(int end);
+    // Sorts the candidates into the scan lists A, B and C.
     void FillScanLists(int maxA);
+    // Truncated mean of m_Trace[from..from+count), both held inside the trace.
     int MeanOf(int from, int count) const;
 
-    // Measurement helpers (MeasureEvents.cpp).
-    void Measure(WaveStore& store,
-                 const std::uint16_t* levels,
-                 double scale,
-                 const std::array<std::uint16_t, EventListWords>& list,
-                 bool fine);
-    int LaunchLevel(bool fine);
-    bool RemoveListEntry(int index);
-    int PlaceForcedEvent(int position, int fullCode);
-    bool InsertListEntry(int index, std::uint16_t value, std::int32_t flag);
+    // Measurement stages (MeasureEvents.cpp).
 
-    // Event-detection helpers (FindEvents.cpp).
+    // What every event of one measurement is measured under.
+    struct MeasureRun
+    {
+        std::size_t wave = 0;      // the displayed wave
+        double scale = 1;          // factor of the stored attenuations and cumulative losses
+        bool fine = false;         // the short-pulse variant: no event removed
+        bool autoRun = false;      // the automatic analysis: weak detected events go
+        double lossThreshold = 0;  // dB
+        int pulse = 1;             // pulse length in samples, at least 1
+        float steep = 0;           // dB/km: a fit steeper than this is no fibre section
+        int lsa = 0;               // base length of the fit ranges
+        int saturatedEnd = 0;      // end of the saturated start
+        int reference = 0;         // level reference of the cumulative loss's first pass
+        double firstPass0 = 0;     // the first pass at the first row
+        bool lastDone = false;     // the row measured as the last event is still the last
+    };
+
+    // One event of the list with its neighbours, as the measurement looks at it.
+    struct MeasuredEvent
+    {
+        int i = 0;  // index in m_EventList and row of the table
+        int p = 0;  // sample
+        bool refl = false;
+        EventOrigin origin = EventOrigin::Detected;
+        bool removable = false;  // may go when it does not stand out
+        double d = 0;            // distance in metres
+        bool isLast = false;
+        bool isEnd = false;  // the last event, where the fibre ends within the range
+        int prev = 0;        // sample of the event before (0 for the first)
+        bool prevRefl = false;
+        int next = 0;  // sample of the event after (500 samples on for the last)
+    };
+
+    // A line fitted over from..to.
+    struct LineFit
+    {
+        int from = 0;
+        int to = 0;
+        double slope = 0;   // dB/km
+        double offset = 0;  // level at sample 0
+    };
+
+    // The measurement of list on levels into the table: the stages below, event by event.
+    void Measure(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list, bool fine);
+    // Takes over the list, the trace and its conditions; the fit-range length and saturated end.
+    MeasureRun
+    BeginMeasure(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list, bool fine);
+    // L0, the fibre level extrapolated back to sample 0.
+    int LaunchLevel(bool fine);
+    // The event at index i of m_EventList with its neighbours.
+    MeasuredEvent MeasuredEventAt(int i, const MeasureRun& run) const;
+    // True when a removable event lies beyond the trace's end or too close to the one before.
+    bool FailsPlacement(const MeasuredEvent& ev) const;
+    // The range of the fit before the event (slope and offset left 0).
+    LineFit FitRangeBefore(const MeasuredEvent& ev, const MeasureRun& run) const;
+    // The fibre line before the event.
+    LineFit FitBeforeEvent(const MeasuredEvent& ev, const MeasureRun& run);
+    // The fibre line after the event.
+    LineFit FitAfterEvent(const MeasuredEvent& ev, const MeasureRun& run);
+    // The loss of the event: between the two lines, or from level means where they are no fibre
+    // (markers[0] may move closer to the event).
+    double EventLoss(const MeasuredEvent& ev,
+                     const LineFit& fitBefore,
+                     const LineFit& fitAfter,
+                     std::array<std::int32_t, 5>& markers,
+                     const MeasureRun& run) const;
+    // True when the event does not stand out of the fibre or misses the loss threshold.
+    bool DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRun& run) const;
+    // Writes the event's row: place, attenuation, loss, markers, reflectance, cumulative loss.
+    void WriteRow(WaveStore& store,
+                  const MeasuredEvent& ev,
+                  double attenuation,
+                  double loss,
+                  std::array<std::int32_t, 5> markers,
+                  MeasureRun& run);
+    // The row's section attenuation (checked against the first pass) and its cumulative loss.
+    void AddCumulativeLoss(
+        WaveStore& store, const MeasuredEvent& ev, double attenuation, double loss, MeasureRun& run) const;
+    // Closes the table: the last row, the kinds, the count and the front panel.
+    void FinishTable(WaveStore& store, const MeasureRun& run);
+    // Moves the nearest event within 20 samples to position or inserts one, forced; fullCode
+    // when the list is full.
+    int PlaceForcedEvent(int position, int fullCode);
+
+    // Event-detection stages (FindEvents.cpp), in the order FindEvents runs them.
+
+    // Scales the difference array to the typical fibre value; returns the adaptive threshold.
+    int ScaleDiffArray();
+    // Strong rises up to n1 into m_StartEdges (marks of the fixed threshold set).
+    void FindStartEdges(int n1);
+    // Adds the adaptive pass's candidates that no event within 500 samples stands for.
+    void MergeAdaptiveCandidates(const EventList& local, int n1);
+    // Moves each strong rise to its foot; drops those the levels before them do not support.
+    void CheckStartEdges();
+    // Merges the strong rises into m_EventList as reflective events.
+    void MergeStartEdges();
+    // Drops the last event when it is a bump on the falling end.
+    void DropTrailingBump();
+    // Drops the events on the steep tail.
+    void DropSteepTail();
+    // Ends the list at the first event at a low level; flags large drops reflective.
+    void CutAtLowLevel();
+    // Adds the reflections beyond the noise start n1.
+    void FindReflectionsBeyondNoise(int n1);
+    // m_Work: 400 where the scaled difference exceeds threshold, 50 below −threshold, else 0.
     void FillMarks(int threshold);
-    void MarkPass(int first, bool intoEventList, std::uint16_t* list, int& count, int capacity);
+    // Candidates from the upward edges of the marks, from sample first on, into into.
+    void MarkPass(int first, EventList& into, int capacity);
+    // Refines every event to its foot, finds hidden reflections, drops flagged events that show
+    // no peak.
     void RefineEvents(int floor);
+
+    // The event being refined (index k) and its neighbours' samples (−1000 / −1 for none).
+    struct RefineSpot
+    {
+        int k = 0;
+        int prev = -1000;
+        int next = -1;
+
+        // q when it keeps more than 5 samples from both neighbours, else p.
+        int Adopt(int p, int q) const { return (k == 0 || q - prev > 5) && (next < 0 || next - q > 5) ? q : p; }
+    };
+
+    // What the refinement makes of an event.
+    struct Refined
+    {
+        bool keep = true;
+        bool reflective = false;
+        int place = 0;
+    };
+
+    // Back from p down the rising edge to its foot.
+    int FootBefore(int p) const;
+    // A non-reflective event: a hidden reflection's foot, else where the trace leaves the line.
+    Refined RefineLoss(int p, const RefineSpot& spot);
+    // The foot of a hump more than 1 dB high around p, or −1.
+    int HiddenReflectionFoot(int p, const RefineSpot& spot) const;
+    // Where the trace leaves the fibre line fitted before p, or −1.
+    int LineDeparture(int p, const RefineSpot& spot);
+    // A flagged event: the foot of its peak, a loss when it starts a drop, or dropped.
+    Refined RefineReflection(int p, const RefineSpot& spot) const;
+    // Merges events closer than the pulse (a reflection keeps its loss).
     void MergeCloseEvents();
+    // Drops a last event that shows no loss, and what follows the last reflection in the noise.
     void CheckLastEvent(int floor);
-    bool RemoveEvent(int index);
-    bool InsertEvent(int index, std::uint16_t value, int capacity);
+    // Mean of m_Trace[p−2..p], p held inside the trace.
     int Mean3(int p) const;
 
     // m_BlockNoise of the block that holds sample s (the last block beyond the trace).

@@ -2,7 +2,7 @@
 // near the start, reflections beyond the noise start, then refinement and trimming.
 
 #include "analysis/CAnalyse.h"
-#include "analysis/EventListBits.h"
+#include "analysis/Index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,35 +36,11 @@ void CAnalyse::FillMarks(int threshold)
     }
 }
 
-bool CAnalyse::RemoveEvent(int index)
-{
-    const int n = m_EventList[0];
-    if (index < 1 || index > n)
-        return false;
-    for (int i = index; i < n; ++i)
-        m_EventList[Ix(i)] = m_EventList[Ix(i + 1)];
-    m_EventList[Ix(n)] = 0;
-    m_EventList[0] = static_cast<std::uint16_t>(n - 1);
-    return true;
-}
-
-bool CAnalyse::InsertEvent(int index, std::uint16_t value, int capacity)
-{
-    const int n = m_EventList[0];
-    if (n >= capacity || n >= EventListWords - 1)
-        return false;
-    index = std::clamp(index, 1, n + 1);
-    for (int i = n; i >= index; --i)
-        m_EventList[Ix(i + 1)] = m_EventList[Ix(i)];
-    m_EventList[Ix(index)] = value;
-    m_EventList[0] = static_cast<std::uint16_t>(n + 1);
-    return true;
-}
-
 // One pass over the marks: an upward mark edge held for 51 samples is a candidate at i + 89
 // (the end of the 80-sample difference window plus its 10-sample mean), merged with the
-// previous candidate when the marks stay constant between them.
-void CAnalyse::MarkPass(int first, bool intoEventList, std::uint16_t* list, int& count, int capacity)
+// previous candidate when the marks stay constant between them. into takes no more than
+// capacity candidates.
+void CAnalyse::MarkPass(int first, EventList& into, int capacity)
 {
     const auto& m = m_Work;
     const int n1 = m_nNoiseStart;
@@ -94,9 +70,8 @@ void CAnalyse::MarkPass(int first, bool intoEventList, std::uint16_t* list, int&
             continue;
         }
         bool merged = false;
-        const int lastCount = intoEventList ? m_EventList[0] : count;
-        if (lastCount > 0) {
-            const int last = intoEventList ? Pos(m_EventList[Ix(lastCount)]) : list[lastCount - 1];
+        if (!into.Empty()) {
+            const int last = into.Back().position;
             merged = true;
             for (int q = last; q <= i + 88; ++q) {
                 if (m[Ix(q + 1)] != m[Ix(q)]) {
@@ -108,14 +83,8 @@ void CAnalyse::MarkPass(int first, bool intoEventList, std::uint16_t* list, int&
         // Nothing is taken inside the front reflection: it ends where the scan found the
         // trace settled into fibre (a fixed sample would hide a launch connector on a short
         // front and take the tail of a long saturated one for an event).
-        if (!merged && i + 89 > std::max<int>(m_nScanWalkStart, 30)) {
-            if (intoEventList) {
-                if (m_EventList[0] < capacity)
-                    InsertEvent(m_EventList[0] + 1, static_cast<std::uint16_t>(i + 89), capacity);
-            } else if (count < capacity) {
-                list[count++] = static_cast<std::uint16_t>(i + 89);
-            }
-        }
+        if (!merged && i + 89 > std::max<int>(m_nScanWalkStart, 30) && into.Size() < capacity)
+            into.PushBack({.position = i + 89});
         if (m[Ix(i + 51)] > 0) {
             int p = i + 51;
             while (p <= 16000 && m[Ix(p)] > 0)
@@ -131,16 +100,45 @@ void CAnalyse::MarkPass(int first, bool intoEventList, std::uint16_t* list, int&
 
 void CAnalyse::FindEvents()
 {
+    const int n1 = std::min<int>(m_nNoiseStart, 15500);
+
+    // Candidates of the difference array: an adaptive pass into a list of its own, the strong
+    // rises near the start and a fixed pass into the event list, the three merged.
+    EventList local;
+    FillMarks(ScaleDiffArray());
+    MarkPass(10, local, 48);
+    FillMarks(480);
+    FindStartEdges(n1);
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const int i0 = (m_nRangeIndex == 3 && m_nPulseWidth >= 100) ? static_cast<int>(30 / sp) : 10;
+    MarkPass(i0, m_EventList, 198);
+    MergeAdaptiveCandidates(local, n1);
+    CheckStartEdges();
+    MergeStartEdges();
+
+    // Trimming: a trailing bump, the steep tail, the low end; large drops flagged; reflections
+    // beyond the noise start added.
+    DropTrailingBump();
+    DropSteepTail();
+    CutAtLowLevel();
+    FindReflectionsBeyondNoise(n1);
+
+    // Every event refined to its foot (hidden reflections found, flagged events without a peak
+    // dropped), close events merged, the last event checked.
+    int floor = 0;
+    EstimateNoiseFloor(floor);
+    RefineEvents(floor);
+    MergeCloseEvents();
+    CheckLastEvent(floor);
+}
+
+// The difference array relative to the typical fibre value, × 20; returns the adaptive mark
+// threshold.
+int CAnalyse::ScaleDiffArray()
+{
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
-    const int pw = m_nPulseWidth;
-    const int n1 = std::min<int>(m_nNoiseStart, 15500);
-    const int max = m_nTraceMax;
-    auto& t = m_Trace;
-    auto& m = m_Work;
     auto& d = m_Diff;
-
-    // 1. Scaling: the difference array relative to the typical fibre value, × 20.
     EstimateDiffNoise();
     for (int j = 0; j <= 16000; ++j)
         d[Ix(j)] = (d[Ix(j)] - m_nDiffNoise) * 20;
@@ -148,15 +146,16 @@ void CAnalyse::FindEvents()
     // spacings at 850 nm would overflow it, so it is held at the 16-bit maximum instead.
     const double kRaw = sp * 80 * att * 20 * 2;
     const int kAdaptive = static_cast<int>(std::min(kRaw, 32767.0));
+    return kAdaptive;
+}
 
-    // 2. Adaptive pass into the local list L.
-    std::array<std::uint16_t, 48> local{};
-    int localCount = 0;
-    FillMarks(kAdaptive);
-    MarkPass(10, false, local.data(), localCount, 48);
-
-    // 3. Strong rises into the start edges, with the fixed threshold.
-    FillMarks(480);
+// Strong rises into the start edges (the marks of the fixed threshold are set).
+void CAnalyse::FindStartEdges(int n1)
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const int pw = m_nPulseWidth;
+    const int max = m_nTraceMax;
+    auto& d = m_Diff;
     const int u0 = (m_nRangeIndex == 3 && pw >= 100) ? static_cast<int>(30 / sp) : 20;
     for (int u = std::max(u0, 1); u <= n1; ++u) {
         if (d[Ix(u - 1)] > -10000)
@@ -173,31 +172,25 @@ void CAnalyse::FindEvents()
         int v = u;
         while (v >= 21 && m_TraceCopy[Ix(v + 89)] > max - static_cast<int>(max * 0.08))
             --v;
-        const int count = m_StartEdges[0];
-        if (count == 0) {
-            if (v > 20) {
-                m_StartEdges[1] = static_cast<std::uint16_t>(v + 89);
-                m_StartEdges[0] = 1;
-            }
-        } else if (v + 89 - m_StartEdges[Ix(count)] > 50 && count < 198) {
-            m_StartEdges[Ix(count + 1)] = static_cast<std::uint16_t>(v + 89);
-            m_StartEdges[0] = static_cast<std::uint16_t>(count + 1);
+        if (m_StartEdges.Empty()) {
+            if (v > 20)
+                m_StartEdges.PushBack({.position = v + 89});
+        } else if (v + 89 - m_StartEdges.Back().position > 50 && m_StartEdges.Size() < 198) {
+            m_StartEdges.PushBack({.position = v + 89});
         }
     }
+}
 
-    // 4. Fixed pass into the event list.
-    const int i0 = (m_nRangeIndex == 3 && pw >= 100) ? static_cast<int>(30 / sp) : 10;
-    int unused = 0;
-    MarkPass(i0, true, nullptr, unused, 198);
-
-    // 5. Merge L into the event list.
-    for (int c = 0; c < localCount; ++c) {
-        const int x = local[Ix(c)];
+// The candidates of the adaptive pass that no event within 500 samples stands for.
+void CAnalyse::MergeAdaptiveCandidates(const EventList& local, int n1)
+{
+    for (const EventEntry& candidate : local) {
+        const int x = candidate.position;
         int best = n1;
         bool matched = false;
-        int insertAt = m_EventList[0] + 1;
-        for (int e = 1; e <= m_EventList[0]; ++e) {
-            const int pe = Pos(m_EventList[Ix(e)]);
+        int insertAt = m_EventList.Size();
+        for (int e = 0; e < m_EventList.Size(); ++e) {
+            const int pe = m_EventList[e].position;
             if (!matched && x - pe < -500) {
                 insertAt = e;
                 break;
@@ -208,144 +201,143 @@ void CAnalyse::FindEvents()
                 matched = true;
             }
         }
-        if (!matched && m_EventList[0] < 199)
-            InsertEvent(insertAt, static_cast<std::uint16_t>(x), 199);
+        if (!matched)
+            m_EventList.Insert(insertAt, {.position = x});
     }
+}
 
-    // 6. Check the strong rises against the levels before them.
-    for (int idx = 1; idx <= m_StartEdges[0];) {
-        int p = m_StartEdges[Ix(idx)];
+// Each strong rise moved to its foot and checked against the levels before it.
+void CAnalyse::CheckStartEdges()
+{
+    auto& t = m_Trace;
+    for (int idx = 0; idx < m_StartEdges.Size();) {
+        int p = m_StartEdges[idx].position;
         int steps = 0;
         while (p >= 1 && t[Ix(p - 1)] < t[Ix(p)] && steps < 40) {
             --p;
             ++steps;
         }
-        m_StartEdges[Ix(idx)] = static_cast<std::uint16_t>(p);
-        bool removed = false;
+        m_StartEdges[idx].position = p;
         if (p >= 201 && p <= 15999) {
             int mx = 0;
-            for (int b = 0; b < 8; ++b) {
-                int s = 0;
-                for (int k = 0; k < 10; ++k)
-                    s += t[Ix(p + 10 * b + k)];
-                mx = std::max(mx, s / 10);
-            }
-            auto mean10 = [&](int from) {
-                int s = 0;
-                for (int k = 0; k < 10; ++k)
-                    s += t[Ix(from + k)];
-                return s / 10;
-            };
-            const int a = mean10(p - 9);
-            const int b = mean10(p - 19);
-            const int c = mean10(p - 29);
+            for (int b = 0; b < 8; ++b)
+                mx = std::max(mx, MeanOf(p + 10 * b, 10));
+            const int a = MeanOf(p - 9, 10);
+            const int b = MeanOf(p - 19, 10);
+            const int c = MeanOf(p - 29, 10);
             const bool notHigh = mx < a + 2000 && mx < b + 2000 && mx < c + 2000;
             const bool weak = mx <= a + 200 || mx <= b + 200 || mx <= c + 200 || std::abs(a - b) >= 100
                               || std::abs(b - c) >= 100 || std::abs(a - c) >= 100;
-            if (notHigh && weak) {
-                const int n = m_StartEdges[0];
-                for (int k = idx; k < n; ++k)
-                    m_StartEdges[Ix(k)] = m_StartEdges[Ix(k + 1)];
-                m_StartEdges[Ix(n)] = 0;
-                m_StartEdges[0] = static_cast<std::uint16_t>(n - 1);
-                removed = true;
-            }
+            if (notHigh && weak)
+                m_StartEdges.Remove(idx);
         }
         // After a removal the entry that moved into this place is not examined.
         idx += 1;
-        (void)removed;
     }
+}
 
-    // 7. Merge the strong rises into the list as reflective events.
-    {
-        int i = 1;
-        int j = 1;
-        auto constantMarks = [&](int from, int to) {
-            for (int q = from; q < to; ++q) {
-                if (m[Ix(q + 1)] != m[Ix(q)])
-                    return false;
-            }
-            return true;
-        };
-        while (i <= m_EventList[0] && j <= m_StartEdges[0]) {
-            const int e = Pos(m_EventList[Ix(i)]);
-            const int s = m_StartEdges[Ix(j)];
-            const auto sv = static_cast<std::uint16_t>(s | ReflectiveBit);
-            if (e < s) {
-                if ((s - e < 16 && m[Ix(e)] == 50) || constantMarks(e, s)) {
-                    m_EventList[Ix(i)] = sv;
-                    ++j;
-                }
-                ++i;
-            } else if (s < e) {
-                if (e - s < 11 || constantMarks(s, e))
-                    m_EventList[Ix(i)] = sv;
-                else
-                    InsertEvent(i, sv, 198);
-                ++i;
-                ++j;
-            } else {
-                m_EventList[Ix(i)] |= ReflectiveBit;
-                ++i;
-                ++j;
-            }
+// The strong rises into the list as reflective events.
+void CAnalyse::MergeStartEdges()
+{
+    auto& m = m_Work;
+    int i = 0;
+    int j = 0;
+    auto constantMarks = [&](int from, int to) {
+        for (int q = from; q < to; ++q) {
+            if (m[Ix(q + 1)] != m[Ix(q)])
+                return false;
         }
-        for (; j <= m_StartEdges[0] && m_EventList[0] < 199; ++j)
-            InsertEvent(m_EventList[0] + 1, static_cast<std::uint16_t>(m_StartEdges[Ix(j)] | ReflectiveBit), 199);
+        return true;
+    };
+    while (i < m_EventList.Size() && j < m_StartEdges.Size()) {
+        const int e = m_EventList[i].position;
+        const int s = m_StartEdges[j].position;
+        const EventEntry sv{.position = s, .reflective = true};
+        if (e < s) {
+            if ((s - e < 16 && m[Ix(e)] == 50) || constantMarks(e, s)) {
+                m_EventList[i] = sv;
+                ++j;
+            }
+            ++i;
+        } else if (s < e) {
+            if (e - s < 11 || constantMarks(s, e))
+                m_EventList[i] = sv;
+            else if (m_EventList.Size() < 198)
+                m_EventList.Insert(i, sv);
+            ++i;
+            ++j;
+        } else {
+            m_EventList[i].reflective = true;
+            ++i;
+            ++j;
+        }
     }
+    for (; j < m_StartEdges.Size() && !m_EventList.Full(); ++j)
+        m_EventList.PushBack({.position = m_StartEdges[j].position, .reflective = true});
+}
 
-    // 8. Drop a trailing bump.
-    if (m_EventList[0] >= 2) {
-        const int n = m_EventList[0];
-        const int p = Pos(m_EventList[Ix(n)]);
-        const int q = Pos(m_EventList[Ix(n - 1)]);
+// The last event goes when it is a bump on the falling end.
+void CAnalyse::DropTrailingBump()
+{
+    auto& m = m_Work;
+    auto& d = m_Diff;
+    if (m_EventList.Size() >= 2) {
+        const int n = m_EventList.Size();
+        const int p = m_EventList[n - 1].position;
+        const int q = m_EventList[n - 2].position;
         if (500 < p && p < 16000 && m[Ix(p)] > 0 && m[Ix(q)] == 50 && p - q < 1000 && d[Ix(p)] > -10000) {
-            auto mean20 = [&](int from) {
-                int s = 0;
-                for (int k = 0; k < 20; ++k)
-                    s += t[Ix(from + k)];
-                return s / 20;
-            };
-            const int a = mean20(p - 200);
-            const int b = mean20(p - 100);
-            const int c = mean20(p + 100);
-            const int dm = mean20(p + 200);
-            const int e = mean20(p - 20);
+            const int a = MeanOf(p - 200, 20);
+            const int b = MeanOf(p - 100, 20);
+            const int c = MeanOf(p + 100, 20);
+            const int dm = MeanOf(p + 200, 20);
+            const int e = MeanOf(p - 20, 20);
             if ((b + 400 < e || a + 400 < e) && (c + 800 < e || dm + 800 < e))
-                RemoveEvent(n);
+                m_EventList.Remove(n - 1);
         }
     }
+}
 
-    // 9. Drop events on the steep tail.
-    while (m_EventList[0] > 3) {
-        const int p = Pos(m_EventList[Ix(m_EventList[0])]);
+// Events on the steep tail go.
+void CAnalyse::DropSteepTail()
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    auto& m = m_Work;
+    while (m_EventList.Size() > 3) {
+        const int p = m_EventList.Back().position;
         if (p <= 80 || p >= 16000 || m[Ix(p - 80)] <= 50 || p <= 600)
             break;
         FitLine(p, p - 600);
         if (std::fabs(m_fLsaSlope) <= 4.0f || sp * 600 <= 200)
             break;
-        RemoveEvent(m_EventList[0]);
+        m_EventList.Remove(m_EventList.Size() - 1);
     }
+}
 
-    // 10. Cut at the low end.
-    for (int i = 1; i <= m_EventList[0]; ++i) {
-        const int p = Pos(m_EventList[Ix(i)]);
+// The list ends at the first event at a low level; large drops (more than 4.5 dB within 80
+// samples) are flagged reflective.
+void CAnalyse::CutAtLowLevel()
+{
+    auto& t = m_Trace;
+    auto& d = m_Diff;
+    for (int i = 0; i < m_EventList.Size(); ++i) {
+        const int p = m_EventList[i].position;
         if (p > 20 && p + 10 < TraceLength && t[Ix(p)] < 5000 && t[Ix(p + 10)] < 8500) {
-            for (int k = i + 1; k <= m_EventList[0]; ++k)
-                m_EventList[Ix(k)] = 0;
-            m_EventList[0] = static_cast<std::uint16_t>(i);
+            m_EventList.Truncate(i + 1);
             break;
         }
     }
 
     // 11. Flag large drops (more than 4.5 dB within 80 samples).
-    for (int i = 1; i <= m_EventList[0]; ++i) {
-        const int p = Pos(m_EventList[Ix(i)]);
-        if (p <= 16000 && d[Ix(p)] > 90000)
-            m_EventList[Ix(i)] |= ReflectiveBit;
+    for (EventEntry& e : m_EventList) {
+        if (e.position <= 16000 && d[Ix(e.position)] > 90000)
+            e.reflective = true;
     }
+}
 
-    // 12. Reflections beyond the noise start.
+// Reflections beyond the noise start.
+void CAnalyse::FindReflectionsBeyondNoise(int n1)
+{
+    auto& t = m_Trace;
     m_nExtraReflective = 0;
     if (n1 > 400 && n1 < m_nFarEnd && m_nFarEnd < 16000) {
         std::int64_t farSum = 0;
@@ -375,8 +367,7 @@ void CAnalyse::FindEvents()
                 for (int k = u - 400; k <= u - 101; ++k)
                     s += t[Ix(k)];
                 if (s / 300 > farMean + 3000) {
-                    if (m_EventList[0] < 199)
-                        InsertEvent(m_EventList[0] + 1, static_cast<std::uint16_t>(u | ReflectiveBit), 199);
+                    m_EventList.PushBack({.position = u, .reflective = true});
                     ++m_nExtraReflective;
                     u += run + 1;
                     continue;
@@ -392,229 +383,229 @@ void CAnalyse::FindEvents()
                 ++u;
         }
     }
-
-    // 13. Refine every event to its foot, find hidden reflections, drop flagged events that
-    // show no peak.
-    int floor = 0;
-    EstimateNoiseFloor(floor);
-    RefineEvents(floor);
-
-    // 14. Merge close events.
-    MergeCloseEvents();
-
-    // 15. Check the last event.
-    CheckLastEvent(floor);
 }
 
 void CAnalyse::RefineEvents(int floor)
 {
+    (void)floor;
+    for (int k = 0; k < m_EventList.Size();) {
+        const int n = m_EventList.Size();
+        const bool flag = m_EventList[k].reflective;
+        const RefineSpot spot{.k = k,
+                              .prev = k > 0 ? m_EventList[k - 1].position : -1000,
+                              .next = k + 1 < n ? m_EventList[k + 1].position : -1};
+        int p = m_EventList[k].position;
+        if (p > 10 && p < TraceLength)
+            p = spot.Adopt(p, FootBefore(p));
+        if (p < 20) {
+            m_EventList.Remove(k);
+            continue;
+        }
+        Refined r{.keep = true, .reflective = flag, .place = p};
+        if (!flag && p >= 100 && p < 15881)
+            r = RefineLoss(p, spot);
+        else if (flag && p >= 80 && p <= 16000)
+            r = RefineReflection(p, spot);
+        if (!r.keep) {
+            m_EventList.Remove(k);
+            continue;
+        }
+        m_EventList[k].position = r.place;
+        m_EventList[k].reflective = r.reflective;
+        ++k;
+    }
+}
+
+int CAnalyse::FootBefore(int p) const
+{
+    auto& t = m_Trace;
+    int q = p;
+    while (q >= 11) {
+        const int tq = t[Ix(q)];
+        if (tq <= t[Ix(q - 1)] + 10 && (tq <= t[Ix(q - 1)] + 4 || tq <= t[Ix(q - 2)] + 8 || tq <= t[Ix(q - 3)] + 12))
+            break;
+        --q;
+    }
+    return q;
+}
+
+CAnalyse::Refined CAnalyse::RefineLoss(int p, const RefineSpot& spot)
+{
+    const int hump = HiddenReflectionFoot(p, spot);
+    if (hump >= 0)
+        return {.keep = true, .reflective = true, .place = spot.Adopt(p, hump)};
+    const int departure = LineDeparture(p, spot);
+    return {.keep = true, .reflective = false, .place = departure >= 0 ? spot.Adopt(p, departure) : p};
+}
+
+int CAnalyse::HiddenReflectionFoot(int p, const RefineSpot& spot) const
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const int pw = m_nPulseWidth;
+    const int k = spot.k;
+    const int prev = spot.prev;
+    const int next = spot.next;
+    auto& t = m_Trace;
+    const int base = Mean3(p);
+    int w1 = std::max(50, static_cast<int>(pw * 1.2 / (sp * 10)));
+    int w2 = 50;
+    if (k > 0 && p - prev < 100)
+        w1 = (p - prev) / 3;
+    if (next >= 0 && next - p < 100)
+        w2 = (next - p) / 3;
+    w1 = std::max(w1, 5);
+    w2 = std::max(w2, 5);
+    if (w1 <= p && p + w2 < 16000) {
+        int highest = -1;
+        int highestAt = p;
+        int cross1000 = 0;
+        int cross500 = 0;
+        bool above1000 = false;
+        bool above500 = false;
+        bool firstMean = true;
+        for (int q = p - w1; q <= p + w2; q += 3) {
+            const int mq = Mean3(q);
+            if (mq > highest) {
+                highest = mq;
+                highestAt = q;
+            }
+            const bool a1 = mq > base + 1000;
+            const bool a5 = mq > base + 500;
+            if (!firstMean) {
+                cross1000 += a1 != above1000;
+                cross500 += a5 != above500;
+            }
+            above1000 = a1;
+            above500 = a5;
+            firstMean = false;
+        }
+        if (cross1000 == 2 && cross500 <= 2) {
+            // A hump more than 1 dB above the base that falls back: a reflection. Its
+            // foot is where the rise into the peak starts, within 30 samples of it.
+            int low = 65535;
+            for (int q = std::max(p - w1, 2); q <= highestAt; ++q)
+                low = std::min(low, Mean3(q));
+            int q = highestAt;
+            const int limit = std::max(highestAt - 30, 3);
+            while (q > limit && t[Ix(q - 1)] < t[Ix(q)] + 2 && t[Ix(q - 1)] > low + (highest - low) / 5)
+                --q;
+            while (q > limit && t[Ix(q)] - t[Ix(q - 1)] > 2)
+                --q;
+            int np = std::min(q, next >= 0 ? (p + next) / 2 : q);
+            if (k > 0 && np < prev + 10)
+                np = prev + 10;
+            return np;
+        }
+    }
+    return -1;
+}
+
+int CAnalyse::LineDeparture(int p, const RefineSpot& spot)
+{
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
     const int pw = m_nPulseWidth;
+    const int k = spot.k;
+    const int prev = spot.prev;
+    const int next = spot.next;
     auto& t = m_Trace;
-    (void)floor;
-
-    for (int k = 1; k <= m_EventList[0];) {
-        const int n = m_EventList[0];
-        const std::uint16_t flag = m_EventList[Ix(k)] & ReflectiveBit;
-        int p = Pos(m_EventList[Ix(k)]);
-        const int prev = k > 1 ? Pos(m_EventList[Ix(k - 1)]) : -1000;
-        const int next = k < n ? Pos(m_EventList[Ix(k + 1)]) : -1;
-        auto adopt = [&](int q) {
-            const bool farFromPrev = k == 1 || q - prev > 5;
-            const bool farFromNext = next < 0 || next - q > 5;
-            if (farFromPrev && farFromNext)
-                p = q;
+    const int w0 = PulseSamples(pw, sp);
+    const int fitTo = p - std::max(20, w0 + 20);
+    const int fitFrom = std::max(k > 0 ? prev + 20 + w0 : 20, fitTo - 200);
+    if (fitTo - fitFrom >= 30) {
+        FitLine(fitFrom, fitTo);
+        const double off = m_fLsaOffset;
+        const double slope = m_fLsaSlope * sp;  // level units per sample
+        std::int64_t dev = 0;
+        for (int q = fitFrom; q <= fitTo; ++q)
+            dev += static_cast<std::int64_t>(std::fabs(t[Ix(q)] - (off + slope * q)));
+        const double tol = 3.0 * static_cast<double>(dev) / (fitTo - fitFrom + 1) + 3 + att * sp * 10;
+        auto off3 = [&](int q) {
+            return std::fabs(t[Ix(q)] - (off + slope * q)) > tol
+                   && std::fabs(t[Ix(q + 1)] - (off + slope * (q + 1))) > tol
+                   && std::fabs(t[Ix(q + 2)] - (off + slope * (q + 2))) > tol;
         };
+        // The point where the trace leaves the line (down for a loss, up for the
+        // peak of a small reflection), within 100 samples or the pulse of p.
+        for (int q = fitTo; q <= std::min(p + 100, 15990); ++q) {
+            if (off3(q) && std::abs(q - p) <= std::max(100, 2 * w0)) {
+                int np = q;
+                if (next >= 0)
+                    np = std::min(np, (p + next) / 2);
+                if (k > 0 && np < prev + 10)
+                    np = prev + 10;
+                return np;
+            }
+        }
+    }
+    return -1;
+}
 
-        // Foot search.
-        if (p > 10 && p < TraceLength) {
-            int q = p;
-            while (q >= 11) {
-                const int tq = t[Ix(q)];
-                if (tq <= t[Ix(q - 1)] + 10
-                    && (tq <= t[Ix(q - 1)] + 4 || tq <= t[Ix(q - 2)] + 8 || tq <= t[Ix(q - 3)] + 12))
-                    break;
-                --q;
-            }
-            adopt(q);
+CAnalyse::Refined CAnalyse::RefineReflection(int p, const RefineSpot& spot) const
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int pw = m_nPulseWidth;
+    const int k = spot.k;
+    const int prev = spot.prev;
+    auto& t = m_Trace;
+    const int u = pw < 3000 ? 5 : (pw < 10000 ? 10 : 20);
+    std::array<int, 8> b{};
+    int hi = 0;
+    for (int j = 0; j < 8; ++j) {
+        b[Ix(j)] = MeanOf(p - 4 * u + j * u, u);
+        if (b[Ix(j)] > b[Ix(hi)])
+            hi = j;
+    }
+    // A peak must rise above the fibre before it: the lowest of the blocks up to the
+    // highest and of the 20 samples before the window. A window that only falls from
+    // the fibre level (the start of a large drop) shows no peak; one that falls from a
+    // peak that began before it does.
+    int pre = 0;
+    for (int i = p - 4 * u - 25; i < p - 4 * u - 5; ++i)
+        pre += t[Ix(std::max(i, 0))];
+    pre /= 20;
+    int low = pre;
+    for (int j = 0; j <= hi; ++j)
+        low = std::min(low, b[Ix(j)]);
+    const int high = b[Ix(hi)];
+    // The low taken this way always lies before the high: the 0.2 dB margin applies.
+    if (high > low + 200) {
+        // Back from the peak to the foot of the rise: the first sample that is at most 2
+        // above its predecessor and below the low level plus a fifth of the rise.
+        int peakAt = p - 4 * u + hi * u;
+        for (int i = p - 4 * u + hi * u; i < p - 4 * u + (hi + 1) * u; ++i) {
+            if (t[Ix(i)] > t[Ix(peakAt)])
+                peakAt = i;
         }
-        if (p < 20) {
-            RemoveEvent(k);
-            continue;
+        const int rise = high - low;
+        int q = peakAt;
+        const int stop = std::max(k > 0 ? prev + 6 : 3, peakAt - 8 * u - 40);
+        while (q > stop && !(t[Ix(q)] <= t[Ix(q - 1)] + 2 && t[Ix(q)] < low + rise / 5))
+            --q;
+        return {.keep = true, .reflective = true, .place = spot.Adopt(p, q)};
+    } else {
+        bool falling = true;
+        for (int j = 1; j < 8; ++j) {
+            if (b[Ix(j)] > b[Ix(j - 1)])
+                falling = false;
         }
-
-        if (!flag && p >= 100 && p < 15881) {
-            const int base = Mean3(p);
-            int w1 = std::max(50, static_cast<int>(pw * 1.2 / (sp * 10)));
-            int w2 = 50;
-            if (k > 1 && p - prev < 100)
-                w1 = (p - prev) / 3;
-            if (next >= 0 && next - p < 100)
-                w2 = (next - p) / 3;
-            w1 = std::max(w1, 5);
-            w2 = std::max(w2, 5);
-            bool hidden = false;
-            if (w1 <= p && p + w2 < 16000) {
-                int highest = -1;
-                int highestAt = p;
-                int cross1000 = 0;
-                int cross500 = 0;
-                bool above1000 = false;
-                bool above500 = false;
-                bool firstMean = true;
-                for (int q = p - w1; q <= p + w2; q += 3) {
-                    const int mq = Mean3(q);
-                    if (mq > highest) {
-                        highest = mq;
-                        highestAt = q;
-                    }
-                    const bool a1 = mq > base + 1000;
-                    const bool a5 = mq > base + 500;
-                    if (!firstMean) {
-                        cross1000 += a1 != above1000;
-                        cross500 += a5 != above500;
-                    }
-                    above1000 = a1;
-                    above500 = a5;
-                    firstMean = false;
-                }
-                if (cross1000 == 2 && cross500 <= 2) {
-                    // A hump more than 1 dB above the base that falls back: a reflection. Its
-                    // foot is where the rise into the peak starts, within 30 samples of it.
-                    int low = 65535;
-                    for (int q = std::max(p - w1, 2); q <= highestAt; ++q)
-                        low = std::min(low, Mean3(q));
-                    int q = highestAt;
-                    const int limit = std::max(highestAt - 30, 3);
-                    while (q > limit && t[Ix(q - 1)] < t[Ix(q)] + 2 && t[Ix(q - 1)] > low + (highest - low) / 5)
-                        --q;
-                    while (q > limit && t[Ix(q)] - t[Ix(q - 1)] > 2)
-                        --q;
-                    int np = std::min(q, next >= 0 ? (p + next) / 2 : q);
-                    if (k > 1 && np < prev + 10)
-                        np = prev + 10;
-                    adopt(np);
-                    m_EventList[Ix(k)] = static_cast<std::uint16_t>(p | ReflectiveBit);
-                    hidden = true;
-                }
-            }
-            if (!hidden) {
-                // Departure from the fibre line fitted before the event: the first of the 10
-                // points before a place that all lie on the line within att × distance plus the
-                // noise, followed by a place below it.
-                const int w0 = PulseSamples(pw, sp);
-                const int fitTo = p - std::max(20, w0 + 20);
-                const int fitFrom = std::max(k > 1 ? prev + 20 + w0 : 20, fitTo - 200);
-                if (fitTo - fitFrom >= 30) {
-                    FitLine(fitFrom, fitTo);
-                    const double off = m_fLsaOffset;
-                    const double slope = m_fLsaSlope * sp;  // level units per sample
-                    std::int64_t dev = 0;
-                    for (int q = fitFrom; q <= fitTo; ++q)
-                        dev += static_cast<std::int64_t>(std::fabs(t[Ix(q)] - (off + slope * q)));
-                    const double tol = 3.0 * static_cast<double>(dev) / (fitTo - fitFrom + 1) + 3 + att * sp * 10;
-                    auto off3 = [&](int q) {
-                        return std::fabs(t[Ix(q)] - (off + slope * q)) > tol
-                               && std::fabs(t[Ix(q + 1)] - (off + slope * (q + 1))) > tol
-                               && std::fabs(t[Ix(q + 2)] - (off + slope * (q + 2))) > tol;
-                    };
-                    // The point where the trace leaves the line (down for a loss, up for the
-                    // peak of a small reflection), within 100 samples or the pulse of p.
-                    for (int q = fitTo; q <= std::min(p + 100, 15990); ++q) {
-                        if (off3(q) && std::abs(q - p) <= std::max(100, 2 * w0)) {
-                            int np = q;
-                            if (next >= 0)
-                                np = std::min(np, (p + next) / 2);
-                            if (k > 1 && np < prev + 10)
-                                np = prev + 10;
-                            adopt(np);
-                            break;
-                        }
-                    }
-                }
-                m_EventList[Ix(k)] = static_cast<std::uint16_t>(p);
-            }
-        } else if (flag && p >= 80 && p <= 16000) {
-            const int u = pw < 3000 ? 5 : (pw < 10000 ? 10 : 20);
-            std::array<int, 8> b{};
-            int lo = 0;
-            int hi = 0;
-            for (int j = 0; j < 8; ++j) {
-                int s = 0;
-                for (int i = 0; i < u; ++i)
-                    s += t[Ix(p - 4 * u + j * u + i)];
-                b[Ix(j)] = s / u;
-                if (b[Ix(j)] < b[Ix(lo)])
-                    lo = j;
-                if (b[Ix(j)] > b[Ix(hi)])
-                    hi = j;
-            }
-            int lateHi = 4;
-            for (int j = 5; j < 8; ++j) {
-                if (b[Ix(j)] > b[Ix(lateHi)])
-                    lateHi = j;
-            }
-            // A peak must rise above the fibre before it: the lowest of the blocks up to the
-            // highest and of the 20 samples before the window. A window that only falls from
-            // the fibre level (the start of a large drop) shows no peak; one that falls from a
-            // peak that began before it does.
-            int pre = 0;
-            for (int i = p - 4 * u - 25; i < p - 4 * u - 5; ++i)
-                pre += t[Ix(std::max(i, 0))];
-            pre /= 20;
-            int low = pre;
-            for (int j = 0; j <= hi; ++j)
-                low = std::min(low, b[Ix(j)]);
-            const int high = b[Ix(hi)];
-            // The low taken this way always lies before the high: the 0.2 dB margin applies.
-            if (high > low + 200) {
-                // Back from the peak to the foot of the rise: the first sample that is at most 2
-                // above its predecessor and below the low level plus a fifth of the rise.
-                int peakAt = p - 4 * u + hi * u;
-                for (int i = p - 4 * u + hi * u; i < p - 4 * u + (hi + 1) * u; ++i) {
-                    if (t[Ix(i)] > t[Ix(peakAt)])
-                        peakAt = i;
-                }
-                const int rise = high - low;
-                int q = peakAt;
-                const int stop = std::max(k > 1 ? prev + 6 : 3, peakAt - 8 * u - 40);
-                while (q > stop && !(t[Ix(q)] <= t[Ix(q - 1)] + 2 && t[Ix(q)] < low + rise / 5))
-                    --q;
-                adopt(q);
-                m_EventList[Ix(k)] = static_cast<std::uint16_t>(p | ReflectiveBit);
-            } else {
-                bool falling = true;
-                for (int j = 1; j < 8; ++j) {
-                    if (b[Ix(j)] > b[Ix(j - 1)])
-                        falling = false;
-                }
-                const int fallAll = b[0] - b[7];
-                const double fibre = att * sp * 7 * u;
-                // The window's first half flat (the fibre) and the fall after it: the start of
-                // a drop, not the falling edge of a peak. It stays, as a loss.
-                const bool flatStart = std::abs(b[0] - b[3]) <= std::max(60.0, 3 * fibre);
-                if (falling && fallAll > fibre + 100 && !flatStart) {
-                    if (k == 1) {
-                        const int q = LocateEvent(p, 1, 0);
-                        adopt(q);
-                        m_EventList[Ix(k)] = static_cast<std::uint16_t>(p);
-                    } else {
-                        RemoveEvent(k);
-                        continue;
-                    }
-                } else if (falling || flatStart) {
-                    m_EventList[Ix(k)] = static_cast<std::uint16_t>(p);
-                } else {
-                    // No peak and no fall: the flag has nothing to show for it.
-                    RemoveEvent(k);
-                    continue;
-                }
-            }
-        } else {
-            m_EventList[Ix(k)] = static_cast<std::uint16_t>(p | flag);
+        const int fallAll = b[0] - b[7];
+        const double fibre = att * sp * 7 * u;
+        // The window's first half flat (the fibre) and the fall after it: the start of
+        // a drop, not the falling edge of a peak. It stays, as a loss.
+        const bool flatStart = std::abs(b[0] - b[3]) <= std::max(60.0, 3 * fibre);
+        if (falling && fallAll > fibre + 100 && !flatStart) {
+            if (k == 0)
+                return {.keep = true,
+                        .reflective = false,
+                        .place = spot.Adopt(p, LocateEvent(p, LocateMode::DropStart, 0))};
+            return {.keep = false};
         }
-        ++k;
+        if (falling || flatStart)
+            return {.keep = true, .reflective = false, .place = p};
+        // No peak and no fall: the flag has nothing to show for it.
+        return {.keep = false};
     }
 }
 
@@ -622,21 +613,22 @@ void CAnalyse::MergeCloseEvents()
 {
     const int w = PulseSamples(m_nPulseWidth, m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0);
     auto& t = m_Trace;
-    for (int k = m_EventList[0]; k >= 2; --k) {
-        if (k > m_EventList[0])
+    for (int k = m_EventList.Size() - 1; k >= 1; --k) {
+        if (k >= m_EventList.Size())
             continue;
-        const int a = Pos(m_EventList[Ix(k - 1)]);
-        const int b = Pos(m_EventList[Ix(k)]);
+        const bool reflA = m_EventList[k - 1].reflective;
+        const bool reflB = m_EventList[k].reflective;
+        const int a = m_EventList[k - 1].position;
+        const int b = m_EventList[k].position;
         // A non-reflective event within the reach of the difference window (90 samples) after
         // the end of a reflection's pulse is the loss of that reflection, seen on its falling
         // edge: it goes with the reflection.
-        const bool lossOfReflection = IsRefl(m_EventList[Ix(k - 1)]) && !IsRefl(m_EventList[Ix(k)]) && b <= a + w + 90;
+        const bool lossOfReflection = reflA && !reflB && b <= a + w + 90;
         if (b <= a + w * 6 / 5 || b <= a + 5 || lossOfReflection) {
-            if (!IsRefl(m_EventList[Ix(k - 1)]) && IsRefl(m_EventList[Ix(k)]))
-                m_EventList[Ix(k - 1)] = m_EventList[Ix(k)];
-            RemoveEvent(k);
-        } else if (IsRefl(m_EventList[Ix(k - 1)]) && a > 100 && (b - a < 500 || b <= a + 2 * w)
-                   && Mean3(b) > Mean3(a) + 500) {
+            if (!reflA && reflB)
+                m_EventList[k - 1] = m_EventList[k];
+            m_EventList.Remove(k);
+        } else if (reflA && a > 100 && (b - a < 500 || b <= a + 2 * w) && Mean3(b) > Mean3(a) + 500) {
             const int len = (b - a) / 8;
             const int ref = (t[Ix(a - 4)] + t[Ix(a - 3)] + t[Ix(a - 2)] + t[Ix(a - 1)] + t[Ix(a)]) / 5 + 300;
             int found = -1;
@@ -652,7 +644,7 @@ void CAnalyse::MergeCloseEvents()
                 }
             }
             if (found < 3)
-                RemoveEvent(k);
+                m_EventList.Remove(k);
         }
     }
 }
@@ -667,11 +659,11 @@ void CAnalyse::CheckLastEvent(int floor)
             s += t[Ix(std::clamp(i, 0, TraceLength - 1))];
         return static_cast<int>(s / count);
     };
-    if (m_EventList[0] == 0)
+    if (m_EventList.Empty())
         return;
-    int last = m_EventList[0];
-    int p = Pos(m_EventList[Ix(last)]);
-    bool lastRefl = IsRefl(m_EventList[Ix(last)]);
+    int last = m_EventList.Size() - 1;
+    int p = m_EventList[last].position;
+    bool lastRefl = m_EventList[last].reflective;
 
     if (!lastRefl && p > n1) {
         bool remove = p < 130 || p > 16084;
@@ -684,12 +676,12 @@ void CAnalyse::CheckLastEvent(int floor)
             remove = n0 <= nc + 2000 || (n0 <= nb + 2000 && (n0 <= na + 1000 || n0 <= nb + 1000)) || dd < 2;
         }
         if (remove) {
-            RemoveEvent(last);
-            if (m_EventList[0] == 0)
+            m_EventList.Remove(last);
+            if (m_EventList.Empty())
                 return;
-            last = m_EventList[0];
-            p = Pos(m_EventList[Ix(last)]);
-            lastRefl = IsRefl(m_EventList[Ix(last)]);
+            last = m_EventList.Size() - 1;
+            p = m_EventList[last].position;
+            lastRefl = m_EventList[last].reflective;
         }
     }
 
@@ -715,22 +707,20 @@ void CAnalyse::CheckLastEvent(int floor)
     if (!(!lastRefl || steady || lastInNoise))
         return;
     int r = -1;
-    for (int i = last - 1; i >= 1; --i) {
-        if (IsRefl(m_EventList[Ix(i)])) {
+    for (int i = last - 1; i >= 0; --i) {
+        if (m_EventList[i].reflective) {
             r = i;
             break;
         }
     }
     if (r < 0)
         return;
-    const int pr = Pos(m_EventList[Ix(r)]);
+    const int pr = m_EventList[r].position;
     if (!(n1 <= pr + 3600))
         return;
     const int blocks = (p - pr) / 32;
     if (blocks < 3) {
-        for (int k = r + 1; k <= m_EventList[0]; ++k)
-            m_EventList[Ix(k)] = 0;
-        m_EventList[0] = static_cast<std::uint16_t>(r);
+        m_EventList.Truncate(r + 1);
         return;
     }
     // The peak of r lies in the first half of the blocks; follow its fall, then look at what the
@@ -751,9 +741,7 @@ void CAnalyse::CheckLastEvent(int floor)
             ++noiseBlocks;
     }
     if (total == 0 || noiseBlocks * 4 >= total * 3) {
-        for (int k = r + 1; k <= m_EventList[0]; ++k)
-            m_EventList[Ix(k)] = 0;
-        m_EventList[0] = static_cast<std::uint16_t>(r);
+        m_EventList.Truncate(r + 1);
     }
 }
 

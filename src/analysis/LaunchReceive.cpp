@@ -2,7 +2,7 @@
 // receive fibre, forced into the event list before the measurement.
 
 #include "analysis/CAnalyse.h"
-#include "analysis/EventListBits.h"
+#include "analysis/Index.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,33 +39,32 @@ bool CAnalyse::IsReflectiveAt(int p) const
 
 int CAnalyse::PlaceForcedEvent(int position, int fullCode)
 {
-    const int n = m_EventList[0];
+    const int n = m_EventList.Size();
     int i = 0;
-    while (i < n && (m_EventList[Ix(i + 1)] & PositionMask) + 20 < position)
+    while (i < n && m_EventList[i].position + 20 < position)
         ++i;
     // Of the events within 20 samples of the place, the nearest one moves onto it: no other
     // event can lie between the two, so the list stays in order and free of duplicates (moving
     // the first of two close events could put it after or onto its successor).
     int nearest = -1;
     for (int k = i; k < n; ++k) {
-        const int at = m_EventList[Ix(k + 1)] & PositionMask;
+        const int at = m_EventList[k].position;
         if (at - 20 > position)
             break;
-        if (nearest < 0 || std::abs(at - position) < std::abs((m_EventList[Ix(nearest + 1)] & PositionMask) - position))
+        if (nearest < 0 || std::abs(at - position) < std::abs(m_EventList[nearest].position - position))
             nearest = k;
     }
     if (nearest >= 0) {
         // It is forced from now on, like an inserted one, so that the measurement cannot remove
         // the end of the launch fibre.
-        const std::uint16_t flag = m_EventList[Ix(nearest + 1)] & ReflectiveBit;
-        m_EventList[Ix(nearest + 1)] = static_cast<std::uint16_t>(position | flag);
-        m_EventFlags[Ix(nearest)] = ForcedEvent;
+        m_EventList[nearest].position = position;
+        m_EventList[nearest].origin = EventOrigin::Forced;
         return 1;
     }
-    if (n >= EventListWords - 1)
+    if (m_EventList.Full())
         return fullCode;
-    const auto value = static_cast<std::uint16_t>(position | (IsReflectiveAt(position) ? ReflectiveBit : 0));
-    InsertListEntry(i, value, ForcedEvent);
+    m_EventList.Insert(i,
+                       {.position = position, .reflective = IsReflectiveAt(position), .origin = EventOrigin::Forced});
     return 1;
 }
 
@@ -75,21 +74,17 @@ int CAnalyse::SetLaunchFiber(int a)
         return -1;
     if (a >= TraceLength)
         return -2;
-    if (m_EventList[0] > EventListWords - 1)
-        return -3;
     return PlaceForcedEvent(a, -3);
 }
 
 int CAnalyse::SetReceiveFiber(int b, int a)
 {
-    if (b >= TraceLength)
+    // A negative length would put the event after the last one, beyond the trace.
+    if (b < 0 || b >= TraceLength)
         return -11;
-    const int n = m_EventList[0];
-    if (n == 0)
+    if (m_EventList.Empty())
         return -12;
-    if (n > EventListWords - 1)
-        return -13;
-    const int last = m_EventList[Ix(n)] & PositionMask;
+    const int last = m_EventList.Back().position;
     if (a + b >= last)
         return -14;
     return PlaceForcedEvent(last - b, -13);

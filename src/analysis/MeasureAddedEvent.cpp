@@ -2,7 +2,7 @@
 
 #include "analysis/AnalyseCurrentWave.h"
 #include "analysis/CAnalyse.h"
-#include "analysis/EventListBits.h"
+#include "analysis/Index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,38 +67,28 @@ int MeasureAddedEvent(
 
     // The wave as the analysis takes it.
     const AnalysisInput in = PrepareAnalysis(store, header, kind, analyse);
-    const double spacing = in.m_dSpacing;
-    const double frontPanel = in.m_dFrontPanel;
     const int skip = in.m_nSkip;
-    const std::int32_t launch = in.m_nLaunch;
-    const std::int32_t receive = in.m_nReceive;
-    const bool standard = in.m_bStandard;
-    const float endThreshold = in.m_fEndThreshold;
     const std::uint16_t* levels = in.m_pLevels;
 
-    analyse.m_EventList.fill(0);
+    analyse.m_EventList.Clear();
     analyse.ScanTrace();
-    if (standard) {
+    if (in.m_bStandard) {
         analyse.PrepareTrace(levels);
-        analyse.CutAtFibreEnd(levels, endThreshold);
+        analyse.CutAtFibreEnd(levels, in.m_fEndThreshold);
         analyse.MergeScanResults();
     } else {
-        analyse.CutAtFibreEnd(levels, endThreshold);
+        analyse.CutAtFibreEnd(levels, in.m_fEndThreshold);
     }
 
     // The user's events are all kept: no event of this list is dropped as weak.
     analyse.m_bAutoAnalysis = 0;
-    analyse.m_EventFlags.fill(0);
     const int h = std::clamp(sample - skip, 0, TraceLength - 1);
     const int n = std::min<int>(store.m_nEventCount[wi], MaxEvents);
     auto& list = analyse.m_EventList;
-    list.fill(0);
-    int count = 0;
+    list.Clear();
     bool placed = false;
     auto append = [&](int position, bool reflective) {
-        if (count >= EventListWords - 1)
-            return;
-        list[Ix(++count)] = static_cast<std::uint16_t>((position & PositionMask) | (reflective ? ReflectiveBit : 0));
+        list.PushBack({.position = position, .reflective = reflective});
     };
     for (int i = 0; i < n; ++i) {
         const int p = std::clamp(store.m_nEventIndex[wi][Ix(i)] - skip, 0, TraceLength - 1);
@@ -107,23 +97,19 @@ int MeasureAddedEvent(
             placed = true;
         }
         // A full list keeps room for the new point.
-        if (count < EventListWords - 2 || placed)
+        if (list.Size() < EventList::Capacity - 1 || placed)
             append(p, store.m_nEventType[wi][Ix(i)] == Reflective);
     }
     if (!placed)
         append(h, analyse.IsReflectiveAt(h));
-    list[0] = static_cast<std::uint16_t>(count);
 
-    const int result = PlaceLaunchAndReceive(analyse, launch, receive);
+    const int result = PlaceLaunchAndReceive(analyse, in.m_nLaunch, in.m_nReceive);
 
     SavedTable saved;
     Save(store, wi, saved);
-    if (standard)
-        analyse.MeasureEvents(store, levels, 1.0, analyse.m_EventList);
-    else
-        analyse.MeasureEventsFine(store, levels, 1.0, analyse.m_EventList);
+    MeasureEventList(store, analyse, in);
     if (skip > 0)
-        MoveEventsFromFrontPanel(store, w, skip, (skip - frontPanel) * spacing / 1000);
+        MoveEventsFromFrontPanel(store, w, skip, (skip - in.m_dFrontPanel) * in.m_dSpacing / 1000);
 
     row = MeasuredEventRow{};
     row.m_nType = analyse.IsReflectiveAt(h) ? Reflective : NonReflective;

@@ -2,12 +2,13 @@
 // events of m_EventList, written into the event table of the displayed wave.
 
 #include "analysis/CAnalyse.h"
-#include "analysis/EventListBits.h"
+#include "analysis/Index.h"
 #include "store/WaveStore.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace otdr {
 
@@ -30,33 +31,77 @@ double LsaFactor(int pwc, int r)
         {2.6, 2.6, 2.6, 2.6, 2.6, 3, 1},
         {1.15, 1.15, 1.15, 1.15, 1.15, 1.15, 1.15},
     };
-    int band = 8;
-    if (pwc <= 20)
-        band = 0;
-    else if (pwc <= 50)
-        band = 1;
-    else if (pwc <= 200)
-        band = 2;
-    else if (pwc <= 400)
-        band = 3;
-    else if (pwc <= 800)
-        band = 4;
-    else if (pwc <= 1600)
-        band = 5;
-    else if (pwc <= 3200)
-        band = 6;
-    else if (pwc <= 6400)
-        band = 7;
+    // Longest pulse of each band but the last.
+    static constexpr std::array<int, 8> BandTop = {20, 50, 200, 400, 800, 1600, 3200, 6400};
+    int band = 0;
+    while (band < 8 && pwc > BandTop[Ix(band)])
+        ++band;
     const int col = r >= 0 && r <= 4 ? 0 : (r >= 5 && r <= 9 ? r - 4 : 6);
     if (col == 6 && r == 10 && (band == 6 || band == 7))
         return 2;
     return Table[band][col];
 }
 
+// The event table of one wave.
+struct TableRows
+{
+    TableRows(WaveStore& store, std::size_t w)
+        : index(store.m_nEventIndex[w])
+        , type(store.m_nEventType[w])
+        , dist(store.m_fEventDistance[w])
+        , att(store.m_fEventAttenuation[w])
+        , loss(store.m_fEventLoss[w])
+        , refl(store.m_fEventReflectance[w])
+        , total(store.m_fEventTotalLoss[w])
+        , marker(store.m_nEventMarker[w])
+    {}
+
+    std::array<std::uint16_t, MaxEvents>& index;
+    std::array<std::uint16_t, MaxEvents>& type;
+    std::array<float, MaxEvents>& dist;
+    std::array<float, MaxEvents>& att;
+    std::array<float, MaxEvents>& loss;
+    std::array<float, MaxEvents>& refl;
+    std::array<float, MaxEvents>& total;
+    std::array<std::array<std::int32_t, 5>, MaxEvents>& marker;
+};
+
+// The last event's fit after it lies beyond it: one and two base lengths on.
+void SetEndMarkers(std::array<std::int32_t, 5>& markers, int p, int lsa)
+{
+    markers[2] = std::min(p + lsa, 16383);
+    markers[3] = std::min(p + 2 * lsa, 16383);
+}
+
 // Rounded to 0.001 units half away from zero, as the cumulative loss adds them up.
 std::int64_t Milli(double v)
 {
     return static_cast<std::int64_t>(v >= 0 ? (v + 0.0005) * 1000 : (v - 0.0005) * 1000);
+}
+
+// The samples whose mean stands for the level on one side of an event when the fitted lines are
+// no fibre, the side ending at end after a gap from the event (or the event before): right before
+// end when the gap is short, else the fit range fitFrom..fitTo, at most the 300 samples of it
+// nearest the event (the late ones when nearLate, the early ones else).
+std::pair<int, int> LevelRange(int end, int gap, int fitFrom, int fitTo, bool nearLate, int pulse)
+{
+    int from = fitFrom;
+    int to = fitTo;
+    if (gap < 3 * pulse / 2) {
+        from = end - 2;
+        to = end;
+    } else if (gap < 5 * pulse) {
+        from = end - gap / 3;
+        to = end;
+    } else if (fitFrom + 300 < fitTo) {
+        if (nearLate)
+            from = fitTo - 300;
+        else
+            to = fitFrom + 300;
+    }
+    if (to - from < pulse / 2)
+        to = end;
+    return {from, to};
 }
 
 }  // namespace
@@ -174,48 +219,12 @@ int CAnalyse::ComputeLsaWindow()
     return m_nLsaWindow;
 }
 
-bool CAnalyse::RemoveListEntry(int index)
-{
-    const int n = m_EventList[0];
-    if (index < 0 || index >= n)
-        return false;
-    for (int i = index; i < n - 1; ++i) {
-        m_EventList[Ix(i + 1)] = m_EventList[Ix(i + 2)];
-        m_EventFlags[Ix(i)] = m_EventFlags[Ix(i + 1)];
-    }
-    m_EventList[Ix(n)] = 0;
-    m_EventFlags[Ix(n - 1)] = 0;
-    m_EventList[0] = static_cast<std::uint16_t>(n - 1);
-    return true;
-}
-
-bool CAnalyse::InsertListEntry(int index, std::uint16_t value, std::int32_t flag)
-{
-    const int n = m_EventList[0];
-    if (n >= EventListWords - 1 || index < 0 || index > n)
-        return false;
-    for (int i = n - 1; i >= index; --i) {
-        m_EventList[Ix(i + 2)] = m_EventList[Ix(i + 1)];
-        m_EventFlags[Ix(i + 1)] = m_EventFlags[Ix(i)];
-    }
-    m_EventList[Ix(index + 1)] = value;
-    m_EventFlags[Ix(index)] = flag;
-    m_EventList[0] = static_cast<std::uint16_t>(n + 1);
-    return true;
-}
-
-void CAnalyse::MeasureEvents(WaveStore& store,
-                             const std::uint16_t* levels,
-                             double scale,
-                             const std::array<std::uint16_t, EventListWords>& list)
+void CAnalyse::MeasureEvents(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list)
 {
     Measure(store, levels, scale, list, false);
 }
 
-void CAnalyse::MeasureEventsFine(WaveStore& store,
-                                 const std::uint16_t* levels,
-                                 double scale,
-                                 const std::array<std::uint16_t, EventListWords>& list)
+void CAnalyse::MeasureEventsFine(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list)
 {
     Measure(store, levels, scale, list, true);
 }
@@ -272,9 +281,9 @@ int CAnalyse::LaunchLevel(bool fine)
     // The first event after plain fibre gives a better estimate: its level extrapolated back
     // along the fibre slope, when lower.
     const int k = m_nRangeIndex == 0 ? 8 : (m_nRangeIndex == 1 ? 4 : (m_nRangeIndex == 2 ? 2 : 1));
-    for (int e = 0; e < m_EventList[0]; ++e) {
-        const int q = e == 0 ? 0 : Pos(m_EventList[Ix(e)]);
-        const int p = Pos(m_EventList[Ix(e + 1)]);
+    for (int e = 0; e < m_EventList.Size(); ++e) {
+        const int q = e == 0 ? 0 : m_EventList[e - 1].position;
+        const int p = m_EventList[e].position;
         double g = 0;
         const bool fibre = SectionIsFibre(q, p, g);
         if (fibre || (g > -0.5 * att && g < 2 * att && p > 500)) {
@@ -304,21 +313,53 @@ int CAnalyse::LaunchLevel(bool fine)
     return l0;
 }
 
-void CAnalyse::Measure(WaveStore& store,
-                       const std::uint16_t* levels,
-                       double scale,
-                       const std::array<std::uint16_t, EventListWords>& list,
-                       bool fine)
+void CAnalyse::Measure(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list, bool fine)
 {
-    // A.1, A.2: the list (without reflective flags in the short-pulse variant), the trace and
-    // its conditions.
-    const std::array<std::uint16_t, EventListWords> input = list;
-    m_EventList = input;
-    const int count0 = std::min<int>(m_EventList[0], EventListWords - 1);
-    m_EventList[0] = static_cast<std::uint16_t>(count0);
+    MeasureRun run = BeginMeasure(store, levels, scale, list, fine);
+    if (m_EventList.Empty()) {
+        store.m_nEventCount[run.wave] = 0;
+        InsertStartEvent(store, run.lsa);
+        return;
+    }
+    m_nLaunchLevel = LaunchLevel(fine);
+    // The level reference of the first pass of the cumulative loss.
+    const int p0 = m_EventList[0].position;
+    run.reference = p0 > run.saturatedEnd ? MeanOf(p0 - 2, 3) : MeanOf(run.saturatedEnd + 40, 5);
+
+    int i = 0;
+    while (i < m_EventList.Size()) {
+        const MeasuredEvent ev = MeasuredEventAt(i, run);
+        if (ev.removable && FailsPlacement(ev)) {
+            m_EventList.Remove(i);
+            continue;
+        }
+        const LineFit before = FitBeforeEvent(ev, run);
+        const LineFit after = FitAfterEvent(ev, run);
+        std::array<std::int32_t, 5> markers = {before.from, before.to, after.from, after.to, ev.p};
+        const double loss = EventLoss(ev, before, after, markers, run);
+        if (DropsAsWeak(ev, loss, run)) {
+            m_EventList.Remove(i);
+            continue;
+        }
+        double attenuation = std::fabs(before.slope) * scale;
+        if (i == 0 && run.autoRun && ev.origin == EventOrigin::Detected && std::fabs(before.slope) > 5 && ev.d > 800
+            && m_Trace[Ix(ev.p)] < 8000)
+            attenuation = 0;
+        WriteRow(store, ev, attenuation, loss, markers, run);
+        ++i;
+    }
+    FinishTable(store, run);
+}
+
+CAnalyse::MeasureRun
+CAnalyse::BeginMeasure(WaveStore& store, const std::uint16_t* levels, double scale, const EventList& list, bool fine)
+{
+    // The list (without reflective flags in the short-pulse variant), the trace and its
+    // conditions.
+    m_EventList = EventList(list);
     if (fine) {
-        for (int i = 1; i < EventListWords; ++i)
-            m_EventList[Ix(i)] &= PositionMask;
+        for (EventEntry& e : m_EventList)
+            e.reflective = false;
     }
     std::copy(levels, levels + TraceLength, m_Trace.begin());
     m_dSampleSpacing = store.m_dSampleSpacing > 0 ? store.m_dSampleSpacing : 1.0;
@@ -329,478 +370,459 @@ void CAnalyse::Measure(WaveStore& store,
     if (fine)
         m_nTraceMax = *std::max_element(m_Trace.begin(), m_Trace.begin() + 16000);
 
-    const int w = store.m_nCurWave < MaxWaves ? store.m_nCurWave : 0;
-    const auto wi = Ix(w);
-    const double sp = m_dSampleSpacing;
-    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
-    const float attF = static_cast<float>(att);
-    const int pw = m_nPulseWidth;
-    const int r = m_nRangeIndex;
-    const bool autoRun = m_bAutoAnalysis == 1;
-    const double lossThreshold = AnalysisLossThreshold(store.m_fLossThreshold);
-    const int pulse = std::max(1, PulseSamples(pw, sp));
+    MeasureRun run;
+    run.wave = Ix(store.m_nCurWave < MaxWaves ? store.m_nCurWave : 0);
+    run.scale = scale;
+    run.fine = fine;
+    run.autoRun = m_bAutoAnalysis == 1;
+    run.lossThreshold = AnalysisLossThreshold(store.m_fLossThreshold);
+    run.pulse = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
     // A fit steeper than 2.5 dB/km is no fibre section and is fitted again closer to the
     // event. Multimode fibre at 850 nm loses about 3 dB/km along every section, so there the
     // limit lies at 1.5 times the typical attenuation instead.
-    const float steep = static_cast<float>(std::max(2.5, 1.5 * att));
+    run.steep = static_cast<float>(std::max(2.5, 1.5 * TypicalAttenuationOf(m_nWavelengthIndex)));
 
-    // A.3, A.4: the fit-range base length and the end of the saturated start.
-    const int lsa = ComputeLsaWindow();
-    int i0 = lsa;
+    // The fit-range base length and the end of the saturated start.
+    run.lsa = ComputeLsaWindow();
+    int i0 = run.lsa;
     while (i0 <= 9999 && i0 < TraceLength && m_Trace[Ix(i0)] >= m_nTraceMax)
         ++i0;
     int rEnd = i0 + 100;
     if (rEnd + 300 > 16299)
         rEnd = 16000;
     m_nSaturatedEnd = rEnd;
+    run.saturatedEnd = rEnd;
+    return run;
+}
 
-    // A.5
-    if (m_EventList[0] == 0) {
-        store.m_nEventCount[wi] = 0;
-        InsertStartEvent(store, lsa);
-        return;
-    }
+CAnalyse::MeasuredEvent CAnalyse::MeasuredEventAt(int i, const MeasureRun& run) const
+{
+    const int n = m_EventList.Size();
+    const EventEntry& entry = m_EventList[i];
+    MeasuredEvent ev;
+    ev.i = i;
+    ev.p = entry.position;
+    ev.refl = entry.reflective;
+    ev.origin = entry.origin;
+    ev.removable = run.autoRun && entry.origin == EventOrigin::Detected && !run.fine;
+    ev.d = ev.p * m_dSampleSpacing;
+    ev.isLast = i == n - 1;
+    // The last event is the fibre end, unless the fibre runs on past the range: then it is
+    // measured as any other event.
+    ev.isEnd = ev.isLast && !m_bBeyondRange;
+    ev.prev = i > 0 ? m_EventList[i - 1].position : 0;
+    ev.prevRefl = i > 0 && m_EventList[i - 1].reflective;
+    ev.next = ev.isLast ? std::min(ev.p + 500, 16379) : m_EventList[i + 1].position;
+    return ev;
+}
 
-    // A.6
-    m_nLaunchLevel = LaunchLevel(fine);
-
-    // The level reference of the first pass of the cumulative loss.
-    int reference = 0;
-    {
-        const int p0 = Pos(m_EventList[1]);
-        reference = p0 > rEnd ? MeanOf(p0 - 2, 3) : MeanOf(rEnd + 40, 5);
-    }
-    double firstPass0 = 0;
-    bool lastDone = false;  // the row measured as the last event is still the last
-
-    auto& rowIndex = store.m_nEventIndex[wi];
-    auto& rowType = store.m_nEventType[wi];
-    auto& rowDist = store.m_fEventDistance[wi];
-    auto& rowAtt = store.m_fEventAttenuation[wi];
-    auto& rowLoss = store.m_fEventLoss[wi];
-    auto& rowRefl = store.m_fEventReflectance[wi];
-    auto& rowTotal = store.m_fEventTotalLoss[wi];
-    auto& rowMarker = store.m_nEventMarker[wi];
-
-    int i = 0;
-    while (i < m_EventList[0]) {
-        const int n = m_EventList[0];
-        const std::uint16_t entry = m_EventList[Ix(i + 1)];
-        const int p = Pos(entry);
-        const bool refl = IsRefl(entry);
-        const bool removable = autoRun && m_EventFlags[Ix(i)] == 0 && !fine;
-        const double d = p * sp;
-        const bool isLast = i == n - 1;
-        // The last event is the fibre end, unless the fibre runs on past the range: then it is
-        // measured as any other event.
-        const bool isEnd = isLast && !m_bBeyondRange;
-        const int prev = i > 0 ? Pos(m_EventList[Ix(i)]) : 0;
-        const bool prevRefl = i > 0 && IsRefl(m_EventList[Ix(i)]);
-        const int next = isLast ? std::min(p + 500, 16379) : Pos(m_EventList[Ix(i + 2)]);
-
-        // B.1 Removal beyond the end of the trace.
-        if (removable) {
-            const double margin = (r != 0 && (r > 3 || pw > 10)) ? 200.0 : 10.0;
-            if (d > margin + m_nEndSearch * sp) {
-                RemoveListEntry(i);
-                continue;
+bool CAnalyse::FailsPlacement(const MeasuredEvent& ev) const
+{
+    const double sp = m_dSampleSpacing;
+    const int pw = m_nPulseWidth;
+    const int r = m_nRangeIndex;
+    // Beyond the end of the trace.
+    const double margin = (r != 0 && (r > 3 || pw > 10)) ? 200.0 : 10.0;
+    if (ev.d > margin + m_nEndSearch * sp)
+        return true;
+    // Too close to the event before.
+    if (ev.i > 0) {
+        const float gap = static_cast<float>((ev.p - ev.prev) * sp);
+        const auto spF = static_cast<float>(sp);
+        if (gap < 8 * spF) {
+            return true;
+        }
+        if (gap < 100 * spF) {
+            const int k = gap < 10 * spF ? 4 : (gap < 20 * spF ? 6 : (gap < 30 * spF ? 8 : (gap < 40 * spF ? 10 : 12)));
+            const int b0 = MeanOf(ev.prev, k);
+            const int b1 = MeanOf(ev.prev + k, k);
+            const int b2 = MeanOf(ev.prev + 2 * k, k);
+            const int g = (b2 - b0) / 2;
+            const int step = b1 - b0;
+            bool departs = false;
+            if (g > 0)
+                departs = step < 0.5 * g || step > 2 * g;
+            else if (g < 0)
+                departs = step > 0.5 * g || step < 2 * g;
+            if (!departs) {
+                return true;
             }
         }
-        // B.2 Removal of close events.
-        if (removable && i > 0) {
-            const float gap = static_cast<float>((p - prev) * sp);
-            const auto spF = static_cast<float>(sp);
-            if (gap < 8 * spF) {
-                RemoveListEntry(i);
-                continue;
-            }
-            if (gap < 100 * spF) {
-                const int k =
-                    gap < 10 * spF ? 4 : (gap < 20 * spF ? 6 : (gap < 30 * spF ? 8 : (gap < 40 * spF ? 10 : 12)));
-                const int b0 = MeanOf(prev, k);
-                const int b1 = MeanOf(prev + k, k);
-                const int b2 = MeanOf(prev + 2 * k, k);
-                const int g = (b2 - b0) / 2;
-                const int step = b1 - b0;
-                bool departs = false;
-                if (g > 0)
-                    departs = step < 0.5 * g || step > 2 * g;
-                else if (g < 0)
-                    departs = step > 0.5 * g || step < 2 * g;
-                if (!departs) {
-                    RemoveListEntry(i);
-                    continue;
-                }
-            }
-            if (!refl && prevRefl && gap < 0.18 * pw) {
-                RemoveListEntry(i);
-                continue;
-            }
+        if (!ev.refl && ev.prevRefl && gap < 0.18 * pw) {
+            return true;
         }
+    }
+    return false;
+}
 
-        // B.4 Fit before the event.
-        int f0 = 0;
-        int f1 = 0;
-        if (fine) {
-            const int wl = lsa;
-            if (i == 0) {
-                f0 = p < 11 ? 0 : p / 3;
-                f1 = p;
-            } else {
-                int s = prev + 4;
-                if (prev + 3 * wl < p)
-                    s = prev + 2 * wl;
-                else if (prev + 2 * wl < p)
-                    s = prev + wl;
-                else if (prev + wl < p)
-                    s = prev + wl / 2;
-                if (s >= p - 4)
-                    s = p - 8;
-                f0 = std::max(s, 0);
-                f1 = std::max(p - 4, 0);
-            }
-        } else if (i == 0) {
-            if (p <= 10) {
-                f0 = p;
-                f1 = rEnd + 20;
-            } else if (p > rEnd && p - rEnd > 3500) {
-                f0 = p - 3500;
-                f1 = p - 10;
-            } else if (rEnd + 250 < p - 10) {
-                f0 = rEnd + 250;
-                f1 = p - 10;
-            } else {
-                const int a = rEnd + 100;
-                const int b = p - 10;
-                if (a == b) {
-                    f0 = a;
-                    f1 = b + 5;
-                } else if (a < b) {
-                    f0 = a;
-                    f1 = b;
-                } else if (b > 10) {
-                    f0 = b - 10;
-                    f1 = b;
-                } else {
-                    f0 = b;
-                    f1 = a;
-                }
-            }
+CAnalyse::LineFit CAnalyse::FitRangeBefore(const MeasuredEvent& ev, const MeasureRun& run) const
+{
+    int f0 = 0;
+    int f1 = 0;
+    if (run.fine) {
+        const int wl = run.lsa;
+        if (ev.i == 0) {
+            f0 = ev.p < 11 ? 0 : ev.p / 3;
+            f1 = ev.p;
         } else {
-            int q = prev;
-            if (!prevRefl) {
-                while (q < TraceLength && m_Work[Ix(q)] != 0 && q < p - 20)
+            int s = ev.prev + 4;
+            if (ev.prev + 3 * wl < ev.p)
+                s = ev.prev + 2 * wl;
+            else if (ev.prev + 2 * wl < ev.p)
+                s = ev.prev + wl;
+            else if (ev.prev + wl < ev.p)
+                s = ev.prev + wl / 2;
+            if (s >= ev.p - 4)
+                s = ev.p - 8;
+            f0 = std::max(s, 0);
+            f1 = std::max(ev.p - 4, 0);
+        }
+    } else if (ev.i == 0) {
+        if (ev.p <= 10) {
+            f0 = ev.p;
+            f1 = run.saturatedEnd + 20;
+        } else if (ev.p > run.saturatedEnd && ev.p - run.saturatedEnd > 3500) {
+            f0 = ev.p - 3500;
+            f1 = ev.p - 10;
+        } else if (run.saturatedEnd + 250 < ev.p - 10) {
+            f0 = run.saturatedEnd + 250;
+            f1 = ev.p - 10;
+        } else {
+            const int a = run.saturatedEnd + 100;
+            const int b = ev.p - 10;
+            if (a == b) {
+                f0 = a;
+                f1 = b + 5;
+            } else if (a < b) {
+                f0 = a;
+                f1 = b;
+            } else if (b > 10) {
+                f0 = b - 10;
+                f1 = b;
+            } else {
+                f0 = b;
+                f1 = a;
+            }
+        }
+    } else {
+        int q = ev.prev;
+        if (!ev.prevRefl) {
+            while (q < TraceLength && m_Work[Ix(q)] != 0 && q < ev.p - 20)
+                ++q;
+            q += 10;
+            // The marks of a small reflection on a loss pass through zero between its rise
+            // and its fall: the section still starts only after the previous event's run.pulse,
+            // which smears its step over one run.pulse length.
+            if (ev.prev + run.pulse + 10 < ev.p - 20)
+                q = std::max(q, ev.prev + run.pulse + 10);
+        } else {
+            q = ev.prev + 2 * run.lsa;
+            if (q > ev.p - 20) {
+                q = ev.p - 10;
+            } else {
+                while (q <= 16000 && m_Diff[Ix(q)] > 499 && q < ev.p - 20)
                     ++q;
-                q += 10;
-                // The marks of a small reflection on a loss pass through zero between its rise
-                // and its fall: the section still starts only after the previous event's pulse,
-                // which smears its step over one pulse length.
-                if (prev + pulse + 10 < p - 20)
-                    q = std::max(q, prev + pulse + 10);
-            } else {
-                q = prev + 2 * lsa;
-                if (q > p - 20) {
-                    q = p - 10;
-                } else {
-                    while (q <= 16000 && m_Diff[Ix(q)] > 499 && q < p - 20)
-                        ++q;
+            }
+        }
+        if (ev.p > 15)
+            q = std::min(q, ev.p - 15);
+        if (q > ev.p && ev.p < 16)
+            q = 0;
+        f0 = q;
+        f1 = ev.p < 11 ? ev.p : ev.p - 10;
+    }
+    return {.from = f0, .to = f1};
+}
+
+CAnalyse::LineFit CAnalyse::FitBeforeEvent(const MeasuredEvent& ev, const MeasureRun& run)
+{
+    const LineFit range = FitRangeBefore(ev, run);
+    int f0 = range.from;
+    int f1 = range.to;
+    f0 = std::clamp(f0, 0, TraceLength - 1);
+    f1 = std::clamp(f1, 0, TraceLength - 1);
+    FitLine(f0, f1);
+    if (std::fabs(m_fLsaSlope) > run.steep && ev.p > 50) {
+        const float off = m_fLsaOffset;
+        const float slope = m_fLsaSlope;
+        FitLine(ev.p - 50, ev.p);
+        if (std::fabs(m_fLsaSlope) < run.steep) {
+            f0 = ev.p - 50;
+            f1 = ev.p;
+        } else {
+            m_fLsaOffset = off;
+            m_fLsaSlope = slope;
+        }
+    }
+    return {f0, f1, m_fLsaSlope, m_fLsaOffset};
+}
+
+CAnalyse::LineFit CAnalyse::FitAfterEvent(const MeasuredEvent& ev, const MeasureRun& run)
+{
+    const int span = ev.next - ev.p;
+    int g0 = ev.p + span / 5;
+    int g1 = ev.next - span / 5;
+    const int reach = ev.refl ? 2 * run.lsa : run.lsa;
+    if (3 * span / 5 < reach)
+        g0 = ev.p + 3 * span / 5;
+    else
+        g0 = std::max(g0, ev.p + reach);
+    g1 = std::min(g1, g0 + 500);
+    g0 = std::clamp(g0, 0, TraceLength - 1);
+    g1 = std::clamp(g1, 0, TraceLength - 1);
+    FitLine(g0, g1);
+    if (std::fabs(m_fLsaSlope) > run.steep) {
+        if (ev.next > 50) {
+            FitLine(ev.next - 50, ev.next - 5);
+            g0 = ev.next - 50;
+            g1 = ev.next - 5;
+        }
+        if (std::fabs(m_fLsaSlope) > run.steep && ev.next > 10 && g0 + 20 < ev.next) {
+            FitLine(g0, ev.next - 10);
+            g1 = ev.next - 10;
+        }
+    }
+    return {g0, g1, m_fLsaSlope, m_fLsaOffset};
+}
+
+double CAnalyse::EventLoss(const MeasuredEvent& ev,
+                           const LineFit& fitBefore,
+                           const LineFit& fitAfter,
+                           std::array<std::int32_t, 5>& markers,
+                           const MeasureRun& run) const
+{
+    const double sp = m_dSampleSpacing;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const double a1 = fitBefore.slope;
+    const double b1 = fitBefore.offset;
+    const double a2 = fitAfter.slope;
+    const double b2 = fitAfter.offset;
+    constexpr double MilliDb = static_cast<double>(0.001f);
+    double loss = ((b1 - b2) + ev.p * sp * (a1 - a2)) * MilliDb;
+    double gBefore = 0;
+    double gAfter = 0;
+    const bool fibreBefore = SectionIsFibre(ev.prev, ev.p, gBefore);
+    const bool fibreAfter = SectionIsFibre(ev.p, ev.next, gAfter) || SlopeIsSteady(ev.p, ev.next, gAfter);
+    const bool linesAgree = std::fabs(a1) <= 2 * att && std::fabs(a2) <= 2 * att && std::fabs(a1 - a2) <= 0.4 * att;
+    if (!((fibreBefore && fibreAfter) || linesAgree)) {
+        if (!ev.refl) {
+            if (markers[1] < markers[0] + 30 && ev.prev + 30 < markers[1])
+                markers[0] = markers[1] - 30;
+            if (markers[0] + 2 < markers[1] && markers[2] + 2 < markers[3] && markers[0] > 0 && markers[2] > 0
+                && markers[1] < 16000 && markers[3] < 16000) {
+                const int nn = ev.isLast ? 16383 : ev.next;
+                auto [a, b] = LevelRange(ev.p, ev.p - ev.prev, markers[0], markers[1], true, run.pulse);
+                auto [c, e] = LevelRange(nn, nn - ev.p, markers[2], markers[3], false, run.pulse);
+                a = std::clamp(a, 0, TraceLength - 1);
+                b = std::clamp(b, a, TraceLength - 1);
+                c = std::clamp(c, 0, TraceLength - 1);
+                e = std::clamp(e, c, TraceLength - 1);
+                const int m1 = MeanOf(a, b - a + 1);
+                const int m2 = MeanOf(c, e - c + 1);
+                const int shift = (c + e) / 2 - (a + b) / 2;
+                loss = (m1 - m2 - shift * sp * att) * MilliDb;
+            }
+        } else {
+            // The level before the reflection against the level before the ev.next event,
+            // the fibre between them taken off; a reflection never gains.
+            const int before = MeanOf(ev.p - 10, 10);
+            const int nn = std::min(ev.next, TraceLength - 1);
+            const int after = MeanOf(nn - 10, 10);
+            loss = std::max(0.0, (before - after - (nn - ev.p) * sp * att) * MilliDb);
+        }
+    }
+    return loss;
+}
+
+bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRun& run) const
+{
+    const double sp = m_dSampleSpacing;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int pw = m_nPulseWidth;
+    if (ev.removable) {
+        double dev = 0;
+        if (ev.p > 100) {
+            dev = LineDeviation(ev.p - 100, ev.p);
+            if (dev > 100 && ev.p > 300)
+                dev = std::min({dev, LineDeviation(ev.p - 200, ev.p - 100), LineDeviation(ev.p - 300, ev.p - 200)});
+        }
+        bool remove = false;
+        if (!ev.refl && dev > att * 60 / 0.3) {
+            // On a noisy stretch: a straight fibre through eight blocks around the event
+            // explains it as well as a step does.
+            const int b = std::max(10, 2 * run.pulse);
+            if (4 * b < ev.p && ev.p + 4 * b < TraceLength) {
+                int drop = static_cast<int>(b * sp * att + 0.5);
+                std::array<int, 8> blk{};
+                for (int k = 0; k < 8; ++k)
+                    blk[Ix(k)] = MeanOf(ev.p - 4 * b + k * b, b);
+                if (drop / 2 < blk[0] - blk[1] && blk[0] - blk[1] < 6 * drop / 5)
+                    drop = (blk[0] - blk[2]) / 2;
+                // Within the loss threshold, or within three noise deviations of the
+                // difference of two such block means, whichever is larger: a step smaller
+                // than the noise of the blocks is not told from the fibre by them.
+                const int noise = BlockNoiseAt(ev.p);
+                const double blockSigma = noise / 1.128 / std::sqrt(static_cast<double>(b));
+                const int tol =
+                    std::max(static_cast<int>(1000 * run.lossThreshold), static_cast<int>(3 * 1.414 * blockSigma));
+                // The step is taken in the direction of the measured loss: after a gain the
+                // level stands above the fibre line, which is a step as much as a drop is.
+                // The last event has no loss of its own: the trace falls there.
+                const int sign = loss < 0 && !ev.isEnd ? -1 : 1;
+                for (int k = 0; k < 3 && !remove; ++k) {
+                    remove = sign * (blk[Ix(k)] - blk[5] - (5 - k) * drop) < tol
+                             && sign * (blk[Ix(k)] - blk[6] - (6 - k) * drop) < tol
+                             && sign * (blk[Ix(k)] - blk[7] - (7 - k) * drop) < tol;
                 }
             }
-            if (p > 15)
-                q = std::min(q, p - 15);
-            if (q > p && p < 16)
-                q = 0;
-            f0 = q;
-            f1 = p < 11 ? p : p - 10;
         }
-        f0 = std::clamp(f0, 0, TraceLength - 1);
-        f1 = std::clamp(f1, 0, TraceLength - 1);
-        FitLine(f0, f1);
-        if (std::fabs(m_fLsaSlope) > steep && p > 50) {
-            const float off = m_fLsaOffset;
-            const float slope = m_fLsaSlope;
-            FitLine(p - 50, p);
-            if (std::fabs(m_fLsaSlope) < steep) {
-                f0 = p - 50;
-                f1 = p;
-            } else {
-                m_fLsaOffset = off;
-                m_fLsaSlope = slope;
-            }
-        }
-        const double a1 = m_fLsaSlope;
-        const double b1 = m_fLsaOffset;
-        double attenuation = std::fabs(a1) * scale;
-        if (i == 0 && autoRun && m_EventFlags[0] == 0 && std::fabs(a1) > 5 && d > 800 && m_Trace[Ix(p)] < 8000)
-            attenuation = 0;
+        if (!ev.refl && std::fabs(loss) < run.lossThreshold)
+            remove = true;
+        if (ev.d < 20 && pw > 10 && (std::fabs(loss) > 2.0 || ev.p < 180))
+            remove = true;
+        if (remove)
+            return true;
+    }
+    // Every reported event meets the loss threshold, the scan's too; only the events the
+    // user asked for stay whatever their loss.
+    return run.autoRun && !run.fine && !ev.removable && ev.origin != EventOrigin::Forced && !ev.refl && !ev.isEnd
+           && std::fabs(loss) < run.lossThreshold;
+}
 
-        // B.5 Fit after the event.
-        const int span = next - p;
-        int g0 = p + span / 5;
-        int g1 = next - span / 5;
-        const int reach = refl ? 2 * lsa : lsa;
-        if (3 * span / 5 < reach)
-            g0 = p + 3 * span / 5;
-        else
-            g0 = std::max(g0, p + reach);
-        g1 = std::min(g1, g0 + 500);
-        g0 = std::clamp(g0, 0, TraceLength - 1);
-        g1 = std::clamp(g1, 0, TraceLength - 1);
-        FitLine(g0, g1);
-        if (std::fabs(m_fLsaSlope) > steep) {
-            if (next > 50) {
-                FitLine(next - 50, next - 5);
-                g0 = next - 50;
-                g1 = next - 5;
-            }
-            if (std::fabs(m_fLsaSlope) > steep && next > 10 && g0 + 20 < next) {
-                FitLine(g0, next - 10);
-                g1 = next - 10;
-            }
-        }
-        const double a2 = m_fLsaSlope;
-        const double b2 = m_fLsaOffset;
-        std::array<std::int32_t, 5> markers = {f0, f1, g0, g1, p};
+void CAnalyse::WriteRow(WaveStore& store,
+                        const MeasuredEvent& ev,
+                        double attenuation,
+                        double loss,
+                        std::array<std::int32_t, 5> markers,
+                        MeasureRun& run)
+{
+    const int pw = m_nPulseWidth;
+    TableRows rows(store, run.wave);
 
-        // B.6 Loss: the drop between the two fitted lines at the event.
-        constexpr double MilliDb = static_cast<double>(0.001f);
-        double loss = ((b1 - b2) + p * sp * (a1 - a2)) * MilliDb;
-        double gBefore = 0;
-        double gAfter = 0;
-        const bool fibreBefore = SectionIsFibre(prev, p, gBefore);
-        const bool fibreAfter = SectionIsFibre(p, next, gAfter) || SlopeIsSteady(p, next, gAfter);
-        const bool linesAgree = std::fabs(a1) <= 2 * att && std::fabs(a2) <= 2 * att && std::fabs(a1 - a2) <= 0.4 * att;
-        if (!((fibreBefore && fibreAfter) || linesAgree)) {
-            if (!refl) {
-                const int u = prev;
-                if (markers[1] < markers[0] + 30 && u + 30 < markers[1])
-                    markers[0] = markers[1] - 30;
-                if (markers[0] + 2 < markers[1] && markers[2] + 2 < markers[3] && markers[0] > 0 && markers[2] > 0
-                    && markers[1] < 16000 && markers[3] < 16000) {
-                    const int q = prev;
-                    const int nn = isLast ? 16383 : next;
-                    int a = 0;
-                    int b = 0;
-                    const int dq = p - q;
-                    if (dq < 3 * pulse / 2) {
-                        a = p - 2;
-                        b = p;
-                    } else if (dq < 5 * pulse) {
-                        a = p - dq / 3;
-                        b = p;
-                    } else {
-                        a = markers[0];
-                        b = markers[1];
-                        if (markers[0] + 300 < markers[1])
-                            a = markers[1] - 300;
-                    }
-                    if (b - a < pulse / 2)
-                        b = p;
-                    int c = 0;
-                    int e = 0;
-                    const int d2 = nn - p;
-                    if (d2 < 3 * pulse / 2) {
-                        c = nn - 2;
-                        e = nn;
-                    } else if (d2 < 5 * pulse) {
-                        c = nn - d2 / 3;
-                        e = nn;
-                    } else {
-                        c = markers[2];
-                        e = markers[3];
-                        if (markers[2] + 300 < markers[3])
-                            e = markers[2] + 300;
-                    }
-                    if (e - c < pulse / 2)
-                        e = nn;
-                    a = std::clamp(a, 0, TraceLength - 1);
-                    b = std::clamp(b, a, TraceLength - 1);
-                    c = std::clamp(c, 0, TraceLength - 1);
-                    e = std::clamp(e, c, TraceLength - 1);
-                    const int m1 = MeanOf(a, b - a + 1);
-                    const int m2 = MeanOf(c, e - c + 1);
-                    const int shift = (c + e) / 2 - (a + b) / 2;
-                    loss = (m1 - m2 - shift * sp * att) * MilliDb;
-                }
-            } else {
-                // The level before the reflection against the level before the next event,
-                // the fibre between them taken off; a reflection never gains.
-                const int before = MeanOf(p - 10, 10);
-                const int nn = std::min(next, TraceLength - 1);
-                const int after = MeanOf(nn - 10, 10);
-                loss = std::max(0.0, (before - after - (nn - p) * sp * att) * MilliDb);
-            }
-        }
+    // The row; the last event has no loss of its own and its fit after it lies beyond it.
+    rows.index[Ix(ev.i)] = static_cast<std::uint16_t>(ev.p);
+    rows.dist[Ix(ev.i)] = static_cast<float>(ev.d * 0.001);
+    rows.att[Ix(ev.i)] = static_cast<float>(attenuation);
+    if (ev.isEnd) {
+        loss = 0;
+        SetEndMarkers(markers, ev.p, run.lsa);
+        run.lastDone = true;
+    } else {
+        run.lastDone = false;
+    }
+    rows.loss[Ix(ev.i)] = static_cast<float>(loss);
+    rows.marker[Ix(ev.i)] = markers;
 
-        // B.7 Removal of weak events.
-        if (removable) {
-            double dev = 0;
-            if (p > 100) {
-                dev = LineDeviation(p - 100, p);
-                if (dev > 100 && p > 300)
-                    dev = std::min({dev, LineDeviation(p - 200, p - 100), LineDeviation(p - 300, p - 200)});
-            }
-            bool remove = false;
-            if (!refl && dev > att * 60 / 0.3) {
-                // On a noisy stretch: a straight fibre through eight blocks around the event
-                // explains it as well as a step does.
-                const int b = std::max(10, 2 * pulse);
-                if (4 * b < p && p + 4 * b < TraceLength) {
-                    int drop = static_cast<int>(b * sp * att + 0.5);
-                    std::array<int, 8> blk{};
-                    for (int k = 0; k < 8; ++k)
-                        blk[Ix(k)] = MeanOf(p - 4 * b + k * b, b);
-                    if (drop / 2 < blk[0] - blk[1] && blk[0] - blk[1] < 6 * drop / 5)
-                        drop = (blk[0] - blk[2]) / 2;
-                    // Within the loss threshold, or within three noise deviations of the
-                    // difference of two such block means, whichever is larger: a step smaller
-                    // than the noise of the blocks is not told from the fibre by them.
-                    const int noise = BlockNoiseAt(p);
-                    const double blockSigma = noise / 1.128 / std::sqrt(static_cast<double>(b));
-                    const int tol =
-                        std::max(static_cast<int>(1000 * lossThreshold), static_cast<int>(3 * 1.414 * blockSigma));
-                    // The step is taken in the direction of the measured loss: after a gain the
-                    // level stands above the fibre line, which is a step as much as a drop is.
-                    // The last event has no loss of its own: the trace falls there.
-                    const int sign = loss < 0 && !isEnd ? -1 : 1;
-                    for (int k = 0; k < 3 && !remove; ++k) {
-                        remove = sign * (blk[Ix(k)] - blk[5] - (5 - k) * drop) < tol
-                                 && sign * (blk[Ix(k)] - blk[6] - (6 - k) * drop) < tol
-                                 && sign * (blk[Ix(k)] - blk[7] - (7 - k) * drop) < tol;
-                    }
-                }
-            }
-            if (!refl && std::fabs(loss) < lossThreshold)
-                remove = true;
-            if (d < 20 && pw > 10 && (std::fabs(loss) > 2.0 || p < 180))
-                remove = true;
-            if (remove) {
-                RemoveListEntry(i);
-                continue;
-            }
-        }
-        // Every reported event meets the loss threshold, the scan's too; only the events the
-        // user asked for stay whatever their loss.
-        if (autoRun && !fine && !removable && m_EventFlags[Ix(i)] != ForcedEvent && !refl && !isEnd
-            && std::fabs(loss) < lossThreshold) {
-            RemoveListEntry(i);
-            continue;
-        }
+    // Reflectance.
+    if (ev.refl) {
+        int m = m_Trace[Ix(ev.p)];
+        const int to = std::min(ev.p + run.lsa / 2 - 1, TraceLength - 1);
+        for (int k = std::max(ev.p - 2, 0); k <= to; ++k)
+            m = std::max<int>(m, m_Trace[Ix(k)]);
+        const double h = (m - m_Trace[Ix(ev.p)]) / 1000.0;
+        rows.refl[Ix(ev.i)] = static_cast<float>(ReflectanceFromHeight(h, pw, CurrentBackscatter(store)));
+    } else {
+        rows.refl[Ix(ev.i)] = 0;
+    }
+    AddCumulativeLoss(store, ev, attenuation, loss, run);
+}
 
-        // B.3, B.8: the row.
-        rowIndex[Ix(i)] = static_cast<std::uint16_t>(p);
-        rowDist[Ix(i)] = static_cast<float>(d * 0.001);
-        rowAtt[Ix(i)] = static_cast<float>(attenuation);
-        if (isEnd) {
-            loss = 0;
-            markers[2] = std::min(p + lsa, 16383);
-            markers[3] = std::min(p + 2 * lsa, 16383);
-            lastDone = true;
-        } else {
-            lastDone = false;
-        }
-        rowLoss[Ix(i)] = static_cast<float>(loss);
-        rowMarker[Ix(i)] = markers;
+void CAnalyse::AddCumulativeLoss(
+    WaveStore& store, const MeasuredEvent& ev, double attenuation, double loss, MeasureRun& run) const
+{
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const float attF = static_cast<float>(att);
+    const int pw = m_nPulseWidth;
+    const int r = m_nRangeIndex;
+    TableRows rows(store, run.wave);
 
-        // B.9 Reflectance.
-        if (refl) {
-            int m = m_Trace[Ix(p)];
-            const int to = std::min(p + lsa / 2 - 1, TraceLength - 1);
-            for (int k = std::max(p - 2, 0); k <= to; ++k)
-                m = std::max<int>(m, m_Trace[Ix(k)]);
-            const double h = (m - m_Trace[Ix(p)]) / 1000.0;
-            rowRefl[Ix(i)] = static_cast<float>(ReflectanceFromHeight(h, pw, CurrentBackscatter(store)));
-        } else {
-            rowRefl[Ix(i)] = 0;
-        }
+    // The first pass, from the level drop since the first event.
+    double firstPass = 0;
+    if (ev.i == 0) {
+        firstPass = attenuation * ev.d * 0.001;
+    } else {
+        const int level = MeanOf(ev.p - 1, 2);
+        firstPass = std::abs(run.reference - level) * 0.001 + run.firstPass0;
+    }
+    if ((r < 4 && pw < 81 && ev.p < run.saturatedEnd) || ev.d < 50 || firstPass == 0)
+        firstPass = 0;
+    else
+        firstPass *= run.scale;
+    if (ev.i == 0)
+        run.firstPass0 = firstPass;
 
-        // B.10 Cumulative loss, first pass.
-        double firstPass = 0;
-        if (i == 0) {
-            firstPass = attenuation * d * 0.001;
-        } else {
-            const int level = MeanOf(p - 1, 2);
-            firstPass = std::abs(reference - level) * 0.001 + firstPass0;
+    // The section attenuation: an implausible fit takes the first pass over the section instead.
+    {
+        const double l = ev.i == 0 ? rows.dist[0] : rows.dist[Ix(ev.i)] - rows.dist[Ix(ev.i - 1)];
+        const double s = ev.i == 0 ? firstPass : firstPass - rows.total[Ix(ev.i - 1)] - loss;
+        double a = rows.att[Ix(ev.i)];
+        const float aF = static_cast<float>(a);
+        const bool odd = (aF < 0.7f * attF || aF > 1.3f * attF) && l < pw / 10.0 / 1000.0 + 0.1;
+        if (odd || aF > 20 * attF) {
+            if (l > 0 && s / l > -1 && s / l < 5)
+                a = s / l;
+            const auto a2F = static_cast<float>(a);
+            const bool keep = a2F >= 0.6f * attF && a <= 3 * att && a >= 0 && (r >= 2 || a <= 1.5 * att);
+            if (!keep)
+                a = att + 0.3 * std::fabs(a - std::trunc(a / att) * att);
+            rows.att[Ix(ev.i)] = static_cast<float>(a);
         }
-        if ((r < 4 && pw < 81 && p < rEnd) || d < 50 || firstPass == 0)
-            firstPass = 0;
-        else
-            firstPass *= scale;
-        if (i == 0)
-            firstPass0 = firstPass;
-
-        // B.11 Section attenuation.
-        {
-            const double l = i == 0 ? rowDist[0] : rowDist[Ix(i)] - rowDist[Ix(i - 1)];
-            const double s = i == 0 ? firstPass : firstPass - rowTotal[Ix(i - 1)] - loss;
-            double a = rowAtt[Ix(i)];
-            const float aF = static_cast<float>(a);
-            const bool odd = (aF < 0.7f * attF || aF > 1.3f * attF) && l < pw / 10.0 / 1000.0 + 0.1;
-            if (odd || aF > 20 * attF) {
-                if (l > 0 && s / l > -1 && s / l < 5)
-                    a = s / l;
-                const auto a2F = static_cast<float>(a);
-                const bool keep = a2F >= 0.6f * attF && a <= 3 * att && a >= 0 && (r >= 2 || a <= 1.5 * att);
-                if (!keep)
-                    a = att + 0.3 * std::fabs(a - std::trunc(a / att) * att);
-                rowAtt[Ix(i)] = static_cast<float>(a);
-            }
-        }
-
-        // B.12 Cumulative loss, final.
-        {
-            const std::int64_t aMilli = Milli(rowAtt[Ix(i)]);
-            const std::int64_t lMilli = Milli(rowLoss[Ix(i)]);
-            if (i == 0) {
-                rowTotal[0] = static_cast<float>((rowDist[0] * aMilli + lMilli) / 1000.0);
-            } else {
-                const double l = rowDist[Ix(i)] - rowDist[Ix(i - 1)];
-                const double add = isEnd ? l * aMilli / 1000.0 : (l * aMilli + lMilli) / 1000.0;
-                rowTotal[Ix(i)] = static_cast<float>(rowTotal[Ix(i - 1)] + add);
-            }
-        }
-        ++i;
     }
 
-    const int count = m_EventList[0];
+    // The cumulative loss from the rounded attenuation and loss.
+    {
+        const std::int64_t aMilli = Milli(rows.att[Ix(ev.i)]);
+        const std::int64_t lMilli = Milli(rows.loss[Ix(ev.i)]);
+        if (ev.i == 0) {
+            rows.total[0] = static_cast<float>((rows.dist[0] * aMilli + lMilli) / 1000.0);
+        } else {
+            const double l = rows.dist[Ix(ev.i)] - rows.dist[Ix(ev.i - 1)];
+            const double add = ev.isEnd ? l * aMilli / 1000.0 : (l * aMilli + lMilli) / 1000.0;
+            rows.total[Ix(ev.i)] = static_cast<float>(rows.total[Ix(ev.i - 1)] + add);
+        }
+    }
+}
+
+void CAnalyse::FinishTable(WaveStore& store, const MeasureRun& run)
+{
+    TableRows rows(store, run.wave);
+    const int count = m_EventList.Size();
     // Events removed after the one measured last leave another event at the end: it shows
     // loss 0 and adds no event loss to the cumulative loss, as the last event always does.
-    if (count > 0 && !lastDone && !m_bBeyondRange) {
+    if (count > 0 && !run.lastDone && !m_bBeyondRange) {
         const auto k = Ix(count - 1);
-        const int p = rowIndex[k];
-        rowLoss[k] = 0;
-        rowMarker[k][2] = std::min(p + lsa, 16383);
-        rowMarker[k][3] = std::min(p + 2 * lsa, 16383);
+        const int p = rows.index[k];
+        rows.loss[k] = 0;
+        SetEndMarkers(rows.marker[k], p, run.lsa);
         if (count >= 2) {
-            const double l = rowDist[k] - rowDist[k - 1];
-            rowTotal[k] = static_cast<float>(rowTotal[k - 1] + l * Milli(rowAtt[k]) / 1000.0);
+            const double l = rows.dist[k] - rows.dist[k - 1];
+            rows.total[k] = static_cast<float>(rows.total[k - 1] + l * Milli(rows.att[k]) / 1000.0);
         } else {
-            rowTotal[k] = static_cast<float>(rowDist[k] * Milli(rowAtt[k]) / 1000.0);
+            rows.total[k] = static_cast<float>(rows.dist[k] * Milli(rows.att[k]) / 1000.0);
         }
     }
 
-    // C.1, C.2 Kinds and count.
+    // Kinds and count.
     for (int k = 0; k < count; ++k) {
         const auto kk = Ix(k);
-        if (IsRefl(m_EventList[kk + 1]))
-            rowType[kk] = Reflective;
-        else if (rowLoss[kk] < 0)
-            rowType[kk] = Gain;
+        if (m_EventList[k].reflective)
+            rows.type[kk] = Reflective;
+        else if (rows.loss[kk] < 0)
+            rows.type[kk] = Gain;
         else
-            rowType[kk] = NonReflective;
+            rows.type[kk] = NonReflective;
     }
-    store.m_nEventCount[wi] = static_cast<std::uint16_t>(count);
+    store.m_nEventCount[run.wave] = static_cast<std::uint16_t>(count);
 
-    // C.3 The front panel.
-    InsertStartEvent(store, lsa);
+    // The front panel.
+    InsertStartEvent(store, run.lsa);
 }
 
 void CAnalyse::InsertStartEvent(WaveStore& store, int window)
 {
     const int w = store.m_nCurWave < MaxWaves ? store.m_nCurWave : 0;
     const auto wi = Ix(w);
-    const int n = m_EventList[0];
-    if (n >= 199 || (n > 0 && Pos(m_EventList[1]) == 0))
+    if (m_EventList.Full() || (!m_EventList.Empty() && m_EventList[0].position == 0))
         return;
     const int to = std::clamp(window / 2, 2, 16000) - 1;
     int k = 1;
@@ -818,7 +840,7 @@ void CAnalyse::InsertStartEvent(WaveStore& store, int window)
         rr += 10.0 * std::log10(x);
     rr = std::min(rr, 0.0);
 
-    InsertListEntry(0, ReflectiveBit, 0);
+    m_EventList.Insert(0, {.position = 0, .reflective = true});
     const int rows = std::min<int>(store.m_nEventCount[wi], MaxEvents - 1);
     for (int i = rows; i >= 1; --i) {
         const auto to_ = Ix(i);

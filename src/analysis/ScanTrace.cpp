@@ -2,7 +2,7 @@
 // (reflections), drops (losses) and changes of slope.
 
 #include "analysis/CAnalyse.h"
-#include "analysis/EventListBits.h"
+#include "analysis/Index.h"
 #include "analysis/LeastSquares.h"
 
 #include <algorithm>
@@ -23,6 +23,22 @@ int CAnalyse::MeanOf(int from, int count) const
     return static_cast<int>(sum / count);
 }
 
+namespace {
+
+// Dead zones of the two longest ranges: at 1 µs, 5 µs, 10 or 20 µs, and any other pulse.
+double ByPulse(int pw, const std::array<double, 4>& metres)
+{
+    if (pw == 1000)
+        return metres[0];
+    if (pw == 5000)
+        return metres[1];
+    if (pw == 10000 || pw == 20000)
+        return metres[2];
+    return metres[3];
+}
+
+}  // namespace
+
 double CAnalyse::DeadZoneMetres() const
 {
     const int pw = m_nPulseWidth;
@@ -42,21 +58,9 @@ double CAnalyse::DeadZoneMetres() const
     case 7:
         return pw == 1000 ? 50.0 : (pw < 1000 ? 24.0 : 200.0);
     case 8:
-        if (pw == 1000)
-            return 24.0;
-        if (pw == 5000)
-            return 200.0;
-        if (pw == 10000 || pw == 20000)
-            return 400.0;
-        return 30.0;
+        return ByPulse(pw, {24.0, 200.0, 400.0, 30.0});
     case 9:
-        if (pw == 1000)
-            return 36.0;
-        if (pw == 5000)
-            return 360.0;
-        if (pw == 10000 || pw == 20000)
-            return 600.0;
-        return 36.0;
+        return ByPulse(pw, {36.0, 360.0, 600.0, 36.0});
     default:
         return 1.0;
     }
@@ -178,19 +182,21 @@ bool CAnalyse::CheckPlace(int u, int sigma, int maxA) const
     return !(rises >= 5 && falls >= 4);
 }
 
-int CAnalyse::LocateEvent(int p, int mode, int previous) const
+int CAnalyse::LocateEvent(int p, LocateMode mode, int previous) const
 {
     const int r = m_nRangeIndex;
     const int k = (r >= 3 && r <= 7) ? 15 : 10;
     int ws = std::max(p - k, previous + 8);
-    int we = p + 20 + 2 * k + (mode == 2 ? 50 : 0);
+    int we = p + 20 + 2 * k + (mode == LocateMode::StepStart ? 50 : 0);
     // A step smeared over a long pulse must lie in the window whole.
-    if (mode == 2)
+    if (mode == LocateMode::StepStart)
         we = std::max(we, p + PulseSamples(m_nPulseWidth, m_dSampleSpacing) + 40);
     ws = std::clamp(ws, 3, ScanLimit - 2);
     we = std::clamp(we, ws + 1, ScanLimit - 1);
     if (p < 3 || p >= ScanLimit)
         return std::clamp(p, 0, TraceLength - 1);
+    if (mode == LocateMode::AsGiven)
+        return p;
 
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
@@ -214,7 +220,7 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
             const int level = MeanOf(q, 5);
             // Down for a loss; up for a gain, which a long pulse smears into a mere flattening
             // of the fibre slope.
-            if (level < line - tol || (mode == 2 && level > line + tol))
+            if (level < line - tol || (mode == LocateMode::StepStart && level > line + tol))
                 return q;
         }
         return -1;
@@ -236,7 +242,7 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
             l = i;
         }
     }
-    if (mode != 1 && h < l) {
+    if (mode != LocateMode::DropStart && h < l) {
         lv = m_Trace[Ix(ws)];
         for (int i = ws; i <= h; ++i)
             lv = std::min<int>(lv, m_Trace[Ix(i)]);
@@ -246,10 +252,11 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
     // not a rise: modes 1, 2 and 4 then give the start of the drop.
     const int startLevel = MeanOf(ws - 2, 5);
     const bool isRise = hv - (startLevel - fibreSlope * (h - ws)) > std::max(60, 4 * noise) && h > ws + 1;
-    if (mode == 1 || mode == 4 || ((mode == 2 || mode == 5) && !isRise)) {
+    if (mode == LocateMode::DropStart || mode == LocateMode::SteepStretchStart
+        || ((mode == LocateMode::StepStart || mode == LocateMode::NearDropStart) && !isRise)) {
         int from = ws;
         int to = we;
-        if (mode == 4) {
+        if (mode == LocateMode::SteepStretchStart) {
             // Ten 32-sample means from p: the first pair that falls by less than 0.1 dB/km
             // ends the steep stretch; its start is the event.
             to = std::min(p + 320, ScanLimit - 1);
@@ -262,7 +269,7 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
                 }
             }
             from = std::max(previous + 8, p - 64);
-        } else if (mode == 5) {
+        } else if (mode == LocateMode::NearDropStart) {
             from = std::max(previous + 8, p - 20);
             to = std::min(p + 40, ScanLimit - 1);
         }
@@ -272,7 +279,7 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
     }
 
     int s = 2;
-    if (mode == 0) {
+    if (mode == LocateMode::ReflectionFoot) {
         s = (hv - lv) / 100;
         if (r == 0 && h < 200 && h > ws)
             s = std::max(s, (hv - lv) / (4 * (h - ws)));
@@ -287,8 +294,6 @@ int CAnalyse::LocateEvent(int p, int mode, int previous) const
         s = std::min(s, 200);
     const int div = r < 2 ? 4 : (r < 4 ? 2 : 5);
     const int high = lv + (hv - lv) / div;
-    if (mode == 3)
-        return p;
 
     // Back over the top of the reflection while the level stays high, then down its rising
     // edge while it still rises steeply: where that stops is the foot.
@@ -315,7 +320,7 @@ void CAnalyse::SplitEvent(int previous, int walk, int main, int* before, int& nB
             const int a = MeanOf(q - 5, 5);
             const int b = MeanOf(q + 5, 5);
             if (b - a > minStep && std::abs(MeanOf(q - 10, 5) - a) < minStep / 2) {
-                out[n++] = LocateEvent(q + 5, 3, from);
+                out[n++] = LocateEvent(q + 5, LocateMode::AsGiven, from);
                 q += w0 + 10;
             }
         }
@@ -327,12 +332,12 @@ void CAnalyse::SplitEvent(int previous, int walk, int main, int* before, int& nB
     findRises(main + w0 + 10, std::min(main + 2 * w0 + 20, ScanLimit - 20), after, nAfter);
 }
 
-bool CAnalyse::AddCandidate(int position, int code)
+bool CAnalyse::AddCandidate(int position, CandidateKind kind)
 {
     if (m_nCandidateCount >= MaxCandidates)
         return false;
     m_Candidates[Ix(m_nCandidateCount)] = position;
-    m_CandidateCode[Ix(m_nCandidateCount)] = code;
+    m_CandidateCode[Ix(m_nCandidateCount)] = kind;
     ++m_nCandidateCount;
     return true;
 }
@@ -702,236 +707,297 @@ int CAnalyse::VoteNoiseBlocks(int start, int end) const
 
 bool CAnalyse::ScanWalk(int start, int end, int sigma, int maxA, int floor, int pulseWindow, double deadZone)
 {
-    const double sp = m_dSampleSpacing;
-    const int w = pulseWindow;
-    const int w0 = std::max(1, PulseSamples(m_nPulseWidth, sp));
-    int previous = 0;
-    int s = start;
-    // After a reflection the walk looks for no drop until the peak has passed: its falling edge
-    // is the same event.
-    int noDropBefore = 0;
-    std::array<int, 2> before{};
-    std::array<int, 2> after{};
+    WalkState st;
+    st.start = start;
+    st.end = end;
+    st.sigma = sigma;
+    st.maxA = maxA;
+    st.floor = floor;
+    st.w = pulseWindow;
+    st.w0 = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
+    st.deadZone = deadZone;
     // Drops and small rises are looked for once the front reflection has passed: the walk start
     // is where the trace has settled into fibre, and one pulse after it the detectors' windows
     // see fibre on both sides.
-    const int blindEnd = start + w0;
+    st.blindEnd = start + st.w0;
+    st.s = start;
 
-    auto accept = [&](int u) {
-        if (u * sp <= deadZone || u >= end + w0 || u < start)
-            return false;
-        // The falling edge of a reflection's peak belongs to the reflection.
-        if (u < noDropBefore && m_nCandidateCount > 0 && u > previous)
-            return false;
-        if (m_nCandidateCount > 0 && !(u >= previous + 8 && (u >= previous + 100 || !SameShape(u, previous))))
-            return false;
-        return CheckPlace(u, sigma, maxA);
-    };
-    // Adds u with its sub-events; returns the position the walk goes on from.
-    auto addWithSplit = [&](int u, int code) {
-        int nb = 0;
-        int na = 0;
-        SplitEvent(previous, s, u, before.data(), nb, after.data(), na);
-        int lastAdded = m_nCandidateCount > 0 ? m_Candidates[Ix(m_nCandidateCount - 1)] : -1;
-        for (int i = 0; i < nb; ++i) {
-            if (m_nCandidateCount >= 98)
-                break;
-            if (before[Ix(i)] > lastAdded + 5 && before[Ix(i)] < u - 5 && before[Ix(i)] * sp > deadZone) {
-                AddCandidate(before[Ix(i)], 9);
-                lastAdded = before[Ix(i)];
-            }
-        }
-        AddCandidate(u, code);
-        lastAdded = u;
-        // Whatever detector found it, a candidate with a peak after it keeps the drop and slope
-        // detectors off its falling edge.
-        if (MeanOf(u + 1, std::max(3, w0 / 2)) > MeanOf(u - 10, 10) + 200)
-            noDropBefore = std::max(noDropBefore, u + w0 + w0 / 2 + 20);
-        for (int i = 0; i < na; ++i) {
-            if (m_nCandidateCount >= 98)
-                break;
-            if (after[Ix(i)] > lastAdded + 5 && after[Ix(i)] < end) {
-                AddCandidate(after[Ix(i)], 9);
-                lastAdded = after[Ix(i)];
-            }
-        }
-        previous = lastAdded;
-        // Once the trace after a candidate has fallen to the noise, that candidate is the end
-        // of the fibre: the walk stops.
-        if (FallsToNoiseAfter(lastAdded))
-            return end;
-        if (w > 20)
-            return lastAdded + w;
-        return std::max(s + 20, lastAdded + 10);
-    };
-
-    while (s < end && m_nCandidateCount < MaxCandidates) {
-        if (s < 9 || s + 101 >= ScanLimit)
+    while (st.s < end && m_nCandidateCount < MaxCandidates) {
+        if (st.s < 9 || st.s + 101 >= ScanLimit)
             break;
-        int m0 = MeanOf(s - 9, 10);
-        int m1 = MeanOf(s + 21, 10);
-        int m2 = MeanOf(s + 61, 10);
-        int m3 = MeanOf(s + 91, 10);
-        if (floor < 5000) {
-            if (m0 < floor)
-                m0 = floor;
-        } else if (m0 < floor) {
-            if (m1 < 5000)
-                m1 = floor;
-            if (m2 < 5000)
-                m2 = floor;
-            if (m3 < 5000)
-                m3 = floor;
-        }
-        const bool rise = (m0 + 800 < m1)
-                          || (m0 + 300 < m1
-                              && ((m1 < m2 && m0 + 1000 < m2 && m2 < m0 + 1500)
-                                  || (m1 + 300 < m2 && m2 < m3 && m0 + 1500 < m3 && m3 < m0 + 2000)))
-                          || (m0 < m1 && m1 + 150 < m2 && m2 + 150 < m3 && m0 + 300 < m3);
-        if (rise) {
-            if (m1 > m0 + 5000) {
-                const int u = LocateEvent(s, 0, previous);
-                if (u >= 3 && m_Trace[Ix(u)] > m_Trace[Ix(u - 1)] + 500 && m_Trace[Ix(u)] > m_Trace[Ix(u - 2)] + 1000
-                    && m_Trace[Ix(u)] > m_Trace[Ix(u - 3)] + 2000) {
-                    s += 20;
-                    continue;
-                }
-                if (u * sp <= deadZone) {
-                    s += 10;
-                    continue;
-                }
-                if (accept(u)) {
-                    s = addWithSplit(u, 3);
-                    noDropBefore = u + w0 + w0 / 2 + 20;
-                } else {
-                    s += 40;
-                }
-                continue;
-            }
-            const int a = MeanOf(s + 21, 10);
-            const int b = MeanOf(s + 31, 10);
-            int k = 40;
-            for (int i = 0; i < 40; ++i) {
-                if (m_Trace[Ix(s + i)] > m0 + 3000 && m_Trace[Ix(s + i + 1)] > m0 + 3000
-                    && m_Trace[Ix(s + i + 2)] > m0 + 3000) {
-                    k = i;
-                    break;
-                }
-            }
-            int c = 0;
-            if (w >= 4 && k < 40 && s + k + w < 16380)
-                c = MeanOf(s + k, w);
-            int walkPos = s;
-            if (c > m0 + 3000 && w >= 31) {
-                const int bl = w / 8;
-                int highest = 0;
-                std::array<int, 8> bm{};
-                for (int j = 0; j < 8; ++j) {
-                    bm[Ix(j)] = MeanOf(s + k + j * bl, bl);
-                    highest = std::max(highest, bm[Ix(j)]);
-                }
-                for (int j = 8; j >= 1; --j) {
-                    if (bm[Ix(j - 1)] <= m0 + 1500 && bm[Ix(j - 1)] - m0 <= (highest - m0) / 2) {
-                        walkPos = s + bl * j;
-                        break;
-                    }
-                }
-            }
-            const bool high = a > m0 + 2500 || b > m0 + 4000 || c > m0 + 3000;
-            if (high) {
-                if (floor < m0 && m_Trace[Ix(s + 30)] < floor + 6000 && m_Trace[Ix(s + 40)] < floor + 8000) {
-                    s += 5;
-                    continue;
-                }
-                int from = s;
-                if (a <= m0 + 2500 && b > m0 + 4000 && c <= m0 + 3000)
-                    from += 10;
-                // The place is located from the walk position; the position past a long high
-                // stretch only tells where the walk goes on.
-                const int u = LocateEvent(from, 0, previous);
-                if (u * sp <= deadZone) {
-                    s += 10;
-                    continue;
-                }
-                if (accept(u)) {
-                    s = std::max(addWithSplit(u, 2), walkPos);
-                    noDropBefore = u + w0 + w0 / 2 + 20;
-                } else {
-                    s = std::max(s + 20, walkPos);
-                }
-                continue;
-            }
-            const int u = LocateEvent(s, 2, previous);
-            if (u * sp <= deadZone) {
-                s += 10;
-                continue;
-            }
-            // A low rise must stand above the noise of the place: a 10-sample level rise of more
-            // than six times the noise of such means.
-            if (accept(u)) {
-                s = addWithSplit(u, 1);
-                noDropBefore = u + w0 + w0 / 2 + 20;
-            } else {
-                s += 10;
-            }
+        const WalkLevels lv = WalkLevelsAt(st);
+        if (lv.IsRise()) {
+            StepOnRise(st, lv);
             continue;
         }
-
         // A drop starts from fibre: while the level before the walk position still falls
         // steeply (the tail of a reflection, the receiver recovering), no drop is looked for.
-        const double fibre20 = 20 * TypicalAttenuationOf(m_nWavelengthIndex) * sp;
-        const bool settled = MeanOf(s - 29, 10) - MeanOf(s - 9, 10) < fibre20 + 100;
-        bool dropFound = false;
-        if (settled && s >= blindEnd && s >= noDropBefore && (m1 <= m0 + 300 || m1 <= floor + 2000)) {
-            if (DropDetected(s, m0, m1, m2, m3, m_nCandidateCount > 0 ? previous + w0 + 2 : 0)) {
-                dropFound = true;
-                const int u = LocateEvent(s, 2, previous);
-                if (u == s) {
-                    // The drop lies beyond the locator's window yet: the walk comes closer.
-                    s += 5;
-                    continue;
-                }
-                // A drop on the falling front of a saturated stretch is no event.
-                const bool saturatedFront =
-                    MeanOf(u, 5) > floor + 6000 && u >= 8
-                    && *std::max_element(m_Trace.begin() + u - 6, m_Trace.begin() + u) < floor + 1000;
-                if (!saturatedFront && accept(u)) {
-                    s = addWithSplit(u, m1 < m0 - 2000 ? 4 : 2);
-                    continue;
-                }
-                s += 20;
-                continue;
-            }
-        }
-        if (!dropFound && s >= blindEnd && s >= noDropBefore && SmallRiseDetected(s)) {
-            const int u = LocateEvent(s, 2, previous);
-            if (u != s && accept(u)) {
-                s = addWithSplit(u, 1);
-                noDropBefore = u + w0 + w0 / 2 + 20;
-                continue;
-            }
-            s += 5;
+        const double fibre20 = 20 * TypicalAttenuationOf(m_nWavelengthIndex) * m_dSampleSpacing;
+        const bool settled = MeanOf(st.s - 29, 10) - MeanOf(st.s - 9, 10) < fibre20 + 100;
+        if (StepOnDrop(st, lv, settled) || StepOnSmallRise(st) || StepOnSlopeChange(st, settled))
             continue;
-        }
-        if (!dropFound && settled && m_nRangeIndex >= 2 && s >= 50 && s >= noDropBefore) {
-            const int place = SlopeChangeAt(s, floor);
-            if (place >= 0) {
-                const int u = LocateEvent(place, 4, previous);
-                if (accept(u)) {
-                    s = addWithSplit(u, 4);
-                    continue;
-                }
-                s += 40;
-                continue;
-            }
-        }
-        s += 5;
+        st.s += 5;
     }
     if (m_nCandidateCount >= MaxCandidates) {
         m_nCandidateCount = 10;  // a walk that drowned in candidates keeps only its first ten
         return true;
     }
     return false;
+}
+
+CAnalyse::WalkLevels CAnalyse::WalkLevelsAt(const WalkState& st) const
+{
+    const int s = st.s;
+    const int floor = st.floor;
+    WalkLevels lv{MeanOf(s - 9, 10), MeanOf(s + 21, 10), MeanOf(s + 61, 10), MeanOf(s + 91, 10)};
+    if (floor < 5000) {
+        if (lv.m0 < floor)
+            lv.m0 = floor;
+    } else if (lv.m0 < floor) {
+        if (lv.m1 < 5000)
+            lv.m1 = floor;
+        if (lv.m2 < 5000)
+            lv.m2 = floor;
+        if (lv.m3 < 5000)
+            lv.m3 = floor;
+    }
+    return lv;
+}
+
+bool CAnalyse::AcceptPlace(const WalkState& st, int u) const
+{
+    if (u * m_dSampleSpacing <= st.deadZone || u >= st.end + st.w0 || u < st.start)
+        return false;
+    // The falling edge of a reflection's peak belongs to the reflection.
+    if (u < st.noDropBefore && m_nCandidateCount > 0 && u > st.previous)
+        return false;
+    if (m_nCandidateCount > 0 && !(u >= st.previous + 8 && (u >= st.previous + 100 || !SameShape(u, st.previous))))
+        return false;
+    return CheckPlace(u, st.sigma, st.maxA);
+}
+
+int CAnalyse::AddWithSplit(WalkState& st, int u, CandidateKind kind)
+{
+    const double sp = m_dSampleSpacing;
+    const int w0 = st.w0;
+    std::array<int, 2> before{};
+    std::array<int, 2> after{};
+    int nb = 0;
+    int na = 0;
+    SplitEvent(st.previous, st.s, u, before.data(), nb, after.data(), na);
+    int lastAdded = m_nCandidateCount > 0 ? m_Candidates[Ix(m_nCandidateCount - 1)] : -1;
+    for (int i = 0; i < nb; ++i) {
+        if (m_nCandidateCount >= 98)
+            break;
+        if (before[Ix(i)] > lastAdded + 5 && before[Ix(i)] < u - 5 && before[Ix(i)] * sp > st.deadZone) {
+            AddCandidate(before[Ix(i)], CandidateKind::SubEvent);
+            lastAdded = before[Ix(i)];
+        }
+    }
+    AddCandidate(u, kind);
+    lastAdded = u;
+    // Whatever detector found it, a candidate with a peak after it keeps the drop and slope
+    // detectors off its falling edge.
+    if (MeanOf(u + 1, std::max(3, w0 / 2)) > MeanOf(u - 10, 10) + 200)
+        st.noDropBefore = std::max(st.noDropBefore, u + w0 + w0 / 2 + 20);
+    for (int i = 0; i < na; ++i) {
+        if (m_nCandidateCount >= 98)
+            break;
+        if (after[Ix(i)] > lastAdded + 5 && after[Ix(i)] < st.end) {
+            AddCandidate(after[Ix(i)], CandidateKind::SubEvent);
+            lastAdded = after[Ix(i)];
+        }
+    }
+    st.previous = lastAdded;
+    // Once the trace after a candidate has fallen to the noise, that candidate is the end
+    // of the fibre: the walk stops.
+    if (FallsToNoiseAfter(lastAdded))
+        return st.end;
+    if (st.w > 20)
+        return lastAdded + st.w;
+    return std::max(st.s + 20, lastAdded + 10);
+}
+
+void CAnalyse::TakeRise(WalkState& st, int u, CandidateKind kind, int resumeFrom, int rejectedAt)
+{
+    if (u * m_dSampleSpacing <= st.deadZone) {
+        st.s += 10;
+        return;
+    }
+    if (AcceptPlace(st, u)) {
+        st.s = std::max(AddWithSplit(st, u, kind), resumeFrom);
+        st.noDropBefore = u + st.w0 + st.w0 / 2 + 20;
+    } else {
+        st.s = rejectedAt;
+    }
+}
+
+void CAnalyse::StepOnRise(WalkState& st, const WalkLevels& lv)
+{
+    const int s = st.s;
+    const int m0 = lv.m0;
+    if (lv.m1 > m0 + 5000) {
+        const int u = LocateEvent(s, LocateMode::ReflectionFoot, st.previous);
+        if (u >= 3 && m_Trace[Ix(u)] > m_Trace[Ix(u - 1)] + 500 && m_Trace[Ix(u)] > m_Trace[Ix(u - 2)] + 1000
+            && m_Trace[Ix(u)] > m_Trace[Ix(u - 3)] + 2000) {
+            st.s += 20;
+            return;
+        }
+        TakeRise(st, u, CandidateKind::HighRise, 0, s + 40);
+        return;
+    }
+    const RiseShape shape = RiseShapeAt(st, m0);
+    const int a = shape.a;
+    const int b = shape.b;
+    const int c = shape.c;
+    const bool high = a > m0 + 2500 || b > m0 + 4000 || c > m0 + 3000;
+    if (high) {
+        if (st.floor < m0 && m_Trace[Ix(s + 30)] < st.floor + 6000 && m_Trace[Ix(s + 40)] < st.floor + 8000) {
+            st.s += 5;
+            return;
+        }
+        int from = s;
+        if (a <= m0 + 2500 && b > m0 + 4000 && c <= m0 + 3000)
+            from += 10;
+        // The place is located from the walk position; the position past a long high
+        // stretch only tells where the walk goes on.
+        const int u = LocateEvent(from, LocateMode::ReflectionFoot, st.previous);
+        TakeRise(st, u, CandidateKind::RiseOrDrop, shape.walkPos, std::max(s + 20, shape.walkPos));
+        return;
+    }
+    // A low rise must stand above the noise of the place: a 10-sample level rise of more
+    // than six times the noise of such means.
+    const int u = LocateEvent(s, LocateMode::StepStart, st.previous);
+    TakeRise(st, u, CandidateKind::LowRise, 0, s + 10);
+}
+
+CAnalyse::RiseShape CAnalyse::RiseShapeAt(const WalkState& st, int m0) const
+{
+    const int s = st.s;
+    const int w = st.w;
+    RiseShape shape;
+    shape.a = MeanOf(s + 21, 10);
+    shape.b = MeanOf(s + 31, 10);
+    int k = 40;
+    for (int i = 0; i < 40; ++i) {
+        if (m_Trace[Ix(s + i)] > m0 + 3000 && m_Trace[Ix(s + i + 1)] > m0 + 3000
+            && m_Trace[Ix(s + i + 2)] > m0 + 3000) {
+            k = i;
+            break;
+        }
+    }
+    if (w >= 4 && k < 40 && s + k + w < 16380)
+        shape.c = MeanOf(s + k, w);
+    shape.walkPos = s;
+    if (shape.c > m0 + 3000 && w >= 31) {
+        const int bl = w / 8;
+        int highest = 0;
+        std::array<int, 8> bm{};
+        for (int j = 0; j < 8; ++j) {
+            bm[Ix(j)] = MeanOf(s + k + j * bl, bl);
+            highest = std::max(highest, bm[Ix(j)]);
+        }
+        for (int j = 8; j >= 1; --j) {
+            if (bm[Ix(j - 1)] <= m0 + 1500 && bm[Ix(j - 1)] - m0 <= (highest - m0) / 2) {
+                shape.walkPos = s + bl * j;
+                break;
+            }
+        }
+    }
+    return shape;
+}
+
+bool CAnalyse::StepOnDrop(WalkState& st, const WalkLevels& lv, bool settled)
+{
+    const int s = st.s;
+    if (!(settled && s >= st.blindEnd && s >= st.noDropBefore && (lv.m1 <= lv.m0 + 300 || lv.m1 <= st.floor + 2000)))
+        return false;
+    const int fibreFrom = m_nCandidateCount > 0 ? st.previous + st.w0 + 2 : 0;
+    if (!DropDetected(s, lv.m0, lv.m1, lv.m2, lv.m3, fibreFrom))
+        return false;
+    const int u = LocateEvent(s, LocateMode::StepStart, st.previous);
+    if (u == s) {
+        // The drop lies beyond the locator's window yet: the walk comes closer.
+        st.s += 5;
+        return true;
+    }
+    // A drop on the falling front of a saturated stretch is no event.
+    const bool saturatedFront = MeanOf(u, 5) > st.floor + 6000 && u >= 8
+                                && *std::max_element(m_Trace.begin() + u - 6, m_Trace.begin() + u) < st.floor + 1000;
+    if (!saturatedFront && AcceptPlace(st, u)) {
+        st.s = AddWithSplit(st, u, lv.m1 < lv.m0 - 2000 ? CandidateKind::SteepFall : CandidateKind::RiseOrDrop);
+        return true;
+    }
+    st.s += 20;
+    return true;
+}
+
+bool CAnalyse::StepOnSmallRise(WalkState& st)
+{
+    const int s = st.s;
+    if (!(s >= st.blindEnd && s >= st.noDropBefore && SmallRiseDetected(s)))
+        return false;
+    const int u = LocateEvent(s, LocateMode::StepStart, st.previous);
+    if (u != s && AcceptPlace(st, u)) {
+        st.s = AddWithSplit(st, u, CandidateKind::LowRise);
+        st.noDropBefore = u + st.w0 + st.w0 / 2 + 20;
+        return true;
+    }
+    st.s += 5;
+    return true;
+}
+
+bool CAnalyse::StepOnSlopeChange(WalkState& st, bool settled)
+{
+    const int s = st.s;
+    if (!(settled && m_nRangeIndex >= 2 && s >= 50 && s >= st.noDropBefore))
+        return false;
+    const int place = SlopeChangeAt(s, st.floor);
+    if (place < 0)
+        return false;
+    const int u = LocateEvent(place, LocateMode::SteepStretchStart, st.previous);
+    if (AcceptPlace(st, u)) {
+        st.s = AddWithSplit(st, u, CandidateKind::SteepFall);
+        return true;
+    }
+    st.s += 40;
+    return true;
+}
+
+bool CAnalyse::FallsToNoiseAfter(int u) const
+{
+    // After the pulse (and the receiver's recovery from a strong reflection) the level lies
+    // within the noise margin of the floor: nothing but noise follows u.
+    const int w0 = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
+    const int to = std::min(u + 3 * w0 + 200, ScanLimit - 41);
+    for (int i = u + w0; i <= to; i += 10) {
+        if (MeanOf(i, 40) < m_nScanFloor + m_nScanMargin)
+            return !FibreBetween(u + w0 + w0 / 4 + 10, i - w0);
+    }
+    return false;
+}
+
+bool CAnalyse::FibreBetween(int from, int to) const
+{
+    // Plain fibre: at least half a pulse of it, well above the noise, each quarter-pulse block
+    // within 0.5 dB of the one before it beyond what the fibre loses. The tail of a reflection
+    // keeps falling faster than that; a receive fibre before the end holds its level.
+    const int w0 = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
+    const int block = std::max(5, w0 / 4);
+    if (to - from < std::max(2 * block, w0 / 2))
+        return false;
+    const int drop = static_cast<int>(TypicalAttenuationOf(m_nWavelengthIndex) * block * m_dSampleSpacing);
+    const int high = m_nScanFloor + m_nScanMargin + 2000;
+    int last = MeanOf(from, block);
+    if (last < high)
+        return false;
+    for (int i = from + block; i + block <= to; i += block) {
+        const int m = MeanOf(i, block);
+        if (m < high || std::abs(last - m - drop) > 500)
+            return false;
+        last = m;
+    }
+    return true;
 }
 
 bool CAnalyse::FibreBeyondRange() const
@@ -962,42 +1028,6 @@ bool CAnalyse::FibreBeyondRange() const
         dev += static_cast<std::int64_t>(
             std::fabs(m_Trace[Ix(i)] - (line.m_fOffset + line.m_fSlope * m_dSampleSpacing * i)));
     return dev / (to - from + 1) < 100 && BlockNoiseAt(to) < 100;
-}
-
-bool CAnalyse::FibreBetween(int from, int to) const
-{
-    // Plain fibre: at least half a pulse of it, well above the noise, each quarter-pulse block
-    // within 0.5 dB of the one before it beyond what the fibre loses. The tail of a reflection
-    // keeps falling faster than that; a receive fibre before the end holds its level.
-    const int w0 = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
-    const int block = std::max(5, w0 / 4);
-    if (to - from < std::max(2 * block, w0 / 2))
-        return false;
-    const int drop = static_cast<int>(TypicalAttenuationOf(m_nWavelengthIndex) * block * m_dSampleSpacing);
-    const int high = m_nScanFloor + m_nScanMargin + 2000;
-    int last = MeanOf(from, block);
-    if (last < high)
-        return false;
-    for (int i = from + block; i + block <= to; i += block) {
-        const int m = MeanOf(i, block);
-        if (m < high || std::abs(last - m - drop) > 500)
-            return false;
-        last = m;
-    }
-    return true;
-}
-
-bool CAnalyse::FallsToNoiseAfter(int u) const
-{
-    // After the pulse (and the receiver's recovery from a strong reflection) the level lies
-    // within the noise margin of the floor: nothing but noise follows u.
-    const int w0 = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
-    const int to = std::min(u + 3 * w0 + 200, ScanLimit - 41);
-    for (int i = u + w0; i <= to; i += 10) {
-        if (MeanOf(i, 40) < m_nScanFloor + m_nScanMargin)
-            return !FibreBetween(u + w0 + w0 / 4 + 10, i - w0);
-    }
-    return false;
 }
 
 void CAnalyse::EnsureEndCandidate(int start, int end, double deadZone)
@@ -1032,7 +1062,7 @@ void CAnalyse::EnsureEndCandidate(int start, int end, double deadZone)
         return;
     if (m_nCandidateCount > 0 && m_Candidates[Ix(m_nCandidateCount - 1)] + tol >= q)
         return;
-    AddCandidate(q, 0);
+    AddCandidate(q, CandidateKind::FibreEnd);
 }
 
 void CAnalyse::GhostCheck(int end)
@@ -1103,24 +1133,16 @@ void CAnalyse::GhostCheck(int end)
 
 void CAnalyse::FillScanLists(int maxA)
 {
-    m_nScanCountA = 0;
-    m_nScanCountB = 0;
-    m_nScanCountC = 0;
-    m_ScanListA.fill(0);
-    m_ScanListB.fill(0);
-    m_ScanListC.fill(0);
-    auto push = [](std::array<std::uint16_t, EventListWords>& list, std::int32_t& count, int value) {
-        if (count < EventListWords - 1)
-            list[Ix(++count)] = static_cast<std::uint16_t>(value);
-        list[0] = static_cast<std::uint16_t>(count);
-    };
+    m_ScanListA.Clear();
+    m_ScanListB.Clear();
+    m_ScanListC.Clear();
     for (int i = 0; i < m_nCandidateCount; ++i) {
         const int c = m_Candidates[Ix(i)];
-        const int code = m_CandidateCode[Ix(i)];
-        if (code == 9)
+        const CandidateKind kind = m_CandidateCode[Ix(i)];
+        if (kind == CandidateKind::SubEvent)
             continue;
-        if (code == 4) {
-            // Kind-4 places go to list C when the 5-sample levels around them agree with one step.
+        if (kind == CandidateKind::SteepFall) {
+            // Steep falls go to list C when the 5-sample levels around them agree with one step.
             if (c >= 20 && c + 25 < ScanLimit) {
                 const int b0 = MeanOf(c - 15, 5);
                 const int b1 = MeanOf(c - 5, 5);
@@ -1129,7 +1151,7 @@ void CAnalyse::FillScanLists(int maxA)
                 const int noise = BlockNoiseAt(c);
                 const int tol = std::max(100, 4 * noise);
                 if (std::abs(b0 - b1) < tol && std::abs(a1 - a2) < tol)
-                    push(m_ScanListC, m_nScanCountC, c);
+                    m_ScanListC.PushBack({.position = c});
             }
             continue;
         }
@@ -1142,17 +1164,18 @@ void CAnalyse::FillScanLists(int maxA)
         if (peak) {
             for (int j = 0; j < m_nCandidateCount; ++j) {
                 const int sub = m_Candidates[Ix(j)];
-                if (m_CandidateCode[Ix(j)] == 9 && sub < c && c - sub < 100)
-                    push(m_ScanListA, m_nScanCountA, sub | ReflectiveBit);
+                if (m_CandidateCode[Ix(j)] == CandidateKind::SubEvent && sub < c && c - sub < 100)
+                    m_ScanListA.PushBack({.position = sub, .reflective = true});
             }
-            push(m_ScanListA, m_nScanCountA, c | ReflectiveBit);
+            m_ScanListA.PushBack({.position = c, .reflective = true});
             for (int j = 0; j < m_nCandidateCount; ++j) {
                 const int sub = m_Candidates[Ix(j)];
-                if (m_CandidateCode[Ix(j)] == 9 && sub > c && sub - c < 300)
-                    push(m_ScanListA, m_nScanCountA, sub | ReflectiveBit);
+                if (m_CandidateCode[Ix(j)] == CandidateKind::SubEvent && sub > c && sub - c < 300)
+                    m_ScanListA.PushBack({.position = sub, .reflective = true});
             }
-        } else if (code >= 1 && code <= 3) {
-            push(m_ScanListB, m_nScanCountB, c | ReflectiveBit);
+        } else if (kind == CandidateKind::LowRise || kind == CandidateKind::RiseOrDrop
+                   || kind == CandidateKind::HighRise) {
+            m_ScanListB.PushBack({.position = c, .reflective = true});
         }
     }
 }
@@ -1161,12 +1184,45 @@ void CAnalyse::ScanTrace()
 {
     if (m_dSampleSpacing <= 0)
         m_dSampleSpacing = 1.0;
-    const double sp = m_dSampleSpacing;
-    m_CandidateCode.fill(0);
+    m_CandidateCode.fill(CandidateKind::FibreEnd);
     m_Candidates.fill(0);
     m_nCandidateCount = 0;
     const int maxA = *std::max_element(m_Trace.begin(), m_Trace.begin() + ScanLimit);
+    MeasureBlockNoise();
+    const int w = ScanPulseWindow();
+    m_nScanPulseWindow = w;
 
+    int floor = 0;
+    int sigma = EstimateNoiseFloor(floor);
+    m_bBeyondRange = FibreBeyondRange() ? 1 : 0;
+    if (m_bBeyondRange) {
+        // The quietest far block is fibre, not noise: the floor lies somewhere below the range.
+        // Taking the far fibre for it would put the end search, and every event, in question.
+        floor = 0;
+        sigma = 0;
+    }
+    const int margin = sigma < 200 ? 2000 : (sigma < 500 ? 2500 : (sigma < 1000 ? 3000 : (sigma < 1500 ? 3500 : 4000)));
+    m_nScanFloor = floor;
+    m_nScanSigma = sigma;
+    m_nScanMargin = margin;
+
+    // The fibre end, the walk between the settled start and it, the level after it and the
+    // ghost check; then the lists the later steps take the candidates from.
+    int end = m_bBeyondRange ? ScanLimit - 100 : ScanFibreEnd(floor, margin, maxA, w);
+    const double deadZone = DeadZoneMetres();
+    const int start = WalkStart();
+    m_nScanWalkStart = start;
+    end = VoteNoiseBlocks(start, end);
+    if (!ScanWalk(start, end, sigma, maxA, floor, w, deadZone))
+        EnsureEndCandidate(start, end, deadZone);
+    m_nScanFarLevel = FarLevelAfter(end, floor, sigma);
+    GhostCheck(end);
+    ScanResultLists(maxA);
+}
+
+// The trace's own noise per block (mean absolute change between neighbours).
+void CAnalyse::MeasureBlockNoise()
+{
     // The trace's own noise per block (mean absolute change between neighbours).
     for (std::size_t b = 0; b < m_BlockNoise.size(); ++b) {
         std::int64_t sum = 0;
@@ -1186,7 +1242,12 @@ void CAnalyse::ScanTrace()
         // |second difference| has median 0.674 × √6 σ for white noise of σ.
         m_BlockMeanNoise[b] = static_cast<std::int32_t>(d2[12] / 1.651);
     }
+}
 
+// The pulse window of the scan: the pulse length, widened for the shorter pulses.
+int CAnalyse::ScanPulseWindow() const
+{
+    const double sp = m_dSampleSpacing;
     const int pw = m_nPulseWidth;
     const int w0 = PulseSamples(pw, sp);
     int w = w0;
@@ -1199,64 +1260,47 @@ void CAnalyse::ScanTrace()
     else if (pw < 3000)
         w = static_cast<int>(w0 * 1.1);
     w = std::clamp(w, 1, 4000);
-    m_nScanPulseWindow = w;
+    return w;
+}
 
-    int floor = 0;
-    int sigma = EstimateNoiseFloor(floor);
-    m_bBeyondRange = FibreBeyondRange() ? 1 : 0;
-    if (m_bBeyondRange) {
-        // The quietest far block is fibre, not noise: the floor lies somewhere below the range.
-        // Taking the far fibre for it would put the end search, and every event, in question.
-        floor = 0;
-        sigma = 0;
+// Walk start: past the front reflection, where three consecutive 10-sample means agree
+// within 0.2 dB (the trace has become smooth fibre). Its falling edge is part of the front
+// panel, not an event. This is the measured blind zone: a launch connector right after it
+// is looked for like any other event.
+int CAnalyse::WalkStart() const
+{
+    const double sp = m_dSampleSpacing;
+    const int pw = m_nPulseWidth;
+    const int frontSpan = (m_nRangeIndex >= 6) ? 50 : 150;
+    int pk = 0;
+    for (int i = 0; i < frontSpan; ++i) {
+        if (m_Trace[Ix(i)] > m_Trace[Ix(pk)])
+            pk = i;
     }
-    const int margin = sigma < 200 ? 2000 : (sigma < 500 ? 2500 : (sigma < 1000 ? 3000 : (sigma < 1500 ? 3500 : 4000)));
-    m_nScanFloor = floor;
-    m_nScanSigma = sigma;
-    m_nScanMargin = margin;
-
-    int end = m_bBeyondRange ? ScanLimit - 100 : ScanFibreEnd(floor, margin, maxA, w);
-    const double deadZone = DeadZoneMetres();
-
-    // Walk start: past the front reflection, where three consecutive 10-sample means agree
-    // within 0.2 dB (the trace has become smooth fibre). Its falling edge is part of the front
-    // panel, not an event. This is the measured blind zone: a launch connector right after it
-    // is looked for like any other event.
-    int start = 30;
-    {
-        const int frontSpan = (m_nRangeIndex >= 6) ? 50 : 150;
-        int pk = 0;
-        for (int i = 0; i < frontSpan; ++i) {
-            if (m_Trace[Ix(i)] > m_Trace[Ix(pk)])
-                pk = i;
-        }
-        const int peak = m_Trace[Ix(pk)];
-        int i = pk;
-        // The flat top of the reflection (a saturated receiver holds it) ends where the trace
-        // has come 0.5 dB down from the peak. A fraction of the level would be no distance on a
-        // dB scale: on a strong trace with a weak front reflection it let the fibre itself pass
-        // for the reflection over kilometres.
-        // A weak front reflection stands less than that above the fibre: past a few pulse
-        // lengths only a saturated top (held at its peak) still counts as the reflection.
-        const int reflectionSpan = pk + 3 * PulseSamples(pw, sp) + 20;
-        while (i < 4000 && m_Trace[Ix(i)] >= peak - 500 && (i < reflectionSpan || m_Trace[Ix(i)] >= peak - 50))
-            ++i;
-        int q = std::max(i, 2);
-        for (; q + 30 < 8000; q += 10) {
-            const int a = MeanOf(q, 10);
-            const int b = MeanOf(q + 10, 10);
-            const int c = MeanOf(q + 20, 10);
-            if (std::abs(a - b) <= 200 && std::abs(b - c) <= 200)
-                break;
-        }
-        start = std::max({m_nRangeIndex <= 1 ? 30 : 10, q, 10});
+    const int peak = m_Trace[Ix(pk)];
+    int i = pk;
+    // The flat top of the reflection (a saturated receiver holds it) ends where the trace
+    // has come 0.5 dB down from the peak. A fraction of the level would be no distance on a
+    // dB scale: on a strong trace with a weak front reflection it let the fibre itself pass
+    // for the reflection over kilometres.
+    // A weak front reflection stands less than that above the fibre: past a few pulse
+    // lengths only a saturated top (held at its peak) still counts as the reflection.
+    const int reflectionSpan = pk + 3 * PulseSamples(pw, sp) + 20;
+    while (i < 4000 && m_Trace[Ix(i)] >= peak - 500 && (i < reflectionSpan || m_Trace[Ix(i)] >= peak - 50))
+        ++i;
+    int q = std::max(i, 2);
+    for (; q + 30 < 8000; q += 10) {
+        const int a = MeanOf(q, 10);
+        const int b = MeanOf(q + 10, 10);
+        const int c = MeanOf(q + 20, 10);
+        if (std::abs(a - b) <= 200 && std::abs(b - c) <= 200)
+            break;
     }
-    m_nScanWalkStart = start;
-    end = VoteNoiseBlocks(start, end);
+    return std::max({m_nRangeIndex <= 1 ? 30 : 10, q, 10});
+}
 
-    if (!ScanWalk(start, end, sigma, maxA, floor, w, deadZone))
-        EnsureEndCandidate(start, end, deadZone);
-
+int CAnalyse::FarLevelAfter(int end, int floor, int sigma) const
+{
     // Far level after the end: the lowest of four maxima of 5-sample means in the quarters
     // after E.
     if (end + 80 < ScanLimit) {
@@ -1268,19 +1312,19 @@ void CAnalyse::ScanTrace()
                 hi = std::max(hi, MeanOf(i, 5));
             lowest = std::min(lowest, hi);
         }
-        m_nScanFarLevel = lowest;
-    } else {
-        m_nScanFarLevel = floor + static_cast<int>(1.5 * sigma);
+        return lowest;
     }
+    return floor + static_cast<int>(1.5 * sigma);
+}
 
-    GhostCheck(end);
-
+// The candidates as the short-pulse event list, or sorted into the scan lists of the standard
+// analysis.
+void CAnalyse::ScanResultLists(int maxA)
+{
     if (!m_bFullMode) {
-        m_EventList.fill(0);
-        const int n = std::min(m_nCandidateCount, EventListWords - 1);
-        for (int i = 0; i < n; ++i)
-            m_EventList[Ix(i + 1)] = static_cast<std::uint16_t>(m_Candidates[Ix(i)] & PositionMask);
-        m_EventList[0] = static_cast<std::uint16_t>(n);
+        m_EventList.Clear();
+        for (int i = 0; i < m_nCandidateCount; ++i)
+            m_EventList.PushBack({.position = m_Candidates[Ix(i)]});
     } else {
         FillScanLists(maxA);
     }

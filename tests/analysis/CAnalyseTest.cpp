@@ -155,8 +155,8 @@ TEST(PrepareTrace, StartEdgesOnlyForShortRangesAndPulses)
         a->PrepareTrace(trace.data());
         // FindEvents may add strong rises of its own; PrepareTrace's entry lies at the rise.
         bool found = false;
-        for (int i = 1; i <= a->m_StartEdges[0]; ++i)
-            found |= std::abs(a->m_StartEdges[static_cast<std::size_t>(i)] - 60) <= 5;
+        for (const EventEntry& e : a->m_StartEdges)
+            found |= std::abs(e.position - 60) <= 5;
         EXPECT_EQ(found, c.expected) << "range " << c.range << ", pulse " << c.pulse;
     }
     // Beyond sample 150 PrepareTrace looks for none.
@@ -164,8 +164,8 @@ TEST(PrepareTrace, StartEdgesOnlyForShortRangesAndPulses)
     a->m_nPulseWidth = 10;
     const auto late = RiseNearStart(400);
     a->PrepareTrace(late.data());
-    for (int i = 1; i <= a->m_StartEdges[0]; ++i)
-        EXPECT_GT(std::abs(a->m_StartEdges[static_cast<std::size_t>(i)] - 400), 5);
+    for (const EventEntry& e : a->m_StartEdges)
+        EXPECT_GT(std::abs(e.position - 400), 5);
 }
 
 TEST(ScanTrace, NothingWithinTheDeadZoneOfLongPulses)
@@ -286,7 +286,7 @@ TEST(Analysis, PlainFibreGivesNoEventAtAll)
     a->ScanTrace();
     EXPECT_EQ(a->m_nCandidateCount, 0);
     a->PrepareTrace(t.levels.data());
-    EXPECT_EQ(a->m_EventList[0], 0);
+    EXPECT_TRUE(a->m_EventList.Empty());
 }
 
 TEST(Analysis, ShortPulseScanFillsTheEventList)
@@ -296,9 +296,11 @@ TEST(Analysis, ShortPulseScanFillsTheEventList)
     auto a = EngineFor(desc, t);
     ASSERT_EQ(a->m_bFullMode, 0);
     a->ScanTrace();
-    ASSERT_EQ(a->m_EventList[0], a->m_nCandidateCount);
-    for (int i = 0; i < a->m_nCandidateCount; ++i)
-        EXPECT_EQ(a->m_EventList[static_cast<std::size_t>(i + 1)], a->m_Candidates[static_cast<std::size_t>(i)]);
+    ASSERT_EQ(a->m_EventList.Size(), a->m_nCandidateCount);
+    for (int i = 0; i < a->m_nCandidateCount; ++i) {
+        EXPECT_EQ(a->m_EventList[i].position, a->m_Candidates[static_cast<std::size_t>(i)]);
+        EXPECT_FALSE(a->m_EventList[i].reflective);
+    }
 }
 
 TEST(Analysis, ScanListsOfTheStandardAnalysis)
@@ -308,11 +310,10 @@ TEST(Analysis, ScanListsOfTheStandardAnalysis)
     const auto t = MakeSyntheticTrace(desc);
     auto a = EngineFor(desc, t);
     a->ScanTrace();
-    ASSERT_GE(a->m_nScanCountA, 2);
-    EXPECT_EQ(a->m_ScanListA[0], a->m_nScanCountA);
-    for (int i = 1; i <= a->m_nScanCountA; ++i)
-        EXPECT_NE(a->m_ScanListA[static_cast<std::size_t>(i)] & ReflectiveBit, 0);
-    EXPECT_NEAR(a->m_ScanListA[1] & PositionMask, t.events[1].position, 10);  // the connector
+    ASSERT_GE(a->m_ScanListA.Size(), 2);
+    for (const EventEntry& e : a->m_ScanListA)
+        EXPECT_TRUE(e.reflective);
+    EXPECT_NEAR(a->m_ScanListA[0].position, t.events[1].position, 10);  // the connector
 }
 
 TEST(ShiftToInstrumentLevels, MovesOnlyForeignFloors)

@@ -22,19 +22,33 @@ std::size_t Ix(int i)
 
 void SetList(CAnalyse& a, const std::vector<int>& positions)
 {
-    a.m_EventList.fill(0);
-    a.m_EventFlags.fill(0);
-    int n = 0;
+    a.m_EventList.Clear();
     for (int p : positions)
-        a.m_EventList[Ix(++n)] = static_cast<std::uint16_t>(p);
-    a.m_EventList[0] = static_cast<std::uint16_t>(n);
+        a.m_EventList.PushBack({.position = p});
+}
+
+void SetList(CAnalyse& a, const std::vector<EventEntry>& entries)
+{
+    a.m_EventList.Clear();
+    for (const EventEntry& e : entries)
+        a.m_EventList.PushBack(e);
+}
+
+EventEntry At(int p)
+{
+    return {.position = p};
+}
+
+EventEntry Refl(int p)
+{
+    return {.position = p, .reflective = true};
 }
 
 std::vector<int> ListPositions(const CAnalyse& a)
 {
     std::vector<int> out;
-    for (int i = 1; i <= a.m_EventList[0]; ++i)
-        out.push_back(a.m_EventList[Ix(i)] & PositionMask);
+    for (const EventEntry& e : a.m_EventList)
+        out.push_back(e.position);
     return out;
 }
 
@@ -77,7 +91,7 @@ TEST(MeasureEvents, ReflectanceOfAThreeDbPeakAt1000Ns)
     const int p = 5000;
     for (int x = p + 1; x <= p + 50; ++x)
         t[Ix(x)] = static_cast<std::uint16_t>(t[Ix(p)] + 3000);
-    SetList(*h.a, {p | ReflectiveBit, 10000});
+    SetList(*h.a, {Refl(p), At(10000)});
     h.a->MeasureEvents(*h.store, h.Levels().data(), 1.0, h.a->m_EventList);
     ASSERT_EQ(h.store->m_nEventCount[0], 3);  // the front panel, the reflection, the end
     EXPECT_EQ(h.store->m_nEventIndex[0][1], p);
@@ -91,7 +105,7 @@ TEST(MeasureEvents, APeakNoHigherThanTheEventGivesTheBareReflectance)
     auto& t = h.store->m_pSamples[0];
     const int p = 5000;
     t[Ix(p)] = static_cast<std::uint16_t>(t[Ix(p)] + 5000);  // nothing after it is higher
-    SetList(*h.a, {p | ReflectiveBit, 10000});
+    SetList(*h.a, {Refl(p), At(10000)});
     h.a->MeasureEvents(*h.store, h.Levels().data(), 1.0, h.a->m_EventList);
     ASSERT_EQ(h.store->m_nEventCount[0], 3);
     EXPECT_NEAR(h.store->m_fEventReflectance[0][1], 10 * std::log10(1000.0) - 80.3, 1e-4);
@@ -122,7 +136,7 @@ TEST(MeasureEvents, MeasuresTheStepAndGivesTheLastEventNoLoss)
 TEST(MeasureEvents, AnEmptyListGivesOnlyTheFrontPanelAndNoSecondOne)
 {
     HandTrace h;
-    SetList(*h.a, {});
+    h.a->m_EventList.Clear();
     h.a->MeasureEvents(*h.store, h.Levels().data(), 1.0, h.a->m_EventList);
     ASSERT_EQ(h.store->m_nEventCount[0], 1);
     EXPECT_EQ(h.store->m_nEventIndex[0][0], 0);
@@ -131,7 +145,7 @@ TEST(MeasureEvents, AnEmptyListGivesOnlyTheFrontPanelAndNoSecondOne)
     // The list now starts at sample 0: no second front-panel event.
     h.a->InsertStartEvent(*h.store, h.a->m_nLsaWindow);
     EXPECT_EQ(h.store->m_nEventCount[0], 1);
-    EXPECT_EQ(h.a->m_EventList[0], 1);
+    EXPECT_EQ(h.a->m_EventList.Size(), 1);
 }
 
 TEST(MeasureEvents, AWeakEventGoesInTheStandardAnalysisAndStaysInTheShortPulseOne)
@@ -161,15 +175,15 @@ TEST(MeasureEvents, AWeakEventGoesInTheStandardAnalysisAndStaysInTheShortPulseOn
     EXPECT_EQ(store->m_nEventIndex[0][1], strong);
     EXPECT_EQ(store->m_nEventIndex[0][2], end);
 
-    // Found by the scan (flag 1) it must meet the threshold all the same; asked for by the user
-    // (a launch or receive end) it stays.
-    for (const std::int32_t flag : {1, CAnalyse::ForcedEvent}) {
+    // Found by the scan it must meet the threshold all the same; asked for by the user (a launch
+    // or receive end) it stays.
+    for (const EventOrigin origin : {EventOrigin::Scan, EventOrigin::Forced}) {
         SetList(*a, {weak, strong, end});
-        a->m_EventFlags[0] = flag;
+        a->m_EventList[0].origin = origin;
         a->MeasureEvents(*store, t.levels.data(), 1.0, a->m_EventList);
-        const bool kept = flag == CAnalyse::ForcedEvent;
-        ASSERT_EQ(store->m_nEventCount[0], kept ? 4 : 3) << flag;
-        EXPECT_EQ(store->m_nEventIndex[0][1], kept ? weak : strong) << flag;
+        const bool kept = origin == EventOrigin::Forced;
+        ASSERT_EQ(store->m_nEventCount[0], kept ? 4 : 3) << static_cast<int>(origin);
+        EXPECT_EQ(store->m_nEventIndex[0][1], kept ? weak : strong) << static_cast<int>(origin);
     }
 
     SetList(*a, {weak, strong, end});
@@ -215,17 +229,18 @@ TEST(LaunchAndReceive, RefusalsLeaveTheListAsItWas)
     EXPECT_EQ(a->SetLaunchFiber(19), -1);
     EXPECT_EQ(a->SetLaunchFiber(16384), -2);
     EXPECT_EQ(a->SetReceiveFiber(16384, 0), -11);
+    EXPECT_EQ(a->SetReceiveFiber(-100, 0), -11);     // would lie after the last event
     EXPECT_EQ(a->SetReceiveFiber(9000, 1000), -14);  // 1000 + 9000 reaches the end at 10000
     EXPECT_EQ(a->m_EventList, before);
 
-    SetList(*a, {});
+    a->m_EventList.Clear();
     EXPECT_EQ(a->SetReceiveFiber(100, 0), -12);
 
     // A full list refuses an insertion, and the driver refuses before either call.
-    a->m_EventList.fill(0);
+    a->m_EventList.Clear();
     for (int i = 1; i <= 199; ++i)
-        a->m_EventList[Ix(i)] = static_cast<std::uint16_t>(50 * i);
-    a->m_EventList[0] = 199;
+        ASSERT_TRUE(a->m_EventList.PushBack({.position = 50 * i}));
+    ASSERT_TRUE(a->m_EventList.Full());
     const auto full = a->m_EventList;
     EXPECT_EQ(a->SetLaunchFiber(75), -3);
     EXPECT_EQ(a->SetReceiveFiber(25, 0), -13);
@@ -242,14 +257,14 @@ TEST(LaunchAndReceive, MovesANearEventOrInsertsAForcedOne)
     // Within 20 samples of the event at 1000: it moves, nothing is added.
     EXPECT_EQ(a->SetLaunchFiber(1015), 1);
     EXPECT_EQ(ListPositions(*a), (std::vector<int>{1015, 5001, 10000}));
-    EXPECT_EQ(a->m_EventFlags[0], CAnalyse::ForcedEvent);
+    EXPECT_EQ(a->m_EventList[0].origin, EventOrigin::Forced);
 
     // The receive fibre starts 2000 samples before the end: a new, forced event.
     EXPECT_EQ(a->SetReceiveFiber(2000, 1015), 1);
     EXPECT_EQ(ListPositions(*a), (std::vector<int>{1015, 5001, 8000, 10000}));
-    EXPECT_EQ(a->m_EventFlags[2], CAnalyse::ForcedEvent);
-    EXPECT_EQ(a->m_EventFlags[3], 0);
-    EXPECT_EQ(a->m_EventList[3] & ReflectiveBit, 0);  // plain fibre there
+    EXPECT_EQ(a->m_EventList[2].origin, EventOrigin::Forced);
+    EXPECT_EQ(a->m_EventList[3].origin, EventOrigin::Detected);
+    EXPECT_FALSE(a->m_EventList[2].reflective);  // plain fibre there
 
     // Inserted at a reflection, the event is reflective; the flags move with the events.
     auto& t = a->m_Trace;
@@ -260,10 +275,16 @@ TEST(LaunchAndReceive, MovesANearEventOrInsertsAForcedOne)
     // Without a receive length the sequence answers the receive's 0.
     EXPECT_EQ(PlaceLaunchAndReceive(*a, 3000, 0), 0);
     EXPECT_EQ(ListPositions(*a), (std::vector<int>{1015, 3000, 5001, 8000, 10000}));
-    EXPECT_NE(a->m_EventList[2] & ReflectiveBit, 0);
-    EXPECT_EQ((std::vector<int>{
-                  a->m_EventFlags[0], a->m_EventFlags[1], a->m_EventFlags[2], a->m_EventFlags[3], a->m_EventFlags[4]}),
-              (std::vector<int>{CAnalyse::ForcedEvent, CAnalyse::ForcedEvent, 0, CAnalyse::ForcedEvent, 0}));
+    EXPECT_TRUE(a->m_EventList[1].reflective);
+    std::vector<EventOrigin> origins;
+    for (const EventEntry& e : a->m_EventList)
+        origins.push_back(e.origin);
+    EXPECT_EQ(origins,
+              (std::vector<EventOrigin>{EventOrigin::Forced,
+                                        EventOrigin::Forced,
+                                        EventOrigin::Detected,
+                                        EventOrigin::Forced,
+                                        EventOrigin::Detected}));
 }
 
 TEST(LaunchAndReceive, TwoEventsNearThePlaceKeepTheListInOrder)
@@ -447,19 +468,19 @@ TEST(CutAtFibreEnd, CutsAfterTheEndButNotBeyondOneHundredKm)
     a->m_nRangeIndex = 7;
 
     a->m_dSampleSpacing = 5.0;  // the event after the reflection lies at 60 km
-    SetList(*a, {1000 | ReflectiveBit, 4990, 12000});
+    SetList(*a, {Refl(1000), At(4990), At(12000)});
     a->CutAtFibreEnd(s.data(), 10.0f);
     EXPECT_EQ(ListPositions(*a), (std::vector<int>{1000, 4990}));
 
     a->m_dSampleSpacing = 10.0;  // 100 km and beyond: no cut
-    SetList(*a, {1000 | ReflectiveBit, 12000});
+    SetList(*a, {Refl(1000), At(12000)});
     a->CutAtFibreEnd(s.data(), 10.0f);
     EXPECT_EQ(ListPositions(*a), (std::vector<int>{1000, 12000}));
 
     // A trace that never falls below the end threshold keeps every event.
     std::vector<std::uint16_t> live(TraceLength, 20000);
     a->m_dSampleSpacing = 5.0;
-    SetList(*a, {1000 | ReflectiveBit, 4990, 16200});
+    SetList(*a, {Refl(1000), At(4990), At(16200)});
     a->CutAtFibreEnd(live.data(), 10.0f);
     EXPECT_EQ(ListPositions(*a), (std::vector<int>{1000, 4990, 16200}));
 }

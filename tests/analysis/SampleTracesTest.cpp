@@ -37,9 +37,10 @@ void ExpectConsistentLists(const CAnalyse& a)
     ASSERT_LE(a.m_nCandidateCount, MaxCandidates);
     for (int i = 1; i < a.m_nCandidateCount; ++i)
         EXPECT_GT(a.m_Candidates[static_cast<std::size_t>(i)], a.m_Candidates[static_cast<std::size_t>(i - 1)]);
-    ASSERT_LE(a.m_EventList[0], EventListWords - 1);
-    for (int i = 1; i <= a.m_EventList[0]; ++i)
-        EXPECT_LT(a.m_EventList[static_cast<std::size_t>(i)] & PositionMask, TraceLength);
+    for (const EventEntry& e : a.m_EventList) {
+        EXPECT_GE(e.position, 0);
+        EXPECT_LT(e.position, TraceLength);
+    }
 }
 
 TEST_P(SampleTracesTest, ScanAndPreparationRunCleanly)

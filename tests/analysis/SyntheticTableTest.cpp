@@ -91,8 +91,8 @@ RunResult RunEngine(const TraceSpec& desc, const SyntheticTrace& t)
         // merged in, as the analysis measures them.
         a->PrepareTrace(t.levels.data());
         a->MergeScanResults();
-        for (int i = 1; i <= a->m_EventList[0]; ++i)
-            r.events.push_back(a->m_EventList[static_cast<std::size_t>(i)] & PositionMask);
+        for (const EventEntry& e : a->m_EventList)
+            r.events.push_back(e.position);
     }
     return r;
 }

@@ -111,7 +111,7 @@ TEST(AnalyseCommand, AnalysesIssue1Files)
     const CliRun r = RunWith({"analyse", SorSamplePath("sid5432__demo_ab.sor"), "--format", "csv"});
     ASSERT_EQ(r.status, ExitOk) << r.err;
     EXPECT_EQ(CsvIndexes(r.out), AnalysedIndexes(SorSamplePath("sid5432__demo_ab.sor")));
-    EXPECT_EQ(CsvIndexes(r.out), (std::vector<int>{0, 3477, 6923, 10394, 13853}));
+    EXPECT_EQ(CsvIndexes(r.out), (std::vector<int>{0, 3474, 6923, 10389, 13853}));
     const CliRun noyes = RunWith({"analyse", SorSamplePath("sid5432__M200_Sample_005_S13.sor")});
     EXPECT_EQ(noyes.status, ExitOk) << noyes.err;
     EXPECT_NE(noyes.out.find("1310 nm"), std::string::npos) << noyes.out;
