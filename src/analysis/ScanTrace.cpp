@@ -410,6 +410,11 @@ CAnalyse::StepOffFibre CAnalyse::MeasuredStep(int s, int n, int afterFrom) const
     const int b = MeanOf(afterFrom, 40);
     const double reach = afterFrom - s + 19.5 + (n - 1) / 2.0;
     const double slope = static_cast<double>(a0 - a) / n;
+    const double first = a - b - slope * reach;
+    constexpr int Least = 20;  // 0.02 dB, the smallest margin
+    // Within the smallest margin (along most of the fibre) there is nothing more to measure.
+    if (std::abs(first) <= Least)
+        return {0.0, Least};
     // Noise of a 40-sample mean, measured, and of an n-sample one from it; never below what the
     // sample-to-sample noise gives.
     const auto block = Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockMeanNoise.size()) - 1));
@@ -420,10 +425,9 @@ CAnalyse::StepOffFibre CAnalyse::MeasuredStep(int s, int n, int afterFrom) const
     // A step holds: the next 40 samples stand as far off the line (a bump of the backscatter
     // comes back to it). The smaller of the two, with the sign of the first, is the step.
     const int b2 = MeanOf(afterFrom + 40, 40);
-    const double first = a - b - slope * reach;
     const double second = a - b2 - slope * (reach + 40);
     const double step = first * second <= 0 ? 0.0 : (first > 0 ? std::min(first, second) : std::max(first, second));
-    return {step, std::max(20, static_cast<int>(6 * spread))};
+    return {step, std::max(Least, static_cast<int>(6 * spread))};
 }
 
 bool CAnalyse::SmallRiseDetected(int s) const
