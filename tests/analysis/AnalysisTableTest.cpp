@@ -114,9 +114,18 @@ TEST_P(AnalysisTableTest, FindsTheTrueEventsOnly)
     EXPECT_EQ(m_Rows[0].index, 0);
     EXPECT_EQ(m_Rows[0].type, Reflective);
     EXPECT_EQ(std::count_if(m_Rows.begin(), m_Rows.end(), [](const Row& r) { return r.index == 0; }), 1);
+    // Each true event has a row of its own: one row between two connectors a pulse apart must
+    // not pass for both.
+    std::vector<int> taken;
     for (const auto& e : m_Trace.events) {
         if (MustBeFound(e)) {
-            EXPECT_GE(RowAt(e.position), 1) << "missed the event at " << e.position << Table();
+            const int row = RowAt(e.position);
+            EXPECT_GE(row, 1) << "missed the event at " << e.position << Table();
+            if (row >= 1) {
+                EXPECT_EQ(std::count(taken.begin(), taken.end(), row), 0)
+                    << "the event at " << e.position << " shares its row" << Table();
+                taken.push_back(row);
+            }
         }
     }
     for (std::size_t i = 1; i < m_Rows.size(); ++i) {

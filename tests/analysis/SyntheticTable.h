@@ -110,11 +110,11 @@ inline std::vector<TraceSpec> SyntheticTable()
     beyond.events.pop_back();
     rows.push_back(beyond);
 
-    // Two connectors a pulse and a half apart: the backscatter shows between the two peaks.
+    // Two connectors a pulse apart (and a twentieth): the second rises as the first falls.
     TraceSpec pair = StandardRow(5, 1000, 6, true, seed++);
     pair.name = "r5_pw1000_connector_pair";
     const double pulseKm = 1000 * 0.1 / 1000.0;
-    pair.events.insert(pair.events.begin() + 2, {SynthKind::Reflection, pair.events[1].km + 1.5 * pulseKm, 0.35, -45});
+    pair.events.insert(pair.events.begin() + 2, {SynthKind::Reflection, pair.events[1].km + 1.05 * pulseKm, 0.35, -45});
     rows.push_back(pair);
 
     // A 0.03 dB splice where the backscatter stands 25 dB above the floor.

@@ -41,11 +41,21 @@ std::string Check(const std::string& who, const SyntheticTrace& t, const std::ve
 {
     std::ostringstream out;
     const int tol = std::max(10, static_cast<int>(std::ceil(t.pulseSamples)));
+    // Each true event takes its own reported event (the nearest one left): one event between two
+    // connectors a pulse apart must not pass for both.
+    std::vector<bool> used(found.size(), false);
     for (const auto& e : t.events) {
         if (!MustBeFound(e))
             continue;
-        const bool hit =
-            std::any_of(found.begin(), found.end(), [&](int p) { return std::abs(p - e.position) <= tol; });
+        int best = -1;
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            const int d = std::abs(found[k] - e.position);
+            if (!used[k] && d <= tol && (best < 0 || d < std::abs(found[static_cast<std::size_t>(best)] - e.position)))
+                best = static_cast<int>(k);
+        }
+        const bool hit = best >= 0;
+        if (hit)
+            used[static_cast<std::size_t>(best)] = true;
         if (!hit)
             out << "  " << who << " missed the " << KindName(e.kind) << " at sample " << e.position << " (loss "
                 << e.lossDb << " dB, reflectance " << e.reflectanceDb << " dB)\n";
