@@ -517,7 +517,14 @@ CAnalyse::LineFit CAnalyse::FitRangeBefore(const MeasuredEvent& ev, const Measur
                 q = std::max(q, ev.prev + run.pulse + 10);
         } else {
             q = ev.prev + 2 * run.lsa;
-            if (q > ev.p - 20) {
+            // A receive fibre shorter than the fit windows before the end: fitted from where the
+            // connector's pulse and the receiver's recovery have passed, while ten samples or
+            // more remain (the fit shrank to one sample, a section without slope). The
+            // differences there look ahead into the fall at the end: they do not move it.
+            const int pastConnector = ev.prev + run.pulse + run.pulse / 4 + 10;
+            if (ev.isLast && q > ev.p - 20 && pastConnector < ev.p - 20) {
+                q = pastConnector;
+            } else if (q > ev.p - 20) {
                 q = ev.p - 10;
             } else {
                 while (q <= 16000 && m_Diff[Ix(q)] > 499 && q < ev.p - 20)

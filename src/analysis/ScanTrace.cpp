@@ -1045,9 +1045,16 @@ void CAnalyse::EnsureEndCandidate(int start, int end, double deadZone)
     const int tol = std::max(10, w0);
     if (m_nCandidateCount >= MaxCandidates || end <= start + 60)
         return;
-    const int fitTo = end - 2 * w0 - 60;
-    const int fitFrom = std::max(start, fitTo - 400);
-    if (fitTo - fitFrom < 40)
+    int fitTo = end - 2 * w0 - 60;
+    int fitFrom = std::max(start, fitTo - 400);
+    // The line is the fibre after the last candidate: a receive connector a few pulses before
+    // the end would bend it. Between the two the fit may come closer to the end.
+    const int fibreAfter = m_nCandidateCount > 0 ? m_Candidates[Ix(m_nCandidateCount - 1)] + w0 + w0 / 2 + 10 : 0;
+    if (fibreAfter > fitFrom) {
+        fitFrom = fibreAfter;
+        fitTo = std::max(fitTo, std::min(fitFrom + 40, end - w0 - 10));
+    }
+    if (fitTo - fitFrom < 20)
         return;
     // A candidate after which the trace falls to the noise is the end already.
     if (m_nCandidateCount > 0 && FallsToNoiseAfter(m_Candidates[Ix(m_nCandidateCount - 1)]))

@@ -140,6 +140,13 @@ inline std::vector<TraceSpec> SyntheticTable()
     receiveNear.name = "r6_pw3000_receive_before_flat_end";
     receiveNear.receiveKm = 1.2;
     rows.push_back(receiveNear);
+
+    // The same on the next range, where the receive fibre is shorter than the measurement's fit
+    // windows after its connector.
+    TraceSpec receiveShort = StandardRow(8, 3000, 6, false, seed++);
+    receiveShort.name = "r8_pw3000_short_receive_fibre";
+    receiveShort.receiveKm = 1.05;
+    rows.push_back(receiveShort);
     return rows;
 }
 
