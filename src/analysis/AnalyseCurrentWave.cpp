@@ -233,7 +233,46 @@ void CAnalyse::AddScanRises(int wp)
             merge.insert(j, m_ScanListB[k]);
         else if (IsStepAt(b, j > 0 ? merge.pos(j - 1) + wp + 2 : 0))
             merge.insert(j, {.position = b});
+        else if (const int c = j > 0 ? CloseStepAt(b, merge.pos(j - 1) + wp + 2) : -1;
+                 c > 0 && (j >= n || merge.pos(j) - c > 2 * wp))
+            merge.insert(j, {.position = c});
     }
+}
+
+int CAnalyse::CloseStepAt(int b, int fibreFrom) const
+{
+    // A step a few pulses after the event before it, with too little fibre between the two for
+    // the step test's two means and slope. The short stretch between them against the fibre a
+    // pulse on, with a margin of six noise deviations of the two means (from the measured
+    // scatter of 40-sample means), at least 0.05 dB; the fibre after must hold its line. The
+    // scan places such a step early (its windows still see the first event): the step starts
+    // half a pulse before the level has come half of it down. -1 when there is no such step.
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int w0 = std::max(3, PulseSamples(m_nPulseWidth, sp));
+    constexpr int m = 40;
+    const int n = b - fibreFrom;
+    if (n < 4 || WindowBefore(b - 1, fibreFrom) > 0 || b + 3 * w0 + 2 * m >= TraceLength)
+        return -1;
+    const auto block = Ix(std::clamp(b / 1024, 0, static_cast<int>(m_BlockMeanNoise.size()) - 1));
+    const double sigma40 = std::max<double>(m_BlockMeanNoise[block], BlockNoiseAt(b) / 1.13 / std::sqrt(40.0));
+    const double sigmaN = sigma40 * std::sqrt(40.0 / n);
+    const int margin = std::max(50, static_cast<int>(6 * std::sqrt(sigmaN * sigmaN + sigma40 * sigma40)));
+    const int plateau = MeanOf(fibreFrom, n);
+    // After the step: past the pulse of a step that begins up to a pulse after b.
+    const int afterFrom = b + 2 * w0 + 5;
+    const int after = MeanOf(afterFrom, m);
+    if (std::abs(after - MeanOf(afterFrom + m, m) - att * sp * m) >= SmallStepMargin(b))
+        return -1;
+    const double step = plateau - after - att * sp * (afterFrom + (m - 1) / 2.0 - (fibreFrom + (n - 1) / 2.0));
+    if (std::abs(step) <= margin)
+        return -1;
+    const int h = std::max(1, w0 / 4);
+    for (int t = b; t + h < afterFrom; ++t) {
+        if ((plateau - MeanOf(t - h, 2 * h + 1)) * (step > 0 ? 1 : -1) >= std::abs(step) / 2)
+            return std::max(b, t - w0 / 2);
+    }
+    return -1;
 }
 
 // Changes of slope found by the scan.

@@ -166,6 +166,9 @@ public:
     /// True when the level steps at b (a loss or a gain with no peak): fibre before and after
     /// the pulse, the two apart by more than the noise of 40-sample means.
     bool IsStepAt(int b, int fibreFrom) const;
+    /// Where a step near b begins when it follows the event before so closely that fewer than 16
+    /// samples of fibre (from fibreFrom) lie between them; -1 when there is none.
+    int CloseStepAt(int b, int fibreFrom) const;
     /// True when from..to is plain fibre well above the noise (a pulse of it at least).
     bool FibreBetween(int from, int to) const;
     /// True when the level falls to the noise within a few pulses after u, with no fibre between.

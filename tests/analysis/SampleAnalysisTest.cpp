@@ -103,6 +103,34 @@ TEST_P(SampleAnalysisTest, FindsTheInstrumentsEvents)
     }
 }
 
+// Two splices 50 m apart at 100 ns (EXFO FTB-7400, 1550 nm: 0.51 dB at 1.024 km, 0.18 dB at
+// 1.075 km): the second is a step of its own, not part of the first, and has its own loss.
+TEST(SampleCloseSteps, ASpliceFiftyMetresAfterAnotherIsAnEventOfItsOwn)
+{
+    auto store = std::make_unique<WaveStore>();
+    auto files = std::make_unique<TraceFileState>();
+    NullMessageSink quiet;
+    ASSERT_TRUE(
+        LoadTraceFile(SorSamplePath("moosler__EXFO_FTB7400_1550_U.SOR"), SorSamplesDir(), *files, *store, quiet));
+    MarkSamples marks{};
+    ApplyLoadedParams(*files, *store, marks);
+    auto a = CAnalyse::Create();
+    AnalyseCurrentWave(*store, files->m_TestHeader, files->m_nFileKind, *a, quiet);
+    auto rowNear = [&](int sample) {
+        for (int i = 1; i < store->m_nEventCount[0]; ++i) {
+            if (std::abs(store->m_nEventIndex[0][Ix(i)] - sample) <= 10)
+                return i;
+        }
+        return -1;
+    };
+    const int first = rowNear(670);
+    const int second = rowNear(703);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, first);
+    EXPECT_NEAR(store->m_fEventLoss[0][Ix(first)], 0.51, 0.05);
+    EXPECT_NEAR(store->m_fEventLoss[0][Ix(second)], 0.18, 0.05);
+}
+
 // Makers put very different backscatter coefficients in their files (Anritsu 60.0 dB, ZDB 83.0 dB,
 // against the 80.3 dB of 1550 nm) and compute their reflectances with them: ours agree with the
 // instrument's only when the analysis uses the coefficient the file states.

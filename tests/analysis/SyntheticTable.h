@@ -147,6 +147,12 @@ inline std::vector<TraceSpec> SyntheticTable()
     receiveShort.name = "r8_pw3000_short_receive_fibre";
     receiveShort.receiveKm = 1.05;
     rows.push_back(receiveShort);
+
+    // Two splices three and a half pulses apart: each is an event of its own.
+    TraceSpec splices = StandardRow(4, 50, 6, true, seed++);
+    splices.name = "r4_pw50_splice_pair";
+    splices.events.insert(splices.events.begin() + 4, {SynthKind::Loss, splices.events[3].km + 3.5 * 0.005, 0.2, -100});
+    rows.push_back(splices);
     return rows;
 }
 
