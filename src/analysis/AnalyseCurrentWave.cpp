@@ -254,10 +254,7 @@ int CAnalyse::CloseStepAt(int b, int fibreFrom) const
     const int n = b - fibreFrom;
     if (n < 4 || WindowBefore(b - 1, fibreFrom) > 0 || b + 3 * w0 + 2 * m >= TraceLength)
         return -1;
-    const auto block = Ix(std::clamp(b / 1024, 0, static_cast<int>(m_BlockMeanNoise.size()) - 1));
-    const double sigma40 = std::max<double>(m_BlockMeanNoise[block], BlockNoiseAt(b) / 1.13 / std::sqrt(40.0));
-    const double sigmaN = sigma40 * std::sqrt(40.0 / n);
-    const int margin = std::max(50, static_cast<int>(6 * std::sqrt(sigmaN * sigmaN + sigma40 * sigma40)));
+    const int margin = CloseStepMargin(b, n);
     const int plateau = MeanOf(fibreFrom, n);
     // After the step: past the pulse of a step that begins up to a pulse after b.
     const int afterFrom = b + 2 * w0 + 5;

@@ -184,6 +184,11 @@ public:
     };
 
     StepOffFibre MeasuredStep(int s, int n, int afterFrom) const;
+    /// Noise (level units) of an n-sample mean in the block of s, from the measured scatter of
+    /// 40-sample means.
+    double MeanNoise(int s, int n) const;
+    /// Six noise deviations of an n-sample mean against a 40-sample one at s, at least 0.05 dB.
+    int CloseStepMargin(int s, int n) const;
 
     // --- Traces of other makers -------------------------------------------------------------
 

@@ -399,6 +399,23 @@ bool CAnalyse::DropDetected(int s, int m0, int m1, int m2, int m3, int fibreFrom
     return measured.step > measured.margin;
 }
 
+double CAnalyse::MeanNoise(int s, int n) const
+{
+    // Noise of a 40-sample mean, measured, and of an n-sample one from it; never below what the
+    // sample-to-sample noise gives.
+    const auto block = Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockMeanNoise.size()) - 1));
+    const double sigma40 = std::max<double>(m_BlockMeanNoise[block], BlockNoiseAt(s) / 1.13 / std::sqrt(40.0));
+    return sigma40 * std::sqrt(40.0 / std::max(n, 1));
+}
+
+int CAnalyse::CloseStepMargin(int s, int n) const
+{
+    // Six noise deviations of an n-sample mean against a 40-sample one, at least 0.05 dB.
+    const double a = MeanNoise(s, n);
+    const double b = MeanNoise(s, 40);
+    return std::max(50, static_cast<int>(6 * std::sqrt(a * a + b * b)));
+}
+
 CAnalyse::StepOffFibre CAnalyse::MeasuredStep(int s, int n, int afterFrom) const
 {
     // The fibre's own slope, from the two means before s, carries the level across the pulse:
@@ -415,11 +432,8 @@ CAnalyse::StepOffFibre CAnalyse::MeasuredStep(int s, int n, int afterFrom) const
     // Within the smallest margin (along most of the fibre) there is nothing more to measure.
     if (std::abs(first) <= Least)
         return {0.0, Least};
-    // Noise of a 40-sample mean, measured, and of an n-sample one from it; never below what the
-    // sample-to-sample noise gives.
-    const auto block = Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockMeanNoise.size()) - 1));
-    const double sigma40 = std::max<double>(m_BlockMeanNoise[block], BlockNoiseAt(s) / 1.13 / std::sqrt(40.0));
-    const double sigmaN = sigma40 * std::sqrt(40.0 / n);
+    const double sigma40 = MeanNoise(s, 40);
+    const double sigmaN = MeanNoise(s, n);
     const double ratio = reach / n;
     const double spread = std::sqrt(sigmaN * sigmaN + sigma40 * sigma40 + 2 * sigmaN * sigmaN * ratio * ratio);
     // A step holds: the next 40 samples stand as far off the line (a bump of the backscatter
