@@ -1,5 +1,6 @@
 #include "cli/CliTrace.h"
 
+#include "platform/FileNames.h"
 #include "sor/LoadTraceFile.h"
 #include "view/EventTable.h"
 #include "view/FileList.h"
@@ -44,18 +45,7 @@ OpenTrace(const std::string& path, TraceFileState& files, WaveStore& store, Mark
     return loaded;
 }
 
-namespace {
-
-bool HasSorExtension(const std::string& name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string ext = name.substr(name.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".sor";
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::vector<std::string> TraceFilesOf(const std::vector<std::string>& paths, bool* folders)
 {
@@ -73,7 +63,8 @@ std::vector<std::string> TraceFilesOf(const std::vector<std::string>& paths, boo
         std::vector<std::string> inFolder;
         for (const auto& entry : std::filesystem::directory_iterator(path, ec)) {
             const std::string name = entry.path().filename().string();
-            if (name.empty() || name.front() == '.' || !HasSorExtension(name) || !entry.is_regular_file(ec))
+            if (name.empty() || name.front() == '.' || !EndsWithIgnoringCase(name, ".sor")
+                || !entry.is_regular_file(ec))
                 continue;
             inFolder.push_back((std::filesystem::path(path) / name).string());
         }

@@ -2,6 +2,7 @@
 
 #include "cli/Cli.h"
 #include "convert/SorConversion.h"
+#include "platform/FileNames.h"
 #include "view/FileList.h"
 
 #include <algorithm>
@@ -14,15 +15,6 @@ namespace otdr::cli {
 
 namespace {
 
-bool HasOtdrExtension(const std::string& name)
-{
-    if (name.size() < 5)
-        return false;
-    std::string ext = name.substr(name.size() - 5);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".otdr";
-}
-
 // The ".otdr" files of a folder, by name.
 std::vector<ConversionFile> FolderFiles(const std::filesystem::path& folder)
 {
@@ -30,7 +22,7 @@ std::vector<ConversionFile> FolderFiles(const std::filesystem::path& folder)
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.empty() || name.front() == '.' || !HasOtdrExtension(name) || !entry.is_regular_file(ec))
+        if (name.empty() || name.front() == '.' || !EndsWithIgnoringCase(name, ".otdr") || !entry.is_regular_file(ec))
             continue;
         files.push_back({folder.string(), name});
     }
@@ -66,7 +58,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
         if (std::filesystem::is_directory(arg, ec)) {
             const auto inFolder = FolderFiles(arg);
             files.insert(files.end(), inFolder.begin(), inFolder.end());
-        } else if (std::filesystem::is_regular_file(arg, ec) && HasOtdrExtension(arg)) {
+        } else if (std::filesystem::is_regular_file(arg, ec) && EndsWithIgnoringCase(arg, ".otdr")) {
             files.push_back({FolderOf(arg), FileNameOf(arg)});
         } else {
             err << "velkrin-cli convert: '" << arg << "' is neither an .otdr file nor a folder\n";

@@ -1,5 +1,7 @@
 #include "device/OtdrFile.h"
 
+#include "platform/FileNames.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -14,15 +16,6 @@ namespace {
 
 // Largest ".otdr" file read: 32768 levels and 100 events take well under a megabyte.
 constexpr std::size_t MaxOtdrFileBytes = 16 * 1024 * 1024;
-
-bool HasOtdrExtension(std::string_view path)
-{
-    if (path.size() < 5)
-        return false;
-    std::string ext(path.substr(path.size() - 5));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".otdr";
-}
 
 // Reads whitespace-separated numbers the way the instrument's files are written: an integer
 // field takes the longest run of sign and digits, a real field the longest number.
@@ -173,7 +166,7 @@ bool ParseOtdrText(std::string_view text, OtdrData& d, std::string* reason)
 
 bool ReadOtdrFile(const std::string& path, OtdrData& data, std::string* reason)
 {
-    if (!HasOtdrExtension(path)) {
+    if (!EndsWithIgnoringCase(path, ".otdr")) {
         if (reason != nullptr)
             *reason = "not an .otdr file";
         return false;
@@ -193,7 +186,7 @@ std::string ReadOtdrTestDate(const std::string& folder, const std::string& name)
     if (!path.empty() && path.back() != '/' && path.back() != '\\')
         path += '/';
     path += name;
-    if (!HasOtdrExtension(path))
+    if (!EndsWithIgnoringCase(path, ".otdr"))
         return {};
     std::string text;
     if (!ReadText(path, text))

@@ -1,6 +1,7 @@
 #include "report/BatchFiles.h"
 
 #include "device/OtdrFile.h"
+#include "platform/FileNames.h"
 #include "platform/FileTimes.h"
 #include "platform/LocalTime.h"
 #include "report/MultiTracePage.h"
@@ -25,15 +26,6 @@ std::string Format(const char* format, auto... values)
     char buf[96];
     std::snprintf(buf, sizeof buf, format, values...);
     return buf;
-}
-
-bool EndsInSor(const std::string& name)
-{
-    if (name.size() < 3)
-        return false;
-    std::string tail = name.substr(name.size() - 3);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-    return tail == "sor";
 }
 
 bool EndsInOtdr(const std::string& name)
@@ -88,7 +80,7 @@ bool Holds(const CFileInformationArray& list, const CFileInformation& entry)
 
 std::string TraceFileTestDate(const std::string& path)
 {
-    if (!EndsInSor(path))
+    if (!EndsWithIgnoringCase(path, "sor"))
         return {};
     // Only the head is needed for a device file; a SOR file is parsed up to its FxdParams.
     std::ifstream in(path, std::ios::binary);
@@ -119,7 +111,7 @@ CFileInformationArray ListFolderFiles(const std::string& folder, FolderFileKind 
         std::error_code typeEc;
         if (it->is_directory(typeEc))
             continue;
-        if (kind == FolderFileKind::Trace ? !EndsInSor(name) : !EndsInOtdr(name))
+        if (kind == FolderFileKind::Trace ? !EndsWithIgnoringCase(name, "sor") : !EndsInOtdr(name))
             continue;
         names.push_back(name);
     }
@@ -195,7 +187,7 @@ std::string PreviewWaveText(const std::vector<int>& nm)
 bool LoadPreviewFile(const std::string& path, BatchPreviewStore& store)
 {
     store.m_bLoaded = false;
-    if (!EndsInSor(path))
+    if (!EndsWithIgnoringCase(path, "sor"))
         return false;
     bool opened = false;
     const std::vector<std::uint8_t> bytes = ReadBytes(path, opened);

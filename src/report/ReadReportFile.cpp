@@ -1,4 +1,5 @@
 #include "device/DeviceTraceFile.h"
+#include "platform/FileNames.h"
 #include "report/MultiTracePage.h"
 #include "report/ReportJob.h"
 #include "sor/LoadTraceFile.h"
@@ -15,15 +16,6 @@
 namespace otdr {
 
 namespace {
-
-bool HasSorExtension(const std::string& path)
-{
-    if (path.size() < 3)
-        return false;
-    std::string tail = path.substr(path.size() - 3);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
-    return tail == "sor";
-}
 
 // 1 when the file starts with "Map", 0 when it does not, -1 when it cannot be opened.
 int SorSignature(const std::string& path)
@@ -272,7 +264,7 @@ void MapDataPointsToTrace(const SorDataPts& points, std::span<std::uint16_t, Tra
 
 bool ReadReportFile(const std::string& path, ReportJob& record, const ReportJob& defaults)
 {
-    if (!HasSorExtension(path))
+    if (!EndsWithIgnoringCase(path, "sor"))
         return false;
     const int signature = SorSignature(path);
     if (signature < 0)

@@ -1,6 +1,7 @@
 #include "sor/LoadTraceFile.h"
 
 #include "device/DeviceTraceFile.h"
+#include "platform/FileNames.h"
 #include "platform/FileTimes.h"
 #include "platform/LocalTime.h"
 #include "sor/ResampleDataPoints.h"
@@ -27,15 +28,6 @@ struct FileCloser
 };
 
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-bool EndsWithSor(const std::string& path)
-{
-    if (path.size() < 3)
-        return false;
-    std::string ext = path.substr(path.size() - 3);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == "sor";
-}
 
 // A folder or a device opens like a file here, but cannot be read as one.
 FilePtr OpenRegularFile(const std::string& path, std::string& reason)
@@ -418,7 +410,7 @@ LoadResult LoadSorMeasurement(
 LoadResult LoadTraceFile(
     const std::string& path, const std::string& folder, TraceFileState& files, WaveStore& store, MessageSink& sink)
 {
-    if (!EndsWithSor(path))
+    if (!EndsWithIgnoringCase(path, "sor"))
         return LoadResult::Failed("the name does not end in \".sor\"");
     std::string reason;
     FilePtr file = OpenRegularFile(path, reason);

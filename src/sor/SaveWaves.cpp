@@ -1,5 +1,6 @@
 #include "sor/SaveWaves.h"
 
+#include "platform/FileNames.h"
 #include "sor/SorNumbers.h"
 #include "sor/SorRecords.h"
 #include "store/Units.h"
@@ -17,12 +18,8 @@ namespace {
 std::string FileNameOfWave(const std::string& path, int nm)
 {
     std::string stem = path;
-    if (path.size() >= 4) {
-        std::string ext = path.substr(path.size() - 4);
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (ext == ".sor")
-            stem.resize(path.size() - 4);
-    }
+    if (EndsWithIgnoringCase(path, ".sor"))
+        stem.resize(path.size() - 4);
     return stem + "-" + std::to_string(nm) + ".sor";
 }
 
@@ -201,13 +198,9 @@ std::vector<std::string> SaveWaveFileNames(const std::string& path, const TraceF
 
 std::string SaveNameSuggestion(const std::string& fileName, int waveCount)
 {
-    if (waveCount <= 1 || fileName.size() < 4)
+    if (waveCount <= 1 || !EndsWithIgnoringCase(fileName, ".sor"))
         return fileName;
     const std::size_t ext = fileName.size() - 4;
-    std::string suffix = fileName.substr(ext);
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (suffix != ".sor")
-        return fileName;
     std::size_t digits = ext;
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(fileName[digits - 1])) != 0)
         --digits;
