@@ -646,11 +646,8 @@ void PrintAnalyseUsage(std::ostream& s)
 int RunAnalyse(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     AnalyseOptions o;
-    if (const std::string complaint = ParseAnalyseArgs(args, o); !complaint.empty()) {
-        err << "velkrin-cli analyse: " << complaint << "\n\n";
-        PrintAnalyseUsage(err);
-        return ExitBadArguments;
-    }
+    if (const std::string complaint = ParseAnalyseArgs(args, o); !complaint.empty())
+        return RefuseArguments(err, "analyse", complaint, PrintAnalyseUsage);
     bool folders = false;
     o.m_Files = TraceFilesOf(o.m_Files, &folders);
     if (o.m_Files.empty()) {

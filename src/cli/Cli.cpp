@@ -110,6 +110,13 @@ void PrintUsage(std::ostream& out)
 
 }  // namespace
 
+int RefuseArguments(std::ostream& err, const char* command, const std::string& complaint, void (*usage)(std::ostream&))
+{
+    err << "velkrin-cli " << command << ": " << complaint << "\n\n";
+    usage(err);
+    return ExitBadArguments;
+}
+
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     if (args.empty()) {

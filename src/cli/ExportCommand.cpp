@@ -225,11 +225,8 @@ void PrintExportUsage(std::ostream& s)
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     ExportOptions o;
-    if (const std::string complaint = ParseExportArgs(args, o); !complaint.empty()) {
-        err << "velkrin-cli export: " << complaint << "\n\n";
-        PrintExportUsage(err);
-        return ExitBadArguments;
-    }
+    if (const std::string complaint = ParseExportArgs(args, o); !complaint.empty())
+        return RefuseArguments(err, "export", complaint, PrintExportUsage);
     StreamMessageSink sink(err);
     auto store = std::make_unique<WaveStore>();
     auto files = std::make_unique<TraceFileState>();

@@ -184,11 +184,8 @@ void PrintPlotUsage(std::ostream& s)
 int RunPlot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     PlotOptions options;
-    if (const std::string complaint = ParsePlotArgs(args, options); !complaint.empty()) {
-        err << "velkrin-cli plot: " << complaint << "\n\n";
-        PrintPlotUsage(err);
-        return ExitBadArguments;
-    }
+    if (const std::string complaint = ParsePlotArgs(args, options); !complaint.empty())
+        return RefuseArguments(err, "plot", complaint, PrintPlotUsage);
     bool folders = false;
     const std::vector<std::string> paths = TraceFilesOf(options.m_Files, &folders);
     std::error_code ec;

@@ -168,11 +168,8 @@ void PrintReportUsage(std::ostream& s)
 int RunReport(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err)
 {
     ReportOptions options;
-    if (const std::string complaint = ParseReportArgs(args, options); !complaint.empty()) {
-        err << "velkrin-cli report: " << complaint << "\n\n";
-        PrintReportUsage(err);
-        return ExitBadArguments;
-    }
+    if (const std::string complaint = ParseReportArgs(args, options); !complaint.empty())
+        return RefuseArguments(err, "report", complaint, PrintReportUsage);
 
     auto job = std::make_unique<ReportJob>();
     bool allRead = true;
