@@ -592,32 +592,26 @@ void CAnalyse::PlaceAtTransitionStart()
         spread /= (b1 - b0 + 1);
         if (std::fabs(step) < 2 * spread || std::fabs(step) < 5)
             continue;
-        // The middle of the ramp: where the mean over half a pulse has come half the step down.
+        // How far the mean over half a pulse around t has come down the step: 0 on the line
+        // before, 1 on the line after.
         const int h = std::max(1, pw / 4);
-        int middle = -1;
-        for (int t = lo + h; t <= a0 - h; ++t) {
+        auto across = [&](int t) {
             double d = 0;
             for (int k = t - h; k <= t + h; ++k)
                 d += before(k) - m_Trace[Ix(k)];
-            d /= (2 * h + 1);
-            if ((step > 0 && d >= step / 2) || (step < 0 && d <= step / 2)) {
-                middle = t;
-                break;
-            }
-        }
-        if (middle < 0)
+            return d / (2 * h + 1) / step;
+        };
+        // The middle of the ramp: where it has come half the step down.
+        int middle = lo + h;
+        while (middle <= a0 - h && across(middle) < 0.5)
+            ++middle;
+        if (middle > a0 - h)
             continue;
         // The transition is a pulse long only for an ideal receiver: a slow one stretches it, the
         // more the smaller the step, and its first part is lost in the noise. Its length is
         // measured between the 10 % and 90 % points (a straight ramp spends 80 % of its length
         // there) and the start put half that length before the middle, between half a pulse and
         // a pulse.
-        auto across = [&](int t) {
-            double d = 0;
-            for (int k = t - h; k <= t + h; ++k)
-                d += before(k) - m_Trace[Ix(k)];
-            return d / (2 * h + 1) / step;  // 0 on the line before, 1 on the line after
-        };
         int t10 = middle;
         while (t10 - 1 >= lo + h && across(t10 - 1) > 0.1)
             --t10;
