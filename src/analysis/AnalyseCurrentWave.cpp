@@ -209,7 +209,15 @@ void CAnalyse::MoveOntoScanRises(int wp)
         // fibre: under a long pulse the fibre alone falls by tenths of a dB over half a pulse.
         const int half = std::max(1, wp / 2);
         const double fibreDrop = att * sp * (half + 1);
-        if (rises && MeanOf(b + 1, half) > MeanOf(b - half, half) - fibreDrop + 100)
+        // A small reflection reaches its top only a pulse after it begins: where the level
+        // falls back from that top (a reflection, not a gain's new level), the top counts.
+        int top = MeanOf(b + 1, half);
+        int peak = top;
+        for (int t = b + 2; t + half <= b + wp + 1; ++t)
+            peak = std::max(peak, MeanOf(t, half));
+        if (peak > MeanOf(b + 2 * wp, half) + 100)
+            top = peak;
+        if (rises && top > MeanOf(b - half, half) - fibreDrop + 100)
             merge.replace(i, m_ScanListB[best]);
     }
 }

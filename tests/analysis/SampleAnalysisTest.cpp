@@ -103,32 +103,54 @@ TEST_P(SampleAnalysisTest, FindsTheInstrumentsEvents)
     }
 }
 
-// Two splices 50 m apart at 100 ns (EXFO FTB-7400, 1550 nm: 0.51 dB at 1.024 km, 0.18 dB at
-// 1.075 km): the second is a step of its own, not part of the first, and has its own loss.
-TEST(SampleCloseSteps, ASpliceFiftyMetresAfterAnotherIsAnEventOfItsOwn)
+// The first wave of a sample after the automatic analysis.
+std::unique_ptr<WaveStore> AnalysedSample(const std::string& name)
 {
     auto store = std::make_unique<WaveStore>();
     auto files = std::make_unique<TraceFileState>();
     NullMessageSink quiet;
-    ASSERT_TRUE(
-        LoadTraceFile(SorSamplePath("moosler__EXFO_FTB7400_1550_U.SOR"), SorSamplesDir(), *files, *store, quiet));
+    EXPECT_TRUE(LoadTraceFile(SorSamplePath(name), SorSamplesDir(), *files, *store, quiet)) << name;
     MarkSamples marks{};
     ApplyLoadedParams(*files, *store, marks);
     auto a = CAnalyse::Create();
     AnalyseCurrentWave(*store, files->m_TestHeader, files->m_nFileKind, *a, quiet);
-    auto rowNear = [&](int sample) {
-        for (int i = 1; i < store->m_nEventCount[0]; ++i) {
-            if (std::abs(store->m_nEventIndex[0][Ix(i)] - sample) <= 10)
-                return i;
-        }
-        return -1;
-    };
-    const int first = rowNear(670);
-    const int second = rowNear(703);
+    return store;
+}
+
+// The row of wave 1 within ten samples of a sample, -1 when there is none.
+int RowNear(const WaveStore& s, int sample)
+{
+    for (int i = 1; i < s.m_nEventCount[0]; ++i) {
+        if (std::abs(s.m_nEventIndex[0][Ix(i)] - sample) <= 10)
+            return i;
+    }
+    return -1;
+}
+
+// Two splices 50 m apart at 100 ns (EXFO FTB-7400, 1550 nm: 0.51 dB at 1.024 km, 0.18 dB at
+// 1.075 km): the second is a step of its own, not part of the first, and has its own loss.
+TEST(SampleCloseSteps, ASpliceFiftyMetresAfterAnotherIsAnEventOfItsOwn)
+{
+    const auto store = AnalysedSample("moosler__EXFO_FTB7400_1550_U.SOR");
+    const int first = RowNear(*store, 670);
+    const int second = RowNear(*store, 703);
     ASSERT_GT(first, 0);
     ASSERT_GT(second, first);
     EXPECT_NEAR(store->m_fEventLoss[0][Ix(first)], 0.51, 0.05);
     EXPECT_NEAR(store->m_fEventLoss[0][Ix(second)], 0.18, 0.05);
+}
+
+// A connector of 1.1 dB whose reflection (-68 dB) rises only 0.35 dB over a pulse, 200 m after
+// a splice (EXFO FTB-7400, 1550 nm, 10.64 km): a reflective event where its reflection begins,
+// not a step placed on the fibre before it.
+TEST(SampleSmallReflection, IsPlacedWhereItBeginsAndKeepsItsLoss)
+{
+    const auto store = AnalysedSample("moosler__EXFO_FTB7400_1550_U.SOR");
+    const int row = RowNear(*store, 6961);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(store->m_nEventType[0][Ix(row)], Reflective);
+    EXPECT_NEAR(store->m_fEventLoss[0][Ix(row)], 1.1, 0.1);
+    EXPECT_NEAR(store->m_fEventReflectance[0][Ix(row)], -68.0, 1.5);
 }
 
 // Makers put very different backscatter coefficients in their files (Anritsu 60.0 dB, ZDB 83.0 dB,
