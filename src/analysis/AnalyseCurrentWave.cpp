@@ -627,7 +627,19 @@ void CAnalyse::PlaceAtTransitionStart()
         while (t90 + 1 <= std::min(a1 - h, middle + 4 * pw) && across(t90 + 1) < 0.9)
             ++t90;
         const int half = std::clamp(static_cast<int>((t90 - t10) / 0.8 / 2 + 0.5), pw / 2, pw);
-        const int start = std::clamp(middle - half, lo, p);
+        int start = std::clamp(middle - half, lo, p);
+        // The fibre end begins with its reflection, however weak: where the level stands out of
+        // the fibre's scatter above the line just before the fall, the end starts where it rose.
+        if (step >= 1000.0 * m_fEndThreshold) {
+            int t = start;
+            while (t > lo && m_Trace[Ix(t - 1)] < before(t - 1))
+                --t;
+            const int fall = t;
+            while (t > lo && m_Trace[Ix(t - 1)] > before(t - 1) + 3 * spread)
+                --t;
+            if (t < fall)
+                start = t;
+        }
         m_EventList[i].position = start;
     }
 }

@@ -153,6 +153,19 @@ TEST(SampleSmallReflection, IsPlacedWhereItBeginsAndKeepsItsLoss)
     EXPECT_NEAR(store->m_fEventReflectance[0][Ix(row)], -68.0, 1.5);
 }
 
+// The fibre end of the EXFO FTB-7400 1625 nm trace (20.27 km) rises 0.25 dB on its weak
+// reflection for five samples before it falls by 6 dB: the end begins where that rise does
+// (the instrument: sample 13256), not on the fall after it (13267).
+TEST(SampleFibreEnd, BeginsWhereItsWeakReflectionRises)
+{
+    const auto store = AnalysedSample("moosler__EXFO_FTB7400_1625_U.SOR");
+    const int n = store->m_nEventCount[0];
+    ASSERT_GE(n, 2);
+    const int end = store->m_nEventIndex[0][Ix(n - 1)];
+    EXPECT_GE(end, 13254);
+    EXPECT_LE(end, 13260);
+}
+
 // Makers put very different backscatter coefficients in their files (Anritsu 60.0 dB, ZDB 83.0 dB,
 // against the 80.3 dB of 1550 nm) and compute their reflectances with them: ours agree with the
 // instrument's only when the analysis uses the coefficient the file states.
