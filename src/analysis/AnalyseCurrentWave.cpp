@@ -125,6 +125,55 @@ void CAnalyse::MergeScanResults()
     DropBeyondScanEnd();
     CheckSaturation();
     CheckEventLevels();
+    DropFrontRecovery();
+}
+
+// The receiver recovering from the front reflection lets the trace come down to the fibre over
+// tens of pulses, in slow steps of its own: no splice of the fibre. From the first event on,
+// while the trace before an event still falls faster than three times the fibre's attenuation
+// (by more than the noise of the means), an event is dropped when the trace after it goes on
+// falling so, or when it comes down slowly: a step of the fibre brings at least 60 % of the fall
+// over eight pulses down within two. The first event that is a step ends the search.
+void CAnalyse::DropFrontRecovery()
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int pw = std::max(3, PulseSamples(m_nPulseWidth, sp));
+    const int h = pw / 2;
+    while (!m_EventList.Empty()) {
+        const EventEntry& e = m_EventList[0];
+        if (e.reflective || e.origin == EventOrigin::Forced)
+            return;
+        const int p = e.position;
+        // Two windows either side, two pulses clear of the event, as long as the room before
+        // it allows: the steeper the recovery, the shorter the room it leaves.
+        const int w = std::max(2 * pw, (p - 2 * pw - m_nScanWalkStart) / 2);
+        const int before = p - 2 * pw - 2 * w;
+        const int after = p + 2 * pw;
+        int reflection = TraceLength;
+        for (const EventEntry& r : m_EventList) {
+            if (r.reflective) {
+                reflection = r.position;
+                break;
+            }
+        }
+        if (before < m_nScanWalkStart || after + 2 * w > std::min(reflection, ScanLimit))
+            return;
+        // The front reflection's block overstates the noise: the noise of the backscatter only
+        // grows along the fibre, so the next block's bounds it.
+        const double noise = 3 * 1.414 * std::min(MeanNoise(after, w), MeanNoise(after + 1024, w));
+        const double steep = 3 * att * sp * w + noise;
+        if (MeanOf(before, w) - MeanOf(before + w, w) <= steep)
+            return;
+        const int fall = MeanOf(p - 4 * pw - h, pw) - MeanOf(p + 4 * pw - h, pw);
+        int sharpest = 0;
+        for (int t = p - 4 * pw; t <= p + 2 * pw; ++t)
+            sharpest = std::max(sharpest, MeanOf(t - h, pw) - MeanOf(t + 2 * pw - h, pw));
+        const bool slow = fall > 0 && sharpest < 0.6 * fall;
+        if (MeanOf(after, w) - MeanOf(after + w, w) <= steep && !slow)
+            return;
+        m_EventList.Remove(0);
+    }
 }
 
 // Reflections of the scan that the detection missed or placed differently.

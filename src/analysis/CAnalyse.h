@@ -151,6 +151,7 @@ public:
     /// Removes events whose step the levels around them do not support (long pulses on the
     /// two longest ranges only).
     void CheckEventLevels();
+    void DropFrontRecovery();
     /// Moves each detected non-reflective event (loss or gain) to the start of its transition:
     /// the pulse smears a step over one pulse length, and the detection sees it only once the
     /// drop is large enough, late by up to a pulse and the later the smaller the step.

@@ -166,6 +166,28 @@ TEST(SampleFibreEnd, BeginsWhereItsWeakReflectionRises)
     EXPECT_LE(end, 13260);
 }
 
+// After a strong front reflection at 10 ns the receiver brings the trace down onto the fibre
+// over 100 m in slow steps of its own (Ravskij, 1310 and 1550 nm): none of them is an event, the
+// first lies at the connector 1.01 km in. A launch connector on the tail of a long pulse's front
+// (KANLAN, 2.5 us, 1.05 km) and the splices at the end of a launch fibre (EXFO, 1.02 km) stay.
+TEST(SampleFrontRecovery, IsNoEventButWhatFollowsItIs)
+{
+    struct Row
+    {
+        const char* file;
+        int firstEvent;  // sample of the first event after the front
+    };
+
+    for (const Row& row : {Row{"Ravskij__RFG1550НМ_2.sor", 6404},
+                           Row{"Ravskij__Based OTDR.sor", 6403},
+                           Row{"lakeosoyoos__KANLAN439_1550.sor", 123},
+                           Row{"moosler__EXFO_FTB7400_1550_U.SOR", 671}}) {
+        const auto store = AnalysedSample(row.file);
+        ASSERT_GE(store->m_nEventCount[0], 2) << row.file;
+        EXPECT_NEAR(store->m_nEventIndex[0][1], row.firstEvent, 3) << row.file;
+    }
+}
+
 // Makers put very different backscatter coefficients in their files (Anritsu 60.0 dB, ZDB 83.0 dB,
 // against the 80.3 dB of 1550 nm) and compute their reflectances with them: ours agree with the
 // instrument's only when the analysis uses the coefficient the file states.
