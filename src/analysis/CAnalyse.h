@@ -257,6 +257,9 @@ public:
     std::array<std::uint16_t, TraceLength> m_ShiftedLevels{};
     /// The stored levels from the front panel on, for a trace that starts before it.
     std::array<std::uint16_t, TraceLength> m_FrontPanelLevels{};
+    /// Running sums of the trace and of sample times trace, for line fits anywhere in one step.
+    std::array<double, TraceLength + 1> m_SumLevels{};
+    std::array<double, TraceLength + 1> m_SumMoments{};
     std::int32_t m_nLevelShift = 0;
 
 private:
@@ -268,6 +271,7 @@ private:
     void MoveOntoScanRises(int wp);
     // Rises of the scan that no event stands for, kept when they stand out (list B).
     void AddScanRises(int wp);
+    void AddMissedSteps(int wp);
     // The scan's changes of slope (list C).
     void MergeSlopeChanges(int wp);
     // Drops the events beyond the end the scan found.

@@ -153,6 +153,32 @@ TEST(SampleSmallReflection, IsPlacedWhereItBeginsAndKeepsItsLoss)
     EXPECT_NEAR(store->m_fEventReflectance[0][Ix(row)], -68.0, 1.5);
 }
 
+// Splices of 0.03 dB between events far apart, which neither the detection's nor the scan's
+// windows see: a line fitted to the fibre either side of the pulse shows them, out of the noise
+// of such lines. MILELM0006 (500 ns) at 15.88 km, KANLAN439 (2.5 us) at 87.69 km.
+TEST(SampleSmallSplice, IsFoundBetweenDistantEvents)
+{
+    struct Row
+    {
+        const char* file;
+        int instrument;  // the instrument's sample
+        int within;      // the comparison's window: ten samples or a pulse
+        double loss;     // the instrument's loss, dB
+    };
+
+    for (const Row& row : {Row{"lakeosoyoos__MILELM0006_1550.sor", 2605, 10, 0.031},
+                           Row{"lakeosoyoos__KANLAN439_1550.sor", 10276, 29, 0.030}}) {
+        const auto store = AnalysedSample(row.file);
+        int found = -1;
+        for (int i = 1; i < store->m_nEventCount[0]; ++i) {
+            if (std::abs(store->m_nEventIndex[0][Ix(i)] - row.instrument) <= row.within)
+                found = i;
+        }
+        ASSERT_GT(found, 0) << row.file;
+        EXPECT_NEAR(store->m_fEventLoss[0][Ix(found)], row.loss, 0.015) << row.file;
+    }
+}
+
 // The fibre end of the EXFO FTB-7400 1625 nm trace (20.27 km) rises 0.25 dB on its weak
 // reflection for five samples before it falls by 6 dB: the end begins where that rise does
 // (the instrument: sample 13256), not on the fall after it (13267).
