@@ -303,88 +303,102 @@ void CAnalyse::AddScanRises(int wp)
 // deviations of that difference (from the measured scatter of means, the reach of the lines
 // included), and both run as fibre does, the place of the largest difference is a step. Only
 // between events and clear of them by three pulses and the fits, before the fibre end.
-void CAnalyse::AddMissedSteps(int wp)
+CAnalyse::StepSearch CAnalyse::BeginStepSearch(int wp)
 {
-    if (m_EventList.Empty())
-        return;
+    StepSearch search;
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
-    const double fibreSlope = -TypicalAttenuationOf(m_nWavelengthIndex) * sp;
-    const int n = 2 * std::max(4 * wp, 40);
+    search.wp = wp;
+    search.n = 2 * std::max(4 * wp, 40);
+    search.fibreSlope = -TypicalAttenuationOf(m_nWavelengthIndex) * sp;
+    const int n = search.n;
+    search.perMoment = 12.0 / (n * (static_cast<double>(n) * n - 1));
     m_SumLevels[0] = 0;
     m_SumMoments[0] = 0;
     for (int i = 0; i < TraceLength; ++i) {
         m_SumLevels[Ix(i + 1)] = m_SumLevels[Ix(i)] + m_Trace[Ix(i)];
         m_SumMoments[Ix(i + 1)] = m_SumMoments[Ix(i)] + static_cast<double>(i) * m_Trace[Ix(i)];
     }
-    // The least-squares line through the n samples from a: its level at x, and its slope.
-    const double perMoment = 12.0 / (n * (static_cast<double>(n) * n - 1));
-    auto line = [this, n, perMoment](int a, double x, double& slope) {
-        const double mean = (m_SumLevels[Ix(a + n)] - m_SumLevels[Ix(a)]) / n;
-        const double centre = a + (n - 1) / 2.0;
-        slope = (m_SumMoments[Ix(a + n)] - m_SumMoments[Ix(a)] - n * centre * mean) * perMoment;
-        return mean + slope * (x - centre);
-    };
-    // Margins per noise block: five deviations of the difference of the two lines at the step,
-    // at least 0.02 dB; the slopes within twice the fibre's attenuation of it, or three deviations.
+    // Margins per noise block: five deviations of the difference of the two lines at the step
+    // (their reach from their middles included), at least 0.02 dB; the slopes within twice the
+    // fibre's attenuation of it, or three deviations of a line's slope.
     const double reach = n / 2.0 + wp / 2.0 + 0.5;
     const double spread = 1.414 * std::sqrt(1 + 12 * reach * reach / (static_cast<double>(n) * n));
-    std::array<double, TraceLength / 1024> stepMargin{};
-    std::array<double, TraceLength / 1024> slopeMargin{};
-    for (std::size_t b = 0; b < stepMargin.size(); ++b) {
+    for (std::size_t b = 0; b < search.stepMargin.size(); ++b) {
         const double noise = MeanNoise(static_cast<int>(b) * 1024, n);
-        stepMargin[b] = std::max(5 * spread * noise, 20.0);
-        slopeMargin[b] = std::max(2 * std::fabs(fibreSlope), 3 * noise * 3.46 / n);
+        search.stepMargin[b] = std::max(5 * spread * noise, 20.0);
+        search.slopeMargin[b] = std::max(2 * std::fabs(search.fibreSlope), 3 * noise * 3.46 / n);
     }
-    // The difference of the lines at place t, 0 where it is no step.
-    auto stepAt = [&](int t) {
-        const double middle = t + wp / 2.0;
-        double before = 0;
-        double after = 0;
-        const double step = line(t - n, middle, before) - line(t + wp + 5, middle, after);
-        const auto b = Ix(std::min(t / 1024, static_cast<int>(stepMargin.size()) - 1));
-        const bool fibre =
-            std::fabs(before - fibreSlope) <= slopeMargin[b] && std::fabs(after - fibreSlope) <= slopeMargin[b];
-        return fibre && std::fabs(step) > stepMargin[b] ? step : 0.0;
-    };
+    return search;
+}
 
+double CAnalyse::LineStep(const StepSearch& search, int t) const
+{
+    // The least-squares line through the n samples from a: its level at x, and its slope.
+    const int n = search.n;
+    auto line = [&](int a, double x, double& slope) {
+        const double mean = (m_SumLevels[Ix(a + n)] - m_SumLevels[Ix(a)]) / n;
+        const double centre = a + (n - 1) / 2.0;
+        slope = (m_SumMoments[Ix(a + n)] - m_SumMoments[Ix(a)] - n * centre * mean) * search.perMoment;
+        return mean + slope * (x - centre);
+    };
+    // The line before t and the line after the pulse from t, both at the middle of the pulse:
+    // their difference where it is a step between two fibre lines, 0 elsewhere.
+    const double middle = t + search.wp / 2.0;
+    double before = 0;
+    double after = 0;
+    const double step = line(t - n, middle, before) - line(t + search.wp + 5, middle, after);
+    const auto b = Ix(std::min(t / 1024, static_cast<int>(search.stepMargin.size()) - 1));
+    const bool fibre = std::fabs(before - search.fibreSlope) <= search.slopeMargin[b]
+                       && std::fabs(after - search.fibreSlope) <= search.slopeMargin[b];
+    return fibre && std::fabs(step) > search.stepMargin[b] ? step : 0.0;
+}
+
+int CAnalyse::StrongestStepAround(const StepSearch& search, int t, int stride) const
+{
+    double top = std::fabs(LineStep(search, t));
+    int at = t;
+    for (int u = std::max(t - stride + 1, search.n); u < t + stride; ++u) {
+        if (const double d = std::fabs(LineStep(search, u)); d > top) {
+            top = d;
+            at = u;
+        }
+    }
+    return at;
+}
+
+void CAnalyse::AddMissedSteps(int wp)
+{
+    if (m_EventList.Empty())
+        return;
+    const StepSearch search = BeginStepSearch(wp);
     const int last = m_EventList[m_EventList.Size() - 1].position;
     const int end = std::min(m_bScanEndFound ? std::min(last, m_nScanEnd) : last, ScanLimit - wp - 5);
-    const int clear = 3 * wp + n;
+    const int clear = 3 * wp + search.n;
     // A step keeps the difference up while its pulse lies between the lines: a stride of a
     // quarter pulse cannot pass it by; its largest difference is then sought sample by sample.
     const int stride = std::max(1, wp / 4);
     std::array<int, 32> steps{};
     int count = 0;
-    auto take = [&](int best) {
-        double top = std::fabs(stepAt(best));
-        int at = best;
-        for (int t = std::max(best - stride + 1, n); t < best + stride; ++t) {
-            if (const double d = std::fabs(stepAt(t)); d > top) {
-                top = d;
-                at = t;
-            }
-        }
-        steps[Ix(count++)] = at;
-    };
-    int from = m_nScanWalkStart + n;
-    for (int k = 0; k <= m_EventList.Size() && count < static_cast<int>(steps.size()); ++k) {
+    const int room = static_cast<int>(steps.size());
+    int from = m_nScanWalkStart + search.n;
+    for (int k = 0; k <= m_EventList.Size() && count < room; ++k) {
         const int to = k < m_EventList.Size() ? m_EventList[k].position - clear : end - clear;
         int best = -1;
         double bestStep = 0;
-        for (int t = from; t < to && count < static_cast<int>(steps.size()); t += stride) {
-            const double step = stepAt(t);
+        for (int t = from; t < to && count < room; t += stride) {
+            const double step = LineStep(search, t);
             if (std::fabs(step) > std::fabs(bestStep)) {
                 best = t;
                 bestStep = step;
             } else if (best >= 0 && t - best > 2 * wp) {
                 // Past the step's own place: what comes next is another step.
-                take(best);
+                steps[Ix(count++)] = StrongestStepAround(search, best, stride);
                 best = -1;
                 bestStep = 0;
             }
         }
-        if (best >= 0 && count < static_cast<int>(steps.size()))
-            take(best);
+        if (best >= 0 && count < room)
+            steps[Ix(count++)] = StrongestStepAround(search, best, stride);
         if (k < m_EventList.Size())
             from = m_EventList[k].position + clear;
     }

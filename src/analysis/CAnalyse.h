@@ -271,6 +271,22 @@ private:
     void MoveOntoScanRises(int wp);
     // Rises of the scan that no event stands for, kept when they stand out (list B).
     void AddScanRises(int wp);
+
+    /// The search for steps between two fibre lines: the lines' length, the pulse, the fibre's
+    /// slope and, per noise block, the margins a step and the slopes must meet.
+    struct StepSearch
+    {
+        int n = 0;
+        int wp = 0;
+        double fibreSlope = 0;
+        double perMoment = 0;
+        std::array<double, TraceLength / 1024> stepMargin{};
+        std::array<double, TraceLength / 1024> slopeMargin{};
+    };
+
+    StepSearch BeginStepSearch(int wp);
+    double LineStep(const StepSearch& search, int t) const;
+    int StrongestStepAround(const StepSearch& search, int t, int stride) const;
     void AddMissedSteps(int wp);
     // The scan's changes of slope (list C).
     void MergeSlopeChanges(int wp);
