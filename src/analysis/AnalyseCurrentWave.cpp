@@ -120,7 +120,9 @@ void CAnalyse::MergeScanResults()
     MergeScanReflections();
     MoveOntoScanRises(wp);
     AddScanRises(wp);
-    AddMissedSteps(wp);
+    const StepSearch search = BeginStepSearch(wp);
+    AddMissedSteps(search);
+    DropStepsWithinNoise(search);
     MergeSlopeChanges(wp);
     AddEndAfterReceiveConnector(wp);
     DropBeyondScanEnd();
@@ -322,16 +324,16 @@ CAnalyse::StepSearch CAnalyse::BeginStepSearch(int wp)
     // (their reach from their middles included), at least 0.02 dB; the slopes within twice the
     // fibre's attenuation of it, or three deviations of a line's slope.
     const double reach = n / 2.0 + wp / 2.0 + 0.5;
-    const double spread = 1.414 * std::sqrt(1 + 12 * reach * reach / (static_cast<double>(n) * n));
+    search.spread = 1.414 * std::sqrt(1 + 12 * reach * reach / (static_cast<double>(n) * n));
     for (std::size_t b = 0; b < search.stepMargin.size(); ++b) {
         const double noise = MeanNoise(static_cast<int>(b) * 1024, n);
-        search.stepMargin[b] = std::max(5 * spread * noise, 20.0);
+        search.stepMargin[b] = std::max(5 * search.spread * noise, 20.0);
         search.slopeMargin[b] = std::max(2 * std::fabs(search.fibreSlope), 3 * noise * 3.46 / n);
     }
     return search;
 }
 
-double CAnalyse::LineStep(const StepSearch& search, int t) const
+double CAnalyse::LineDifference(const StepSearch& search, int t, double& before, double& after) const
 {
     // The least-squares line through the n samples from a: its level at x, and its slope.
     const int n = search.n;
@@ -341,12 +343,17 @@ double CAnalyse::LineStep(const StepSearch& search, int t) const
         slope = (m_SumMoments[Ix(a + n)] - m_SumMoments[Ix(a)] - n * centre * mean) * search.perMoment;
         return mean + slope * (x - centre);
     };
-    // The line before t and the line after the pulse from t, both at the middle of the pulse:
-    // their difference where it is a step between two fibre lines, 0 elsewhere.
+    // The line before t and the line after the pulse from t, both at the middle of the pulse.
     const double middle = t + search.wp / 2.0;
+    return line(t - n, middle, before) - line(t + search.wp + 5, middle, after);
+}
+
+double CAnalyse::LineStep(const StepSearch& search, int t) const
+{
+    // The lines' difference where it is a step between two fibre lines, 0 elsewhere.
     double before = 0;
     double after = 0;
-    const double step = line(t - n, middle, before) - line(t + search.wp + 5, middle, after);
+    const double step = LineDifference(search, t, before, after);
     const auto b = Ix(std::min(t / 1024, static_cast<int>(search.stepMargin.size()) - 1));
     const bool fibre = std::fabs(before - search.fibreSlope) <= search.slopeMargin[b]
                        && std::fabs(after - search.fibreSlope) <= search.slopeMargin[b];
@@ -366,11 +373,11 @@ int CAnalyse::StrongestStepAround(const StepSearch& search, int t, int stride) c
     return at;
 }
 
-void CAnalyse::AddMissedSteps(int wp)
+void CAnalyse::AddMissedSteps(const StepSearch& search)
 {
     if (m_EventList.Empty())
         return;
-    const StepSearch search = BeginStepSearch(wp);
+    const int wp = search.wp;
     const int last = m_EventList[m_EventList.Size() - 1].position;
     const int end = std::min(m_bScanEndFound ? std::min(last, m_nScanEnd) : last, ScanLimit - wp - 5);
     const int clear = 3 * wp + search.n;
@@ -405,6 +412,38 @@ void CAnalyse::AddMissedSteps(int wp)
     ScanMerge merge{m_EventList};
     for (int i = 0; i < count && !m_EventList.Full(); ++i)
         merge.insert(merge.placeOf(steps[Ix(i)]), {.position = steps[Ix(i)]});
+}
+
+// A step the detection or the scan reported that the fibre lines either side of it (as the
+// search for missed steps fits them, where there is room) do not set apart by even one noise
+// deviation of their difference, anywhere from three pulses before it to a pulse after, is not
+// told from the fibre.
+void CAnalyse::DropStepsWithinNoise(const StepSearch& search)
+{
+    const int wp = search.wp;
+    const int n = search.n;
+    int i = 0;
+    while (i + 1 < m_EventList.Size()) {
+        const EventEntry& e = m_EventList[i];
+        const int p = e.position;
+        const int prev = i > 0 ? m_EventList[i - 1].position : m_nScanWalkStart;
+        const int next = m_EventList[i + 1].position;
+        const bool room = p - 3 * wp - n >= prev + wp && p + 2 * wp + 5 + n <= next && p + wp + 5 + n < ScanLimit;
+        if (e.reflective || e.origin == EventOrigin::Forced || !room) {
+            ++i;
+            continue;
+        }
+        double largest = 0;
+        for (int t = p - 3 * wp; t <= p + wp; ++t) {
+            double before = 0;
+            double after = 0;
+            largest = std::max(largest, std::fabs(LineDifference(search, t, before, after)));
+        }
+        if (largest < search.spread * MeanNoise(p, n))
+            m_EventList.Remove(i);
+        else
+            ++i;
+    }
 }
 
 int CAnalyse::CloseStepAt(int b, int fibreFrom) const

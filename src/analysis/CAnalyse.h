@@ -280,14 +280,17 @@ private:
         int wp = 0;
         double fibreSlope = 0;
         double perMoment = 0;
+        double spread = 0;  // the deviation of the lines' difference, in that of an n-sample mean
         std::array<double, TraceLength / 1024> stepMargin{};
         std::array<double, TraceLength / 1024> slopeMargin{};
     };
 
     StepSearch BeginStepSearch(int wp);
+    double LineDifference(const StepSearch& search, int t, double& before, double& after) const;
     double LineStep(const StepSearch& search, int t) const;
     int StrongestStepAround(const StepSearch& search, int t, int stride) const;
-    void AddMissedSteps(int wp);
+    void AddMissedSteps(const StepSearch& search);
+    void DropStepsWithinNoise(const StepSearch& search);
     // The scan's changes of slope (list C).
     void MergeSlopeChanges(int wp);
     // Drops the events beyond the end the scan found.

@@ -179,6 +179,29 @@ TEST(SampleSmallSplice, IsFoundBetweenDistantEvents)
     }
 }
 
+// Places the detection takes for steps where the fibre lines either side stand apart by less
+// than one noise deviation of their difference: no events. A 0.05 dB bump in the 10 ns trace's
+// 0.05 dB noise (example4 1310 nm, 1.418 km); a wave of the backscatter at 100 ns (EXFO 1625 nm,
+// 3.03 km).
+TEST(SampleStepWithinNoise, IsNoEvent)
+{
+    struct Row
+    {
+        const char* file;
+        int from;  // no event in these samples
+        int to;
+    };
+
+    for (const Row& row : {Row{"JamesHarrison__example4-exfo-ftb4ftbx730c-mfdgainer-1310nm.sor", 5600, 5640},
+                           Row{"moosler__EXFO_FTB7400_1625_U.SOR", 1970, 1995}}) {
+        const auto store = AnalysedSample(row.file);
+        for (int i = 1; i < store->m_nEventCount[0]; ++i) {
+            const int at = store->m_nEventIndex[0][Ix(i)];
+            EXPECT_FALSE(at >= row.from && at <= row.to) << row.file << ": an event at sample " << at;
+        }
+    }
+}
+
 // The fibre end of the EXFO FTB-7400 1625 nm trace (20.27 km) rises 0.25 dB on its weak
 // reflection for five samples before it falls by 6 dB: the end begins where that rise does
 // (the instrument: sample 13256), not on the fall after it (13267).
