@@ -314,6 +314,7 @@ CAnalyse::StepSearch CAnalyse::BeginStepSearch(int wp)
     search.fibreSlope = -TypicalAttenuationOf(m_nWavelengthIndex) * sp;
     const int n = search.n;
     search.perMoment = 12.0 / (n * (static_cast<double>(n) * n - 1));
+    search.perSample = 1.0 / n;
     m_SumLevels[0] = 0;
     m_SumMoments[0] = 0;
     for (int i = 0; i < TraceLength; ++i) {
@@ -338,7 +339,7 @@ double CAnalyse::LineDifference(const StepSearch& search, int t, double& before,
     // The least-squares line through the n samples from a: its level at x, and its slope.
     const int n = search.n;
     auto line = [&](int a, double x, double& slope) {
-        const double mean = (m_SumLevels[Ix(a + n)] - m_SumLevels[Ix(a)]) / n;
+        const double mean = (m_SumLevels[Ix(a + n)] - m_SumLevels[Ix(a)]) * search.perSample;
         const double centre = a + (n - 1) / 2.0;
         slope = (m_SumMoments[Ix(a + n)] - m_SumMoments[Ix(a)] - n * centre * mean) * search.perMoment;
         return mean + slope * (x - centre);
@@ -381,9 +382,10 @@ void CAnalyse::AddMissedSteps(const StepSearch& search)
     const int last = m_EventList[m_EventList.Size() - 1].position;
     const int end = std::min(m_bScanEndFound ? std::min(last, m_nScanEnd) : last, ScanLimit - wp - 5);
     const int clear = 3 * wp + search.n;
-    // A step keeps the difference up while its pulse lies between the lines: a stride of a
-    // quarter pulse cannot pass it by; its largest difference is then sought sample by sample.
-    const int stride = std::max(1, wp / 4);
+    // A step keeps its full difference while its pulse lies between the lines (the five samples
+    // of their gap beyond the pulse) and half of it a further half pulse either side: a stride of
+    // a third of that cannot pass it by; its largest difference is then sought sample by sample.
+    const int stride = std::max(1, (wp + 5) / 3);
     std::array<int, 32> steps{};
     int count = 0;
     const int room = static_cast<int>(steps.size());

@@ -280,6 +280,7 @@ private:
         int wp = 0;
         double fibreSlope = 0;
         double perMoment = 0;
+        double perSample = 0;
         double spread = 0;  // the deviation of the lines' difference, in that of an n-sample mean
         std::array<double, TraceLength / 1024> stepMargin{};
         std::array<double, TraceLength / 1024> slopeMargin{};
