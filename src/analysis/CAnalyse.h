@@ -151,6 +151,8 @@ public:
     /// Removes events whose step the levels around them do not support (long pulses on the
     /// two longest ranges only).
     void CheckEventLevels();
+    /// Removes the first events while they lie on the receiver's slow recovery from the front
+    /// reflection rather than on steps of the fibre.
     void DropFrontRecovery();
     /// Moves each detected non-reflective event (loss or gain) to the start of its transition:
     /// the pulse smears a step over one pulse length, and the detection sees it only once the
