@@ -128,7 +128,7 @@ void CAnalyse::MergeScanResults()
     DropBeyondScanEnd();
     CheckSaturation();
     CheckEventLevels();
-    DropFrontRecovery();
+    DropFrontRecovery(wp);
 }
 
 // The receiver recovering from the front reflection lets the trace come down to the fibre over
@@ -137,12 +137,19 @@ void CAnalyse::MergeScanResults()
 // (by more than the noise of the means), an event is dropped when the trace after it goes on
 // falling so, or when it comes down slowly: a step of the fibre brings at least 60 % of the fall
 // over eight pulses down within two. The first event that is a step ends the search.
-void CAnalyse::DropFrontRecovery()
+void CAnalyse::DropFrontRecovery(int wp)
 {
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
-    const int pw = std::max(3, PulseSamples(m_nPulseWidth, sp));
-    const int h = pw / 2;
+    const int h = wp / 2;
+    // The windows after an event stay before the first reflection, which ends the search anyway.
+    int reflection = TraceLength;
+    for (const EventEntry& r : m_EventList) {
+        if (r.reflective) {
+            reflection = r.position;
+            break;
+        }
+    }
     while (!m_EventList.Empty()) {
         const EventEntry& e = m_EventList[0];
         if (e.reflective || e.origin == EventOrigin::Forced)
@@ -150,16 +157,9 @@ void CAnalyse::DropFrontRecovery()
         const int p = e.position;
         // Two windows either side, two pulses clear of the event, as long as the room before
         // it allows: the steeper the recovery, the shorter the room it leaves.
-        const int w = std::max(2 * pw, (p - 2 * pw - m_nScanWalkStart) / 2);
-        const int before = p - 2 * pw - 2 * w;
-        const int after = p + 2 * pw;
-        int reflection = TraceLength;
-        for (const EventEntry& r : m_EventList) {
-            if (r.reflective) {
-                reflection = r.position;
-                break;
-            }
-        }
+        const int w = std::max(2 * wp, (p - 2 * wp - m_nScanWalkStart) / 2);
+        const int before = p - 2 * wp - 2 * w;
+        const int after = p + 2 * wp;
         if (before < m_nScanWalkStart || after + 2 * w > std::min(reflection, ScanLimit))
             return;
         // The front reflection's block overstates the noise: the noise of the backscatter only
@@ -168,10 +168,10 @@ void CAnalyse::DropFrontRecovery()
         const double steep = 3 * att * sp * w + noise;
         if (MeanOf(before, w) - MeanOf(before + w, w) <= steep)
             return;
-        const int fall = MeanOf(p - 4 * pw - h, pw) - MeanOf(p + 4 * pw - h, pw);
+        const int fall = MeanOf(p - 4 * wp - h, wp) - MeanOf(p + 4 * wp - h, wp);
         int sharpest = 0;
-        for (int t = p - 4 * pw; t <= p + 2 * pw; ++t)
-            sharpest = std::max(sharpest, MeanOf(t - h, pw) - MeanOf(t + 2 * pw - h, pw));
+        for (int t = p - 4 * wp; t <= p + 2 * wp; ++t)
+            sharpest = std::max(sharpest, MeanOf(t - h, wp) - MeanOf(t + 2 * wp - h, wp));
         const bool slow = fall > 0 && sharpest < 0.6 * fall;
         if (MeanOf(after, w) - MeanOf(after + w, w) <= steep && !slow)
             return;
@@ -299,12 +299,8 @@ void CAnalyse::AddScanRises(int wp)
     }
 }
 
-// Steps of the fibre that neither the detection nor the scan saw. At each place a line is
-// fitted to the fibre four pulses long before it and after the pulse that smears a step, and both
-// are brought to the middle of that pulse: where they stand apart by more than five noise
-// deviations of that difference (from the measured scatter of means, the reach of the lines
-// included), and both run as fibre does, the place of the largest difference is a step. Only
-// between events and clear of them by three pulses and the fits, before the fibre end.
+// The search for steps between two fibre lines. Its lines are fitted from running sums: the
+// search fits two at every place of the trace, where FitLeastSquares would sum each line anew.
 CAnalyse::StepSearch CAnalyse::BeginStepSearch(int wp)
 {
     StepSearch search;
@@ -374,6 +370,12 @@ int CAnalyse::StrongestStepAround(const StepSearch& search, int t, int stride) c
     return at;
 }
 
+// Steps of the fibre that neither the detection nor the scan saw. At each place a line is
+// fitted to the fibre four pulses long before it and after the pulse that smears a step, and both
+// are brought to the middle of that pulse: where they stand apart by more than five noise
+// deviations of that difference (from the measured scatter of means, the reach of the lines
+// included), and both run as fibre does, the place of the largest difference is a step. Only
+// between events and clear of them by three pulses and the fits, before the fibre end.
 void CAnalyse::AddMissedSteps(const StepSearch& search)
 {
     if (m_EventList.Empty())

@@ -153,7 +153,7 @@ public:
     void CheckEventLevels();
     /// Removes the first events while they lie on the receiver's slow recovery from the front
     /// reflection rather than on steps of the fibre.
-    void DropFrontRecovery();
+    void DropFrontRecovery(int wp);
     /// Moves each detected non-reflective event (loss or gain) to the start of its transition:
     /// the pulse smears a step over one pulse length, and the detection sees it only once the
     /// drop is large enough, late by up to a pulse and the later the smaller the step.
@@ -259,9 +259,6 @@ public:
     std::array<std::uint16_t, TraceLength> m_ShiftedLevels{};
     /// The stored levels from the front panel on, for a trace that starts before it.
     std::array<std::uint16_t, TraceLength> m_FrontPanelLevels{};
-    /// Running sums of the trace and of sample times trace, for line fits anywhere in one step.
-    std::array<double, TraceLength + 1> m_SumLevels{};
-    std::array<double, TraceLength + 1> m_SumMoments{};
     std::int32_t m_nLevelShift = 0;
 
 private:
@@ -573,6 +570,9 @@ private:
     std::array<std::int32_t, TraceLength / 1024> m_BlockNoise{};
     // Noise of 40-sample means per block, measured from their scatter.
     std::array<std::int32_t, TraceLength / 1024> m_BlockMeanNoise{};
+    // Running sums of the trace and of sample times trace: a line fitted anywhere in one step.
+    std::array<double, TraceLength + 1> m_SumLevels{};
+    std::array<double, TraceLength + 1> m_SumMoments{};
 };
 
 /// Expected fibre attenuation in dB/km of a wavelength index (index 1 outside the table).
