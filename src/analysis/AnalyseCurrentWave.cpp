@@ -753,6 +753,7 @@ void CAnalyse::PlaceAtTransitionStart()
     const int pw = std::max(3, PulseSamples(m_nPulseWidth, sp));
     // Straight fibre either side: as long as the measurement's fits, never shorter than 30 samples.
     const int fit = std::max(4 * pw, 30);
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
     const int n = m_EventList.Size();
     // Least-squares line through m_Trace[a..b], as level = c + g (i − a).
     auto line = [this](int a, int b, double& c, double& g) {
@@ -783,24 +784,40 @@ void CAnalyse::PlaceAtTransitionStart()
         const int lo = std::max(prev + 1, p - 2 * pw);
         const int b1 = lo - 1;
         const int b0 = std::max(prev, b1 - fit);
-        const int a0 = p + pw;
-        const int a1 = std::min({next - pw, a0 + fit, TraceLength - 1});
-        if (b1 - b0 < 10 || a1 - a0 < 10)
+        if (b1 - b0 < 10)
             continue;
         double cb = 0;
         double gb = 0;
-        double ca = 0;
-        double ga = 0;
         line(b0, b1, cb, gb);
-        line(a0, a1, ca, ga);
         auto before = [&](int t) { return cb + gb * (t - b0); };
-        auto after = [&](int t) { return ca + ga * (t - a0); };
-        const double step = before(p) - after(p);  // > 0 for a loss, < 0 for a gain
         // Scatter of the fibre before: a step within it is no transition to place.
         double spread = 0;
         for (int t = b0; t <= b1; ++t)
             spread += std::fabs(m_Trace[Ix(t)] - before(t));
         spread /= (b1 - b0 + 1);
+        // The fibre after begins where the trace runs as fibre again: a slow receiver draws a
+        // step out over several pulses, and a detection ahead of it would leave the ramp in the
+        // line after. The ramp goes on while the trace moves from one pulse to the next, beyond
+        // the fibre and the way the whole step does (four pulses on), by more than four
+        // deviations of the fibre before and a quarter of that step.
+        const double fibrePulse = att * sp * pw;
+        const int far = std::min(p + 4 * pw, next - 2 * pw);
+        const double whole = far > p + pw ? before(far + pw / 2) - MeanOf(far, pw) : 0.0;
+        auto settled = [&](int a) {
+            const double fall = MeanOf(a, pw) - MeanOf(a + pw, pw) - fibrePulse;
+            return fall * whole <= 0 || std::fabs(fall) <= std::max(4 * spread, std::fabs(whole) / 4);
+        };
+        int a0 = p + pw;
+        while (a0 < far && !settled(a0))
+            ++a0;
+        const int a1 = std::min({next - pw, a0 + fit, TraceLength - 1});
+        if (a1 - a0 < 10)
+            continue;
+        double ca = 0;
+        double ga = 0;
+        line(a0, a1, ca, ga);
+        auto after = [&](int t) { return ca + ga * (t - a0); };
+        const double step = before(p) - after(p);  // > 0 for a loss, < 0 for a gain
         if (std::fabs(step) < 2 * spread || std::fabs(step) < 5)
             continue;
         // How far the mean over half a pulse around t has come down the step: 0 on the line

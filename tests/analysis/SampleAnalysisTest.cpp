@@ -215,6 +215,19 @@ TEST(SampleFibreEnd, BeginsWhereItsWeakReflectionRises)
     EXPECT_LE(end, 13260);
 }
 
+// A 0.25 dB splice the slow receiver of the EXFO FTB-7400 (1625 nm, 100 ns) draws out over four
+// pulses, from 13.89 km on, and that the detection takes 6 m early: the fibre after it is fitted
+// past the ramp, so the splice stays where the ramp begins (the instrument: sample 9085) and not
+// 26 m before it, where a line across the ramp made a gain of it.
+TEST(SampleSlowStep, IsPlacedWhereItsRampBegins)
+{
+    const auto store = AnalysedSample("moosler__EXFO_FTB7400_1625_U.SOR");
+    const int row = RowNear(*store, 9085);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(store->m_nEventType[0][Ix(row)], NonReflective);
+    EXPECT_NEAR(store->m_fEventLoss[0][Ix(row)], 0.25, 0.04);
+}
+
 // After a strong front reflection at 10 ns the receiver brings the trace down onto the fibre
 // over 100 m in slow steps of its own (Ravskij, 1310 and 1550 nm): none of them is an event, the
 // first lies at the connector 1.01 km in. A launch connector on the tail of a long pulse's front
