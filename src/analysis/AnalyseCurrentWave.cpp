@@ -755,8 +755,8 @@ void CAnalyse::PlaceAtTransitionStart()
     const int fit = std::max(4 * pw, 30);
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
     const int n = m_EventList.Size();
-    // Least-squares line through m_Trace[a..b], as level = c + g (i − a).
-    auto line = [this](int a, int b, double& c, double& g) {
+    // Least-squares line through m_Trace[a..b]: its level at t.
+    auto line = [this](int a, int b) {
         const double m = b - a + 1;
         double sy = 0;
         double sxy = 0;
@@ -767,8 +767,9 @@ void CAnalyse::PlaceAtTransitionStart()
         const double sx = m * (m - 1) / 2;
         const double sxx = (m - 1) * m * (2 * m - 1) / 6;
         const double den = m * sxx - sx * sx;
-        g = den > 0 ? (m * sxy - sx * sy) / den : 0;
-        c = (sy - g * sx) / m;
+        const double g = den > 0 ? (m * sxy - sx * sy) / den : 0;
+        const double c = (sy - g * sx) / m;
+        return [a, c, g](int t) { return c + g * (t - a); };
     };
     // The front panel is not in the list yet: the first event's fibre begins where the front
     // reflection has died away.
@@ -786,10 +787,7 @@ void CAnalyse::PlaceAtTransitionStart()
         const int b0 = std::max(prev, b1 - fit);
         if (b1 - b0 < 10)
             continue;
-        double cb = 0;
-        double gb = 0;
-        line(b0, b1, cb, gb);
-        auto before = [&](int t) { return cb + gb * (t - b0); };
+        const auto before = line(b0, b1);
         // Scatter of the fibre before: a step within it is no transition to place.
         double spread = 0;
         for (int t = b0; t <= b1; ++t)
@@ -813,10 +811,7 @@ void CAnalyse::PlaceAtTransitionStart()
         const int a1 = std::min({next - pw, a0 + fit, TraceLength - 1});
         if (a1 - a0 < 10)
             continue;
-        double ca = 0;
-        double ga = 0;
-        line(a0, a1, ca, ga);
-        auto after = [&](int t) { return ca + ga * (t - a0); };
+        const auto after = line(a0, a1);
         const double step = before(p) - after(p);  // > 0 for a loss, < 0 for a gain
         if (std::fabs(step) < 2 * spread || std::fabs(step) < 5)
             continue;
