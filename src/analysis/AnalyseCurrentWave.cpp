@@ -747,6 +747,45 @@ void CAnalyse::CutAtFibreEnd(const std::uint16_t* s, float endThreshold)
     m_EventList.Truncate(keep);
 }
 
+// Where a small step begins in a trace of nearly independent samples (one the instrument has
+// not smoothed): there the noise of half a pulse hides its ramp, and the place where the means of
+// the fibre either side of its pulse stand furthest apart (a matched step filter) is where it
+// begins. The detection reports such a step as late as the end of its window, so the search
+// reaches a mean's length back, with the fibre before clear of the event before and that after
+// clear of the next. -1 for a step its ramp shows, for one that does not stand five deviations of
+// the two means' difference out of the noise, where the next event leaves no fibre after the
+// detection, and on a smoothed trace: there the means stand furthest apart in the middle of a
+// slow receiver's ramp, not at its start.
+int CAnalyse::MatchedStepStart(const StepSearch& search, int p, int prev, int next) const
+{
+    const int n = search.n;
+    const int wp = search.wp;
+    // Sample-to-sample noise against that of the means: 1 for independent samples, a few hundredths
+    // on a smoothed trace.
+    const double independent = BlockNoiseAt(p) / 1.13 / (MeanNoise(p, 40) * std::sqrt(40.0));
+    if (independent < 0.12)
+        return -1;
+    const int from = std::max(p - n, prev + n);
+    const int to = std::min(p + wp, next - wp - 5 - n);
+    if (to < p)
+        return -1;
+    int best = -1;
+    double top = 0;
+    // The means of the fibre either side, the one after brought back along the fibre's slope.
+    const double along = search.fibreSlope * (n + wp + 5);
+    for (int t = from; t <= to; ++t) {
+        const double before = m_SumLevels[Ix(t)] - m_SumLevels[Ix(t - n)];
+        const double after = m_SumLevels[Ix(t + wp + 5 + n)] - m_SumLevels[Ix(t + wp + 5)];
+        if (const double d = std::fabs((before - after) * search.perSample + along); d > top) {
+            top = d;
+            best = t;
+        }
+    }
+    // A step of six deviations of a half-pulse mean or more shows its ramp.
+    const int h = std::max(1, wp / 4);
+    return best >= 0 && top < 6 * MeanNoise(p, 2 * h + 1) && top > 5 * 1.414 * MeanNoise(p, n) ? best : -1;
+}
+
 void CAnalyse::PlaceAtTransitionStart()
 {
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
@@ -754,6 +793,7 @@ void CAnalyse::PlaceAtTransitionStart()
     // Straight fibre either side: as long as the measurement's fits, never shorter than 30 samples.
     const int fit = std::max(4 * pw, 30);
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const StepSearch search = BeginStepSearch(pw);
     const int n = m_EventList.Size();
     // Least-squares line through m_Trace[a..b]: its level at t.
     auto line = [this](int a, int b) {
@@ -780,6 +820,10 @@ void CAnalyse::PlaceAtTransitionStart()
         const int prev = i > 0 ? m_EventList[i - 1].position + (m_EventList[i - 1].reflective ? 2 * pw : pw)
                                : std::max<int>(m_nScanWalkStart, 2 * pw);
         const int next = i + 1 < n ? m_EventList[i + 1].position : TraceLength - 1;
+        if (const int matched = MatchedStepStart(search, p, prev, next); matched >= 0) {
+            m_EventList[i].position = matched;
+            continue;
+        }
         // The ramp is searched from two pulses before the detection on; the fibre before it must
         // be clear of the previous event, that after it of the next one.
         const int lo = std::max(prev + 1, p - 2 * pw);

@@ -228,6 +228,29 @@ TEST(SampleSlowStep, IsPlacedWhereItsRampBegins)
     EXPECT_NEAR(store->m_fEventLoss[0][Ix(row)], 0.25, 0.04);
 }
 
+// Splices of 0.11 dB on traces the instrument has not smoothed, where half a pulse of samples
+// shows no ramp in the noise and the detection sees the splice up to 7 m late: each is placed
+// where the fibre lines either side stand furthest apart. example4 1310 nm (10 ns) at 0.729 km,
+// JDSU MTS-6000 1310 nm (30 ns) at 1.228 km.
+TEST(SampleSmallStepInNoise, IsPlacedWhereTheFibreLinesStandFurthestApart)
+{
+    struct Row
+    {
+        const char* file;
+        int instrument;  // the instrument's sample
+        double loss;     // the instrument's loss, dB
+    };
+
+    for (const Row& row : {Row{"JamesHarrison__example4-exfo-ftb4ftbx730c-mfdgainer-1310nm.sor", 2891, 0.110},
+                           Row{"moosler__JDSU_MTS6000_1310_G.sor", 4190, 0.110}}) {
+        const auto store = AnalysedSample(row.file);
+        const int found = RowNear(*store, row.instrument);
+        ASSERT_GT(found, 0) << row.file;
+        EXPECT_EQ(store->m_nEventType[0][Ix(found)], NonReflective) << row.file;
+        EXPECT_NEAR(store->m_fEventLoss[0][Ix(found)], row.loss, 0.04) << row.file;
+    }
+}
+
 // After a strong front reflection at 10 ns the receiver brings the trace down onto the fibre
 // over 100 m in slow steps of its own (Ravskij, 1310 and 1550 nm): none of them is an event, the
 // first lies at the connector 1.01 km in. A launch connector on the tail of a long pulse's front
