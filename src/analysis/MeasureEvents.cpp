@@ -665,13 +665,14 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
                     blk[Ix(k)] = MeanOf(ev.p - 4 * b + k * b, b);
                 if (drop / 2 < blk[0] - blk[1] && blk[0] - blk[1] < 6 * drop / 5)
                     drop = (blk[0] - blk[2]) / 2;
-                // Within the loss threshold, or within three noise deviations of the
-                // difference of two such block means, whichever is larger: a step smaller
-                // than the noise of the blocks is not told from the fibre by them.
-                const int noise = BlockNoiseAt(ev.p);
-                const double blockSigma = noise / 1.128 / std::sqrt(static_cast<double>(b));
+                // Within the loss threshold, or within two noise deviations of the difference
+                // of two such block means, whichever is larger: a step smaller than the noise
+                // of the blocks is not told from the fibre by them. Their noise is measured
+                // from the scatter of means: the sample-to-sample noise of a trace the
+                // instrument has smoothed shows little of it.
+                const double blockSigma = MeanNoise(ev.p, b);
                 const int tol =
-                    std::max(static_cast<int>(1000 * run.lossThreshold), static_cast<int>(3 * 1.414 * blockSigma));
+                    std::max(static_cast<int>(1000 * run.lossThreshold), static_cast<int>(2 * 1.414 * blockSigma));
                 // The step is taken in the direction of the measured loss: after a gain the
                 // level stands above the fibre line, which is a step as much as a drop is.
                 // The last event has no loss of its own: the trace falls there.

@@ -179,10 +179,13 @@ TEST(SampleSmallSplice, IsFoundBetweenDistantEvents)
     }
 }
 
-// Places the detection takes for steps where the fibre lines either side stand apart by less
-// than one noise deviation of their difference: no events. A 0.05 dB bump in the 10 ns trace's
-// 0.05 dB noise (example4 1310 nm, 1.418 km); a wave of the backscatter at 100 ns (EXFO 1625 nm,
-// 3.03 km).
+// Places the detection takes for steps that do not stand out of the noise: no events. Where the
+// fibre lines either side stand apart by less than one noise deviation of their difference: a
+// 0.05 dB bump in the 10 ns trace's 0.05 dB noise (example4 1310 nm, 1.418 km), a wave of the
+// backscatter at 100 ns (EXFO 1625 nm, 3.03 km). Where blocks of the fibre either side differ by
+// less than two deviations of their means, measured from the means' scatter: the 0.04 dB "gains"
+// of the 20 ns trace (example4 1550 nm, 0.534 and 0.841 km) and a 0.06 dB "splice" at 10 ns
+// (example4 1310 nm, 0.44 km).
 TEST(SampleStepWithinNoise, IsNoEvent)
 {
     struct Row
@@ -193,7 +196,10 @@ TEST(SampleStepWithinNoise, IsNoEvent)
     };
 
     for (const Row& row : {Row{"JamesHarrison__example4-exfo-ftb4ftbx730c-mfdgainer-1310nm.sor", 5600, 5640},
-                           Row{"moosler__EXFO_FTB7400_1625_U.SOR", 1970, 1995}}) {
+                           Row{"moosler__EXFO_FTB7400_1625_U.SOR", 1970, 1995},
+                           Row{"JamesHarrison__example4-exfo-ftb4ftbx730c-mfdgainer-1550nm.sor", 2100, 2140},
+                           Row{"JamesHarrison__example4-exfo-ftb4ftbx730c-mfdgainer-1550nm.sor", 3316, 3356},
+                           Row{"JamesHarrison__example4-exfo-ftb4ftbx730c-mfdgainer-1310nm.sor", 1726, 1766}}) {
         const auto store = AnalysedSample(row.file);
         for (int i = 1; i < store->m_nEventCount[0]; ++i) {
             const int at = store->m_nEventIndex[0][Ix(i)];
