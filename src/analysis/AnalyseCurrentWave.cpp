@@ -795,6 +795,8 @@ void CAnalyse::PlaceAtTransitionStart()
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
     const StepSearch search = BeginStepSearch(pw);
     const int n = m_EventList.Size();
+    std::array<int, 16> splits{};
+    int splitCount = 0;
     // Least-squares line through m_Trace[a..b]: its level at t.
     auto line = [this](int a, int b) {
         const double m = b - a + 1;
@@ -852,7 +854,30 @@ void CAnalyse::PlaceAtTransitionStart()
         int a0 = p + pw;
         while (a0 < far && !settled(a0))
             ++a0;
-        const int a1 = std::min({next - pw, a0 + fit, TraceLength - 1});
+        // Two steps a few pulses apart: the trace settles on a shelf for a pulse or more and
+        // falls (or rises) again before the four pulses are out. Where the shelf stands apart from
+        // the fibre before and from the level after the second step by five deviations of the fibre
+        // before, the second step is an event of its own, where the trace leaves the shelf; the
+        // first one's fibre after is the shelf.
+        int shelfEnd = TraceLength - 1;
+        if (a0 < far && splitCount < static_cast<int>(splits.size())) {
+            int te = a0;
+            while (te < far && settled(te))
+                ++te;
+            const int far2 = std::min(te + 4 * pw, next - 2 * pw);
+            if (te < far && far2 > te + pw && te - a0 >= pw) {
+                const double shelf = MeanOf(a0, te - a0 + pw);
+                const double sign = whole > 0 ? 1.0 : -1.0;
+                const double first = (before(a0 + (te - a0 + pw) / 2) - shelf) * sign;
+                const double second = (shelf - MeanOf(far2, pw) - att * sp * (far2 - a0 - (te - a0) / 2.0)) * sign;
+                const double margin = std::max(5 * spread, 20.0);
+                if (first >= margin && second >= margin) {
+                    splits[Ix(splitCount++)] = te + pw;
+                    shelfEnd = te + pw - 1;
+                }
+            }
+        }
+        const int a1 = std::min({next - pw, a0 + fit, TraceLength - 1, shelfEnd});
         if (a1 - a0 < 10)
             continue;
         const auto after = line(a0, a1);
@@ -900,6 +925,15 @@ void CAnalyse::PlaceAtTransitionStart()
                 start = t;
         }
         m_EventList[i].position = start;
+    }
+    // The second steps of shelves: events the trace's shape shows, kept unless their loss misses
+    // the threshold.
+    for (int k = 0; k < splitCount && !m_EventList.Full(); ++k) {
+        const int q = splits[Ix(k)];
+        int j = 0;
+        while (j < m_EventList.Size() && m_EventList[j].position < q)
+            ++j;
+        m_EventList.Insert(j, {.position = q, .origin = EventOrigin::Scan});
     }
 }
 

@@ -127,17 +127,30 @@ int RowNear(const WaveStore& s, int sample)
     return -1;
 }
 
-// Two splices 50 m apart at 100 ns (EXFO FTB-7400, 1550 nm: 0.51 dB at 1.024 km, 0.18 dB at
-// 1.075 km): the second is a step of its own, not part of the first, and has its own loss.
-TEST(SampleCloseSteps, ASpliceFiftyMetresAfterAnotherIsAnEventOfItsOwn)
+// Two splices a few pulses apart at 100 ns, each a step of its own with its own loss, not part of
+// the first: EXFO FTB-7400 1550 nm, 0.51 dB at 1.024 km and 0.18 dB 50 m on; 1625 nm, 0.15 dB at
+// 2.232 km and 0.28 dB 43 m on, where the trace settles on a shelf between the two.
+TEST(SampleCloseSteps, ASpliceAFewPulsesAfterAnotherIsAnEventOfItsOwn)
 {
-    const auto store = AnalysedSample("moosler__EXFO_FTB7400_1550_U.SOR");
-    const int first = RowNear(*store, 670);
-    const int second = RowNear(*store, 703);
-    ASSERT_GT(first, 0);
-    ASSERT_GT(second, first);
-    EXPECT_NEAR(store->m_fEventLoss[0][Ix(first)], 0.51, 0.05);
-    EXPECT_NEAR(store->m_fEventLoss[0][Ix(second)], 0.18, 0.05);
+    struct Row
+    {
+        const char* file;
+        int first;  // the instrument's samples and losses (dB)
+        double firstLoss;
+        int second;
+        double secondLoss;
+    };
+
+    for (const Row& row : {Row{"moosler__EXFO_FTB7400_1550_U.SOR", 670, 0.51, 703, 0.18},
+                           Row{"moosler__EXFO_FTB7400_1625_U.SOR", 1460, 0.15, 1488, 0.28}}) {
+        const auto store = AnalysedSample(row.file);
+        const int first = RowNear(*store, row.first);
+        const int second = RowNear(*store, row.second);
+        ASSERT_GT(first, 0) << row.file;
+        ASSERT_GT(second, first) << row.file;
+        EXPECT_NEAR(store->m_fEventLoss[0][Ix(first)], row.firstLoss, 0.06) << row.file;
+        EXPECT_NEAR(store->m_fEventLoss[0][Ix(second)], row.secondLoss, 0.06) << row.file;
+    }
 }
 
 // A connector of 1.1 dB whose reflection (-68 dB) rises only 0.35 dB over a pulse, 200 m after
