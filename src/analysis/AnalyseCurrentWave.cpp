@@ -123,6 +123,7 @@ void CAnalyse::MergeScanResults()
     const StepSearch search = BeginStepSearch(wp);
     AddMissedSteps(search);
     DropStepsWithinNoise(search);
+    DropStepsWithinSectionNoise(wp);
     MergeSlopeChanges(wp);
     AddEndAfterReceiveConnector(wp);
     DropBeyondScanEnd();
@@ -444,6 +445,61 @@ void CAnalyse::DropStepsWithinNoise(const StepSearch& search)
             largest = std::max(largest, std::fabs(LineDifference(search, t, before, after)));
         }
         if (largest < search.spread * MeanNoise(p, n))
+            m_EventList.Remove(i);
+        else
+            ++i;
+    }
+}
+
+// A step that the whole fibre sections either side, fitted with one slope (the fibre is the same
+// on both sides), do not set apart by three noise deviations of that offset is not told from the
+// fibre. The deviation comes from the scatter of means: a smoothed trace's backscatter undulates
+// over tens of metres, and lines fitted to a few of its waves set steps of their own apart.
+// The sections keep clear of the events: a pulse before this one, two after it and after the
+// event before (three after a reflection).
+void CAnalyse::DropStepsWithinSectionNoise(int wp)
+{
+    // Sums of a section [a, b): its mean level and centre, and its centred second moments.
+    struct Section
+    {
+        double level = 0;
+        double centre = 0;
+        double sxx = 0;
+        double sxy = 0;
+        int length = 0;
+    };
+
+    auto section = [this](int a, int b) {
+        Section s;
+        s.length = b - a;
+        const double sum = m_SumLevels[Ix(b)] - m_SumLevels[Ix(a)];
+        s.level = sum / s.length;
+        s.centre = (a + b - 1) / 2.0;
+        s.sxx = (static_cast<double>(s.length) * s.length - 1) * s.length / 12.0;
+        s.sxy = m_SumMoments[Ix(b)] - m_SumMoments[Ix(a)] - s.centre * sum;
+        return s;
+    };
+    int i = 0;
+    while (i + 1 < m_EventList.Size()) {
+        const EventEntry& e = m_EventList[i];
+        const int p = e.position;
+        const int from = i > 0 ? m_EventList[i - 1].position + (m_EventList[i - 1].reflective ? 3 : 2) * wp
+                               : m_nScanWalkStart + 2 * wp;
+        const int to = m_EventList[i + 1].position - wp;
+        const int shortest = 2 * wp + 10;
+        if (e.reflective || e.origin == EventOrigin::Forced || p - wp - from < shortest || to - p - 2 * wp < shortest) {
+            ++i;
+            continue;
+        }
+        const Section before = section(from, p - wp);
+        const Section after = section(p + 2 * wp, to);
+        const double slope = (before.sxy + after.sxy) / (before.sxx + after.sxx);
+        const double gap = after.centre - before.centre;
+        const double offset = before.level - after.level + slope * gap;
+        const double sigma = MeanNoise(p, 1);
+        const double deviation =
+            sigma * std::sqrt(1.0 / before.length + 1.0 / after.length + gap * gap / (before.sxx + after.sxx));
+        if (std::fabs(offset) < 3 * deviation)
             m_EventList.Remove(i);
         else
             ++i;

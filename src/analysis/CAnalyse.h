@@ -291,6 +291,7 @@ private:
     int StrongestStepAround(const StepSearch& search, int t, int stride) const;
     void AddMissedSteps(const StepSearch& search);
     void DropStepsWithinNoise(const StepSearch& search);
+    void DropStepsWithinSectionNoise(int wp);
     int MatchedStepStart(const StepSearch& search, int p, int prev, int next) const;
     // The scan's changes of slope (list C).
     void MergeSlopeChanges(int wp);

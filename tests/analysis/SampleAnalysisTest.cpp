@@ -198,7 +198,10 @@ TEST(SampleSmallSplice, IsFoundBetweenDistantEvents)
 // backscatter at 100 ns (EXFO 1625 nm, 3.03 km). Where blocks of the fibre either side differ by
 // less than two deviations of their means, measured from the means' scatter: the 0.04 dB "gains"
 // of the 20 ns trace (example4 1550 nm, 0.534 and 0.841 km) and a 0.06 dB "splice" at 10 ns
-// (example4 1310 nm, 0.44 km).
+// (example4 1310 nm, 0.44 km). Where the whole fibre sections either side, fitted with one slope,
+// stand apart by less than three deviations of their offset, from the scatter of means: drops of
+// 0.03-0.05 dB among the undulations of the smoothed 100 ns traces (EXFO 1550 nm at 7.74 and
+// 8.62 km, 1625 nm at 7.72 km).
 TEST(SampleStepWithinNoise, IsNoEvent)
 {
     struct Row
@@ -212,7 +215,10 @@ TEST(SampleStepWithinNoise, IsNoEvent)
                            Row{"moosler__EXFO_FTB7400_1625_U.SOR", 1970, 1995},
                            Row{"JamesHarrison__example4-exfo-ftb4ftbx730c-mfdgainer-1550nm.sor", 2100, 2140},
                            Row{"JamesHarrison__example4-exfo-ftb4ftbx730c-mfdgainer-1550nm.sor", 3316, 3356},
-                           Row{"JamesHarrison__example4-exfo-ftb4ftbx730c-mfdgainer-1310nm.sor", 1726, 1766}}) {
+                           Row{"JamesHarrison__example4-exfo-ftb4ftbx730c-mfdgainer-1310nm.sor", 1726, 1766},
+                           Row{"moosler__EXFO_FTB7400_1550_U.SOR", 5051, 5071},
+                           Row{"moosler__EXFO_FTB7400_1550_U.SOR", 5630, 5650},
+                           Row{"moosler__EXFO_FTB7400_1625_U.SOR", 5040, 5060}}) {
         const auto store = AnalysedSample(row.file);
         for (int i = 1; i < store->m_nEventCount[0]; ++i) {
             const int at = store->m_nEventIndex[0][Ix(i)];
