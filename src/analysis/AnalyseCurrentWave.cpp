@@ -459,25 +459,14 @@ void CAnalyse::DropStepsWithinNoise(const StepSearch& search)
 // event before (three after a reflection).
 void CAnalyse::DropStepsWithinSectionNoise(int wp)
 {
-    // Sums of a section [a, b): its mean level and centre, and its centred second moments.
-    struct Section
-    {
-        double level = 0;
-        double centre = 0;
-        double sxx = 0;
-        double sxy = 0;
-        int length = 0;
-    };
-
+    // A section [a, b): its length, mean level and centre, and its centred sums of squares and of
+    // products of sample and level.
     auto section = [this](int a, int b) {
-        Section s;
-        s.length = b - a;
+        const double length = b - a;
         const double sum = m_SumLevels[Ix(b)] - m_SumLevels[Ix(a)];
-        s.level = sum / s.length;
-        s.centre = (a + b - 1) / 2.0;
-        s.sxx = (static_cast<double>(s.length) * s.length - 1) * s.length / 12.0;
-        s.sxy = m_SumMoments[Ix(b)] - m_SumMoments[Ix(a)] - s.centre * sum;
-        return s;
+        const double centre = (a + b - 1) / 2.0;
+        const double sxy = m_SumMoments[Ix(b)] - m_SumMoments[Ix(a)] - centre * sum;
+        return std::array<double, 5>{length, sum / length, centre, (length * length - 1) * length / 12.0, sxy};
     };
     int i = 0;
     while (i + 1 < m_EventList.Size()) {
@@ -491,14 +480,13 @@ void CAnalyse::DropStepsWithinSectionNoise(int wp)
             ++i;
             continue;
         }
-        const Section before = section(from, p - wp);
-        const Section after = section(p + 2 * wp, to);
-        const double slope = (before.sxy + after.sxy) / (before.sxx + after.sxx);
-        const double gap = after.centre - before.centre;
-        const double offset = before.level - after.level + slope * gap;
+        const auto [nb, levelBefore, centreBefore, xxBefore, xyBefore] = section(from, p - wp);
+        const auto [na, levelAfter, centreAfter, xxAfter, xyAfter] = section(p + 2 * wp, to);
+        const double slope = (xyBefore + xyAfter) / (xxBefore + xxAfter);
+        const double gap = centreAfter - centreBefore;
+        const double offset = levelBefore - levelAfter + slope * gap;
         const double sigma = MeanNoise(p, 1);
-        const double deviation =
-            sigma * std::sqrt(1.0 / before.length + 1.0 / after.length + gap * gap / (before.sxx + after.sxx));
+        const double deviation = sigma * std::sqrt(1.0 / nb + 1.0 / na + gap * gap / (xxBefore + xxAfter));
         if (std::fabs(offset) < 3 * deviation)
             m_EventList.Remove(i);
         else
