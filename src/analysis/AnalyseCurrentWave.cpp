@@ -487,10 +487,13 @@ void CAnalyse::DropStepsWithinSectionNoise(int wp)
         const double offset = levelBefore - levelAfter + slope * gap;
         const double sigma = MeanNoise(p, 1);
         const double deviation = sigma * std::sqrt(1.0 / nb + 1.0 / na + gap * gap / (xxBefore + xxAfter));
-        if (std::fabs(offset) < 3 * deviation)
+        if (std::fabs(offset) < 3 * deviation) {
+            // The event before is tested again: its section after now reaches further.
             m_EventList.Remove(i);
-        else
+            i = std::max(0, i - 1);
+        } else {
             ++i;
+        }
     }
 }
 

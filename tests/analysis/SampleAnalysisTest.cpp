@@ -201,7 +201,8 @@ TEST(SampleSmallSplice, IsFoundBetweenDistantEvents)
 // (example4 1310 nm, 0.44 km). Where the whole fibre sections either side, fitted with one slope,
 // stand apart by less than three deviations of their offset, from the scatter of means: drops of
 // 0.03-0.05 dB among the undulations of the smoothed 100 ns traces (EXFO 1550 nm at 7.74 and
-// 8.62 km, 1625 nm at 7.72 km).
+// 8.62 km, 1625 nm at 7.72 km), and two of its waves that pass for gains (1625 nm, 8.35 and 8.86 km)
+// once the drops around them are gone.
 TEST(SampleStepWithinNoise, IsNoEvent)
 {
     struct Row
@@ -218,7 +219,9 @@ TEST(SampleStepWithinNoise, IsNoEvent)
                            Row{"JamesHarrison__example4-exfo-ftb4ftbx730c-mfdgainer-1310nm.sor", 1726, 1766},
                            Row{"moosler__EXFO_FTB7400_1550_U.SOR", 5051, 5071},
                            Row{"moosler__EXFO_FTB7400_1550_U.SOR", 5630, 5650},
-                           Row{"moosler__EXFO_FTB7400_1625_U.SOR", 5040, 5060}}) {
+                           Row{"moosler__EXFO_FTB7400_1625_U.SOR", 5040, 5060},
+                           Row{"moosler__EXFO_FTB7400_1625_U.SOR", 5451, 5471},
+                           Row{"moosler__EXFO_FTB7400_1625_U.SOR", 5784, 5804}}) {
         const auto store = AnalysedSample(row.file);
         for (int i = 1; i < store->m_nEventCount[0]; ++i) {
             const int at = store->m_nEventIndex[0][Ix(i)];
