@@ -280,8 +280,10 @@ void CAnalyse::AddScanRises(int wp)
     ScanMerge merge{m_EventList};
     const int countB = m_ScanListB.Size();
     // Reflections the scan saw that no detected event stands for (a launch connector soon after
-    // the front reflection, where the detection does not look): kept when the level rises above
-    // the fibre clearly out of its noise.
+    // the front reflection, where the detection does not look, or a connector too weak to lose
+    // anything): kept when the level rises above the fibre clearly out of its noise, and by 0.1 dB
+    // at least, above the waves of a smoothed trace's backscatter. A weak connector's reflection
+    // (-72 dB at 30 ns) stands 0.25 dB high.
     for (int k = 0; k < countB && !m_EventList.Full(); ++k) {
         const int b = m_ScanListB[k].position;
         const int n = merge.count();
@@ -290,7 +292,7 @@ void CAnalyse::AddScanRises(int wp)
         if (near || b <= 30)
             continue;
         const int noise = BlockNoiseAt(b);
-        if (PeakAbove(b) > std::max(500, 8 * noise))
+        if (PeakAbove(b) > std::max(100, 8 * noise))
             merge.insert(j, m_ScanListB[k]);
         else if (IsStepAt(b, j > 0 ? merge.pos(j - 1) + wp + 2 : 0))
             merge.insert(j, {.position = b});

@@ -153,17 +153,30 @@ TEST(SampleCloseSteps, ASpliceAFewPulsesAfterAnotherIsAnEventOfItsOwn)
     }
 }
 
-// A connector of 1.1 dB whose reflection (-68 dB) rises only 0.35 dB over a pulse, 200 m after
-// a splice (EXFO FTB-7400, 1550 nm, 10.64 km): a reflective event where its reflection begins,
-// not a step placed on the fibre before it.
-TEST(SampleSmallReflection, IsPlacedWhereItBeginsAndKeepsItsLoss)
+// Weak reflections: a reflective event where the reflection begins, with its own loss and
+// reflectance. A connector of 1.1 dB whose reflection (-68 dB) rises only 0.35 dB over a pulse,
+// 200 m after a splice (EXFO FTB-7400, 1550 nm, 10.64 km): not a step placed on the fibre before
+// it. A connector that loses nothing and reflects at -72 dB, 0.25 dB high at 30 ns (JDSU
+// MTS-6000, 1310 nm, 1.016 km): not left out for want of a loss.
+TEST(SampleSmallReflection, IsPlacedWhereItBeginsAndKeepsItsLossAndReflectance)
 {
-    const auto store = AnalysedSample("moosler__EXFO_FTB7400_1550_U.SOR");
-    const int row = RowNear(*store, 6961);
-    ASSERT_GT(row, 0);
-    EXPECT_EQ(store->m_nEventType[0][Ix(row)], Reflective);
-    EXPECT_NEAR(store->m_fEventLoss[0][Ix(row)], 1.1, 0.1);
-    EXPECT_NEAR(store->m_fEventReflectance[0][Ix(row)], -68.0, 1.5);
+    struct Row
+    {
+        const char* file;
+        int instrument;  // the instrument's sample
+        double loss;     // dB
+        double reflectance;
+    };
+
+    for (const Row& row : {Row{"moosler__EXFO_FTB7400_1550_U.SOR", 6961, 1.1, -68.0},
+                           Row{"moosler__JDSU_MTS6000_1310_G.sor", 3467, 0.0, -72.0}}) {
+        const auto store = AnalysedSample(row.file);
+        const int found = RowNear(*store, row.instrument);
+        ASSERT_GT(found, 0) << row.file;
+        EXPECT_EQ(store->m_nEventType[0][Ix(found)], Reflective) << row.file;
+        EXPECT_NEAR(store->m_fEventLoss[0][Ix(found)], row.loss, 0.1) << row.file;
+        EXPECT_NEAR(store->m_fEventReflectance[0][Ix(found)], row.reflectance, 1.5) << row.file;
+    }
 }
 
 // Splices of 0.03 dB between events far apart, which neither the detection's nor the scan's
