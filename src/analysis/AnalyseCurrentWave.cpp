@@ -835,13 +835,54 @@ int CAnalyse::MatchedStepStart(const StepSearch& search, int p, int prev, int ne
     return best >= 0 && top < 6 * MeanNoise(p, 2 * h + 1) && top > 5 * 1.414 * MeanNoise(p, n) ? best : -1;
 }
 
+// Where the fibre after a step the detection saw at p begins: where the trace runs as fibre
+// again. A slow receiver draws a step out over several pulses, and a detection ahead of it would
+// leave the ramp in the line after. The ramp goes on while the trace moves from one pulse to the
+// next, beyond the fibre and the way the whole step does (four pulses on), by more than four
+// deviations of the fibre before and a quarter of that step.
+// Two steps a few pulses apart: the trace settles on a shelf for a pulse or more and falls (or
+// rises) again before the four pulses are out. Where the shelf stands apart from the fibre before
+// and from the level after the second step by five deviations of the fibre before, the second
+// step is an event of its own, where the trace leaves the shelf: shelfEnd is then the shelf's last
+// sample, the end of the first step's fibre after (left as it is otherwise).
+int CAnalyse::FibreAfterStep(int p, int next, int pw, const TraceLine& before, double spread, int& shelfEnd) const
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const double fibrePulse = att * sp * pw;
+    const int far = std::min(p + 4 * pw, next - 2 * pw);
+    const double whole = far > p + pw ? before(far + pw / 2) - MeanOf(far, pw) : 0.0;
+    auto settled = [&](int a) {
+        const double fall = MeanOf(a, pw) - MeanOf(a + pw, pw) - fibrePulse;
+        return fall * whole <= 0 || std::fabs(fall) <= std::max(4 * spread, std::fabs(whole) / 4);
+    };
+    int a0 = p + pw;
+    while (a0 < far && !settled(a0))
+        ++a0;
+    if (a0 >= far)
+        return a0;
+    int te = a0;
+    while (te < far && settled(te))
+        ++te;
+    const int far2 = std::min(te + 4 * pw, next - 2 * pw);
+    if (te < far && far2 > te + pw && te - a0 >= pw) {
+        const double shelf = MeanOf(a0, te - a0 + pw);
+        const double sign = whole > 0 ? 1.0 : -1.0;
+        const double first = (before(a0 + (te - a0 + pw) / 2) - shelf) * sign;
+        const double second = (shelf - MeanOf(far2, pw) - att * sp * (far2 - a0 - (te - a0) / 2.0)) * sign;
+        const double margin = std::max(5 * spread, 20.0);
+        if (first >= margin && second >= margin)
+            shelfEnd = te + pw - 1;
+    }
+    return a0;
+}
+
 void CAnalyse::PlaceAtTransitionStart()
 {
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const int pw = std::max(3, PulseSamples(m_nPulseWidth, sp));
     // Straight fibre either side: as long as the measurement's fits, never shorter than 30 samples.
     const int fit = std::max(4 * pw, 30);
-    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
     const StepSearch search = BeginStepSearch(pw);
     const int n = m_EventList.Size();
     std::array<int, 16> splits{};
@@ -859,8 +900,7 @@ void CAnalyse::PlaceAtTransitionStart()
         const double sxx = (m - 1) * m * (2 * m - 1) / 6;
         const double den = m * sxx - sx * sx;
         const double g = den > 0 ? (m * sxy - sx * sy) / den : 0;
-        const double c = (sy - g * sx) / m;
-        return [a, c, g](int t) { return c + g * (t - a); };
+        return TraceLine{.origin = a, .level = (sy - g * sx) / m, .slope = g};
     };
     // The front panel is not in the list yet: the first event's fibre begins where the front
     // reflection has died away.
@@ -888,44 +928,10 @@ void CAnalyse::PlaceAtTransitionStart()
         for (int t = b0; t <= b1; ++t)
             spread += std::fabs(m_Trace[Ix(t)] - before(t));
         spread /= (b1 - b0 + 1);
-        // The fibre after begins where the trace runs as fibre again: a slow receiver draws a
-        // step out over several pulses, and a detection ahead of it would leave the ramp in the
-        // line after. The ramp goes on while the trace moves from one pulse to the next, beyond
-        // the fibre and the way the whole step does (four pulses on), by more than four
-        // deviations of the fibre before and a quarter of that step.
-        const double fibrePulse = att * sp * pw;
-        const int far = std::min(p + 4 * pw, next - 2 * pw);
-        const double whole = far > p + pw ? before(far + pw / 2) - MeanOf(far, pw) : 0.0;
-        auto settled = [&](int a) {
-            const double fall = MeanOf(a, pw) - MeanOf(a + pw, pw) - fibrePulse;
-            return fall * whole <= 0 || std::fabs(fall) <= std::max(4 * spread, std::fabs(whole) / 4);
-        };
-        int a0 = p + pw;
-        while (a0 < far && !settled(a0))
-            ++a0;
-        // Two steps a few pulses apart: the trace settles on a shelf for a pulse or more and
-        // falls (or rises) again before the four pulses are out. Where the shelf stands apart from
-        // the fibre before and from the level after the second step by five deviations of the fibre
-        // before, the second step is an event of its own, where the trace leaves the shelf; the
-        // first one's fibre after is the shelf.
         int shelfEnd = TraceLength - 1;
-        if (a0 < far && splitCount < static_cast<int>(splits.size())) {
-            int te = a0;
-            while (te < far && settled(te))
-                ++te;
-            const int far2 = std::min(te + 4 * pw, next - 2 * pw);
-            if (te < far && far2 > te + pw && te - a0 >= pw) {
-                const double shelf = MeanOf(a0, te - a0 + pw);
-                const double sign = whole > 0 ? 1.0 : -1.0;
-                const double first = (before(a0 + (te - a0 + pw) / 2) - shelf) * sign;
-                const double second = (shelf - MeanOf(far2, pw) - att * sp * (far2 - a0 - (te - a0) / 2.0)) * sign;
-                const double margin = std::max(5 * spread, 20.0);
-                if (first >= margin && second >= margin) {
-                    splits[Ix(splitCount++)] = te + pw;
-                    shelfEnd = te + pw - 1;
-                }
-            }
-        }
+        const int a0 = FibreAfterStep(p, next, pw, before, spread, shelfEnd);
+        if (shelfEnd < TraceLength - 1 && splitCount < static_cast<int>(splits.size()))
+            splits[Ix(splitCount++)] = shelfEnd + 1;
         const int a1 = std::min({next - pw, a0 + fit, TraceLength - 1, shelfEnd});
         if (a1 - a0 < 10)
             continue;

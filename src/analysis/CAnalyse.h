@@ -293,6 +293,18 @@ private:
     void DropStepsWithinNoise(const StepSearch& search);
     void DropStepsWithinSectionNoise(int wp);
     int MatchedStepStart(const StepSearch& search, int p, int prev, int next) const;
+
+    // A straight line through the trace: its level at sample t.
+    struct TraceLine
+    {
+        int origin = 0;
+        double level = 0;  // at origin
+        double slope = 0;  // per sample
+
+        double operator()(int t) const { return level + slope * (t - origin); }
+    };
+
+    int FibreAfterStep(int p, int next, int pw, const TraceLine& before, double spread, int& shelfEnd) const;
     // The scan's changes of slope (list C).
     void MergeSlopeChanges(int wp);
     // Drops the events beyond the end the scan found.
