@@ -810,8 +810,11 @@ int CAnalyse::MatchedStepStart(const StepSearch& search, int p, int prev, int ne
     const int n = search.n;
     const int wp = search.wp;
     // Sample-to-sample noise against that of the means: 1 for independent samples, a few hundredths
-    // on a smoothed trace.
-    const double independent = BlockNoiseAt(p) / 1.13 / (MeanNoise(p, 40) * std::sqrt(40.0));
+    // on a smoothed trace. The block that holds the fibre end (the last event) mixes in the
+    // receiver's own noise after it, whose samples are independent: the block before it tells.
+    const bool endBlock = !m_EventList.Empty() && m_EventList[m_EventList.Size() - 1].position / 1024 == p / 1024;
+    const int q = endBlock && p >= 1024 ? p - 1024 : p;
+    const double independent = BlockNoiseAt(q) / 1.13 / (MeanNoise(q, 40) * std::sqrt(40.0));
     if (independent < 0.12)
         return -1;
     const int from = std::max(p - n, prev + n);

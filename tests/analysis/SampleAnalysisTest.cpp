@@ -292,6 +292,18 @@ TEST(SampleSmallStepInNoise, IsPlacedWhereTheFibreLinesStandFurthestApart)
     }
 }
 
+// A 0.1 dB splice 200 m before the end of the smoothed EXFO FTB-7400 1550 nm trace (20.04 km),
+// in the stretch of 1024 samples that also holds the end and the receiver noise after it: the
+// trace is judged smoothed by the stretch before, and the splice placed where its ramp begins.
+TEST(SampleStepBeforeTheEnd, IsPlacedAsOnTheRestOfTheTrace)
+{
+    const auto store = AnalysedSample("moosler__EXFO_FTB7400_1550_U.SOR");
+    const int row = RowNear(*store, 13106);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(store->m_nEventType[0][Ix(row)], NonReflective);
+    EXPECT_NEAR(store->m_fEventLoss[0][Ix(row)], 0.105, 0.04);
+}
+
 // After a strong front reflection at 10 ns the receiver brings the trace down onto the fibre
 // over 100 m in slow steps of its own (Ravskij, 1310 and 1550 nm): none of them is an event, the
 // first lies at the connector 1.01 km in. A launch connector on the tail of a long pulse's front
