@@ -302,9 +302,10 @@ void CAnalyse::AddScanRises(int wp)
     }
 }
 
-// The search for steps between two fibre lines. Its lines are fitted from running sums: the
-// search fits two at every place of the trace, where FitLeastSquares would sum each line anew.
-CAnalyse::StepSearch CAnalyse::BeginStepSearch(int wp)
+// The search for steps between two fibre lines: its lines' length and margins. The lines are
+// fitted from the running sums PrepareTrace keeps: the search fits two at every place of the
+// trace, where FitLeastSquares would sum each line anew.
+CAnalyse::StepSearch CAnalyse::BeginStepSearch(int wp) const
 {
     StepSearch search;
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
@@ -312,14 +313,6 @@ CAnalyse::StepSearch CAnalyse::BeginStepSearch(int wp)
     search.n = 2 * std::max(4 * wp, 40);
     search.fibreSlope = -TypicalAttenuationOf(m_nWavelengthIndex) * sp;
     const int n = search.n;
-    search.perMoment = 12.0 / (n * (static_cast<double>(n) * n - 1));
-    search.perSample = 1.0 / n;
-    m_SumLevels[0] = 0;
-    m_SumMoments[0] = 0;
-    for (int i = 0; i < TraceLength; ++i) {
-        m_SumLevels[Ix(i + 1)] = m_SumLevels[Ix(i)] + m_Trace[Ix(i)];
-        m_SumMoments[Ix(i + 1)] = m_SumMoments[Ix(i)] + static_cast<double>(i) * m_Trace[Ix(i)];
-    }
     // Margins per noise block: five deviations of the difference of the two lines at the step
     // (their reach from their middles included), at least 0.02 dB; the slopes within twice the
     // fibre's attenuation of it, or three deviations of a line's slope.
@@ -333,19 +326,30 @@ CAnalyse::StepSearch CAnalyse::BeginStepSearch(int wp)
     return search;
 }
 
+double CAnalyse::MeanThrough(int a, int b) const
+{
+    return (m_SumLevels[Ix(b)] - m_SumLevels[Ix(a)]) / (b - a);
+}
+
+CAnalyse::TraceLine CAnalyse::LineThrough(int a, int b) const
+{
+    const double length = b - a;
+    const double centre = (a + b - 1) / 2.0;
+    const double mean = MeanThrough(a, b);
+    const double moments = m_SumMoments[Ix(b)] - m_SumMoments[Ix(a)] - length * centre * mean;
+    return {.origin = centre, .level = mean, .slope = b - a > 1 ? moments / SquaresAbout(b - a) : 0.0};
+}
+
 double CAnalyse::LineDifference(const StepSearch& search, int t, double& before, double& after) const
 {
-    // The least-squares line through the n samples from a: its level at x, and its slope.
-    const int n = search.n;
-    auto line = [&](int a, double x, double& slope) {
-        const double mean = (m_SumLevels[Ix(a + n)] - m_SumLevels[Ix(a)]) * search.perSample;
-        const double centre = a + (n - 1) / 2.0;
-        slope = (m_SumMoments[Ix(a + n)] - m_SumMoments[Ix(a)] - n * centre * mean) * search.perMoment;
-        return mean + slope * (x - centre);
-    };
     // The line before t and the line after the pulse from t, both at the middle of the pulse.
+    const int n = search.n;
+    const TraceLine lineBefore = LineThrough(t - n, t);
+    const TraceLine lineAfter = LineThrough(t + search.wp + 5, t + search.wp + 5 + n);
+    before = lineBefore.slope;
+    after = lineAfter.slope;
     const double middle = t + search.wp / 2.0;
-    return line(t - n, middle, before) - line(t + search.wp + 5, middle, after);
+    return lineBefore(middle) - lineAfter(middle);
 }
 
 double CAnalyse::LineStep(const StepSearch& search, int t) const
@@ -461,15 +465,6 @@ void CAnalyse::DropStepsWithinNoise(const StepSearch& search)
 // event before (three after a reflection).
 void CAnalyse::DropStepsWithinSectionNoise(int wp)
 {
-    // A section [a, b): its length, mean level and centre, and its centred sums of squares and of
-    // products of sample and level.
-    auto section = [this](int a, int b) {
-        const double length = b - a;
-        const double sum = m_SumLevels[Ix(b)] - m_SumLevels[Ix(a)];
-        const double centre = (a + b - 1) / 2.0;
-        const double sxy = m_SumMoments[Ix(b)] - m_SumMoments[Ix(a)] - centre * sum;
-        return std::array<double, 5>{length, sum / length, centre, (length * length - 1) * length / 12.0, sxy};
-    };
     int i = 0;
     while (i + 1 < m_EventList.Size()) {
         const EventEntry& e = m_EventList[i];
@@ -482,13 +477,17 @@ void CAnalyse::DropStepsWithinSectionNoise(int wp)
             ++i;
             continue;
         }
-        const auto [nb, levelBefore, centreBefore, xxBefore, xyBefore] = section(from, p - wp);
-        const auto [na, levelAfter, centreAfter, xxAfter, xyAfter] = section(p + 2 * wp, to);
-        const double slope = (xyBefore + xyAfter) / (xxBefore + xxAfter);
-        const double gap = centreAfter - centreBefore;
-        const double offset = levelBefore - levelAfter + slope * gap;
+        const int nb = p - wp - from;
+        const int na = to - p - 2 * wp;
+        const TraceLine before = LineThrough(from, p - wp);
+        const TraceLine after = LineThrough(p + 2 * wp, to);
+        // The one slope of both sections, weighted as a fit through both finds it.
+        const double squares = SquaresAbout(nb) + SquaresAbout(na);
+        const double slope = (before.slope * SquaresAbout(nb) + after.slope * SquaresAbout(na)) / squares;
+        const double gap = after.origin - before.origin;
+        const double offset = before.level - after.level + slope * gap;
         const double sigma = MeanNoise(p, 1);
-        const double deviation = sigma * std::sqrt(1.0 / nb + 1.0 / na + gap * gap / (xxBefore + xxAfter));
+        const double deviation = sigma * std::sqrt(1.0 / nb + 1.0 / na + gap * gap / squares);
         if (std::fabs(offset) < 3 * deviation) {
             // The event before is tested again: its section after now reaches further.
             m_EventList.Remove(i);
@@ -826,9 +825,8 @@ int CAnalyse::MatchedStepStart(const StepSearch& search, int p, int prev, int ne
     // The means of the fibre either side, the one after brought back along the fibre's slope.
     const double along = search.fibreSlope * (n + wp + 5);
     for (int t = from; t <= to; ++t) {
-        const double before = m_SumLevels[Ix(t)] - m_SumLevels[Ix(t - n)];
-        const double after = m_SumLevels[Ix(t + wp + 5 + n)] - m_SumLevels[Ix(t + wp + 5)];
-        if (const double d = std::fabs((before - after) * search.perSample + along); d > top) {
+        const double d = std::fabs(MeanThrough(t - n, t) - MeanThrough(t + wp + 5, t + wp + 5 + n) + along);
+        if (d > top) {
             top = d;
             best = t;
         }
@@ -890,21 +888,6 @@ void CAnalyse::PlaceAtTransitionStart()
     const int n = m_EventList.Size();
     std::array<int, 16> splits{};
     int splitCount = 0;
-    // Least-squares line through m_Trace[a..b]: its level at t.
-    auto line = [this](int a, int b) {
-        const double m = b - a + 1;
-        double sy = 0;
-        double sxy = 0;
-        for (int i = a; i <= b; ++i) {
-            sy += m_Trace[Ix(i)];
-            sxy += static_cast<double>(i - a) * m_Trace[Ix(i)];
-        }
-        const double sx = m * (m - 1) / 2;
-        const double sxx = (m - 1) * m * (2 * m - 1) / 6;
-        const double den = m * sxx - sx * sx;
-        const double g = den > 0 ? (m * sxy - sx * sy) / den : 0;
-        return TraceLine{.origin = a, .level = (sy - g * sx) / m, .slope = g};
-    };
     // The front panel is not in the list yet: the first event's fibre begins where the front
     // reflection has died away.
     for (int i = 0; i < n; ++i) {
@@ -925,7 +908,7 @@ void CAnalyse::PlaceAtTransitionStart()
         const int b0 = std::max(prev, b1 - fit);
         if (b1 - b0 < 10)
             continue;
-        const auto before = line(b0, b1);
+        const TraceLine before = LineThrough(b0, b1 + 1);
         // Scatter of the fibre before: a step within it is no transition to place.
         double spread = 0;
         for (int t = b0; t <= b1; ++t)
@@ -938,7 +921,7 @@ void CAnalyse::PlaceAtTransitionStart()
         const int a1 = std::min({next - pw, a0 + fit, TraceLength - 1, shelfEnd});
         if (a1 - a0 < 10)
             continue;
-        const auto after = line(a0, a1);
+        const TraceLine after = LineThrough(a0, a1 + 1);
         const double step = before(p) - after(p);  // > 0 for a loss, < 0 for a gain
         if (std::fabs(step) < 2 * spread || std::fabs(step) < 5)
             continue;
@@ -986,13 +969,9 @@ void CAnalyse::PlaceAtTransitionStart()
     }
     // The second steps of shelves: events the trace's shape shows, kept unless their loss misses
     // the threshold.
-    for (int k = 0; k < splitCount && !m_EventList.Full(); ++k) {
-        const int q = splits[Ix(k)];
-        int j = 0;
-        while (j < m_EventList.Size() && m_EventList[j].position < q)
-            ++j;
-        m_EventList.Insert(j, {.position = q, .origin = EventOrigin::Scan});
-    }
+    ScanMerge merge{m_EventList};
+    for (int k = 0; k < splitCount && !m_EventList.Full(); ++k)
+        merge.insert(merge.placeOf(splits[Ix(k)]), {.position = splits[Ix(k)]});
 }
 
 void CAnalyse::KeepEventsUpToRow(int row)

@@ -1,5 +1,6 @@
 #include "analysis/CAnalyse.h"
 
+#include "analysis/Index.h"
 #include "analysis/LeastSquares.h"
 
 #include <algorithm>
@@ -49,6 +50,14 @@ void CAnalyse::PrepareTrace(const std::uint16_t* levels)
 {
     std::copy(levels, levels + TraceLength, m_Trace.begin());
     std::copy(levels, levels + TraceLength, m_TraceCopy.begin());
+    // Running sums for line fits anywhere on the trace.
+    using analysis::Ix;
+    m_SumLevels[0] = 0;
+    m_SumMoments[0] = 0;
+    for (int i = 0; i < TraceLength; ++i) {
+        m_SumLevels[Ix(i + 1)] = m_SumLevels[Ix(i)] + m_Trace[Ix(i)];
+        m_SumMoments[Ix(i + 1)] = m_SumMoments[Ix(i)] + static_cast<double>(i) * m_Trace[Ix(i)];
+    }
     if (m_dSampleSpacing <= 0)
         m_dSampleSpacing = 1.0;
 

@@ -278,14 +278,12 @@ private:
         int n = 0;
         int wp = 0;
         double fibreSlope = 0;
-        double perMoment = 0;
-        double perSample = 0;
         double spread = 0;  // the deviation of the lines' difference, in that of an n-sample mean
         std::array<double, TraceLength / 1024> stepMargin{};
         std::array<double, TraceLength / 1024> slopeMargin{};
     };
 
-    StepSearch BeginStepSearch(int wp);
+    StepSearch BeginStepSearch(int wp) const;
     double LineDifference(const StepSearch& search, int t, double& before, double& after) const;
     double LineStep(const StepSearch& search, int t) const;
     int StrongestStepAround(const StepSearch& search, int t, int stride) const;
@@ -294,15 +292,22 @@ private:
     void DropStepsWithinSectionNoise(int wp);
     int MatchedStepStart(const StepSearch& search, int p, int prev, int next) const;
 
-    // A straight line through the trace: its level at sample t.
+    // A straight line through the trace: its level at sample x.
     struct TraceLine
     {
-        int origin = 0;
+        double origin = 0;
         double level = 0;  // at origin
         double slope = 0;  // per sample
 
-        double operator()(int t) const { return level + slope * (t - origin); }
+        double operator()(double x) const { return level + slope * (x - origin); }
     };
+
+    // The mean of m_Trace[a, b) and its least-squares line, from the running sums.
+    double MeanThrough(int a, int b) const;
+    TraceLine LineThrough(int a, int b) const;
+
+    // The sum of squares of n consecutive samples' distances from their middle.
+    static double SquaresAbout(int n) { return (static_cast<double>(n) * n - 1) * n / 12.0; }
 
     int FibreAfterStep(int p, int next, int pw, const TraceLine& before, double spread, int& shelfEnd) const;
     // The scan's changes of slope (list C).
@@ -584,7 +589,8 @@ private:
     std::array<std::int32_t, TraceLength / 1024> m_BlockNoise{};
     // Noise of 40-sample means per block, measured from their scatter.
     std::array<std::int32_t, TraceLength / 1024> m_BlockMeanNoise{};
-    // Running sums of the trace and of sample times trace: a line fitted anywhere in one step.
+    // Running sums of the trace and of sample times trace, kept by PrepareTrace: a line fitted
+    // anywhere in one step.
     std::array<double, TraceLength + 1> m_SumLevels{};
     std::array<double, TraceLength + 1> m_SumMoments{};
 };
