@@ -693,12 +693,13 @@ void CAnalyse::CheckEventLevels()
         // The fibre levels 100 samples before the event and 100 samples after its pulse,
         // brought to the event along the typical slope; their step must stand above the noise
         // of the stretches around the event (a third of their line deviation is the mean
-        // absolute deviation; a 100-sample mean lies within a tenth of it).
+        // absolute deviation; a 100-sample mean lies within a tenth of it) and reach the
+        // smallest loss the table reports.
         const double before = MeanOf(p - 100, 100) - att * sp * 50;
         const double after = MeanOf(p + w, 100) + att * sp * (w + 50);
         const double noise =
             std::min(LineDeviation(p - 200, p), LineDeviation(p + w, std::min(p + w + 200, TraceLength - 1))) / 3;
-        if (std::fabs(before - after) < std::max(30.0, 0.3 * noise)) {
+        if (std::fabs(before - after) < std::max(1000.0 * m_fLossThreshold, 0.3 * noise)) {
             m_EventList.Remove(e);
             continue;
         }
@@ -1069,6 +1070,7 @@ AnalysisInput PrepareAnalysis(WaveStore& store, const TestHeader& header, FileKi
     // the first kilometre: the analysis then works with the start-up value.
     in.m_fEndThreshold = AnalysisEndThreshold(store.m_fEndThreshold);
     analyse.m_fEndThreshold = in.m_fEndThreshold;
+    analyse.m_fLossThreshold = AnalysisLossThreshold(store.m_fLossThreshold);
     return in;
 }
 

@@ -241,6 +241,7 @@ public:
 
     // Inputs the driver copies from the store besides the trace.
     float m_fEndThreshold = 10.0f;  // dB
+    float m_fLossThreshold = 0.1f;  // dB: the smallest loss the table reports
 
     // Candidate positions of the trace scan, parallel to m_CandidateCode.
     std::array<std::int32_t, MaxCandidates> m_Candidates{};

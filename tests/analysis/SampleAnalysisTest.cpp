@@ -181,7 +181,9 @@ TEST(SampleSmallReflection, IsPlacedWhereItBeginsAndKeepsItsLossAndReflectance)
 
 // Splices of 0.03 dB between events far apart, which neither the detection's nor the scan's
 // windows see: a line fitted to the fibre either side of the pulse shows them, out of the noise
-// of such lines. MILELM0006 (500 ns) at 15.88 km, KANLAN439 (2.5 us) at 87.69 km.
+// of such lines. MILELM0006 (500 ns) at 15.88 km, KANLAN439 (2.5 us) at 87.69 km. And one the
+// detection sees, at 6.94 km on KANLAN439, whose levels step by 0.03 dB where the file reports
+// losses from 0.02 dB on: kept.
 TEST(SampleSmallSplice, IsFoundBetweenDistantEvents)
 {
     struct Row
@@ -193,7 +195,8 @@ TEST(SampleSmallSplice, IsFoundBetweenDistantEvents)
     };
 
     for (const Row& row : {Row{"lakeosoyoos__MILELM0006_1550.sor", 2605, 10, 0.031},
-                           Row{"lakeosoyoos__KANLAN439_1550.sor", 10276, 29, 0.030}}) {
+                           Row{"lakeosoyoos__KANLAN439_1550.sor", 10276, 29, 0.030},
+                           Row{"lakeosoyoos__KANLAN439_1550.sor", 813, 29, 0.030}}) {
         const auto store = AnalysedSample(row.file);
         int found = -1;
         for (int i = 1; i < store->m_nEventCount[0]; ++i) {
@@ -239,6 +242,21 @@ TEST(SampleStepWithinNoise, IsNoEvent)
         for (int i = 1; i < store->m_nEventCount[0]; ++i) {
             const int at = store->m_nEventIndex[0][Ix(i)];
             EXPECT_FALSE(at >= row.from && at <= row.to) << row.file << ": an event at sample " << at;
+        }
+    }
+}
+
+// With a 20 us pulse (Yokogawa, 1310 nm, loss threshold 0.1 dB) the trace bends where the
+// receiver recovers from the front reflection (6.96 km) and where the slow tail of a 5 dB step
+// comes to the fibre again (32.57 km): the levels either side, brought together along the
+// fibre's slope, step by less than the smallest loss the table reports there. No events.
+TEST(SampleLongPulseBend, IsNoEvent)
+{
+    const auto store = AnalysedSample("diolan12__yokogawa.sor");
+    for (const int sample : {1110, 5197}) {
+        for (int i = 1; i < store->m_nEventCount[0]; ++i) {
+            const int at = store->m_nEventIndex[0][Ix(i)];
+            EXPECT_GT(std::abs(at - sample), 100) << "an event at sample " << at;
         }
     }
 }
