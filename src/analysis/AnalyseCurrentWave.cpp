@@ -889,16 +889,26 @@ void CAnalyse::PlaceAtTransitionStart()
     const int n = m_EventList.Size();
     std::array<int, 16> splits{};
     int splitCount = 0;
+    // Second steps found to lie on the ramp of the step before them.
+    std::array<bool, EventList::Capacity> onRamp{};
     // The front panel is not in the list yet: the first event's fibre begins where the front
     // reflection has died away.
     for (int i = 0; i < n; ++i) {
-        if (m_EventList[i].reflective)
+        if (m_EventList[i].reflective || onRamp[Ix(i)])
             continue;
         const int p = m_EventList[i].position;
         const int prev = i > 0 ? m_EventList[i - 1].position + (m_EventList[i - 1].reflective ? 2 * pw : pw)
                                : std::max<int>(m_nScanWalkStart, 2 * pw);
-        const int next = i + 1 < n ? m_EventList[i + 1].position : TraceLength - 1;
-        if (const int matched = MatchedStepStart(search, p, prev, next); matched >= 0) {
+        int next = i + 1 < n ? m_EventList[i + 1].position : TraceLength - 1;
+        // A step the next one follows closer than two pulses (and the few samples a line needs)
+        // leaves no fibre between them: the two may be one transition, and the fibre after it
+        // is sought after the second (the fibre end stays an event of its own).
+        const bool joint = i + 2 < n && !m_EventList[i + 1].reflective
+                           && m_EventList[i + 1].origin != EventOrigin::Forced && next - p < 2 * pw + 10;
+        const int second = next;
+        if (joint)
+            next = m_EventList[i + 2].position;
+        if (const int matched = joint ? -1 : MatchedStepStart(search, p, prev, next); matched >= 0) {
             m_EventList[i].position = matched;
             continue;
         }
@@ -952,6 +962,13 @@ void CAnalyse::PlaceAtTransitionStart()
         int t90 = middle;
         while (t90 + 1 <= std::min(a1 - h, middle + 4 * pw) && across(t90 + 1) < 0.9)
             ++t90;
+        // The second step is part of this one where the ramp begins with this step and reaches
+        // the second before it is 90 % down; otherwise neither is placed.
+        if (joint) {
+            if (t10 > p + pw || second > t90)
+                continue;
+            onRamp[Ix(i + 1)] = true;
+        }
         const int half = std::clamp(static_cast<int>((t90 - t10) / 0.8 / 2 + 0.5), pw / 2, pw);
         int start = std::clamp(middle - half, lo, p);
         // The fibre end begins with its reflection, however weak: where the level stands out of
@@ -967,6 +984,11 @@ void CAnalyse::PlaceAtTransitionStart()
                 start = t;
         }
         m_EventList[i].position = start;
+    }
+    // The second steps on a ramp go: the first stands for the whole transition.
+    for (int i = n - 1; i >= 0; --i) {
+        if (onRamp[Ix(i)])
+            m_EventList.Remove(i);
     }
     // The second steps of shelves: events the trace's shape shows, kept unless their loss misses
     // the threshold.

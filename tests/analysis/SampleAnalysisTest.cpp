@@ -261,6 +261,21 @@ TEST(SampleLongPulseBend, IsNoEvent)
     }
 }
 
+// A 0.22 dB splice the EXFO FTB-7400 (1625 nm, 100 ns) draws out over three pulses, which the
+// detection takes twice, at the foot of its ramp (17.986 km) and halfway down (18.009 km): one
+// event where the ramp begins (the instrument: sample 11767), with the loss of the whole step.
+TEST(SampleTwoDetectionsOnOneRamp, AreOneEvent)
+{
+    const auto store = AnalysedSample("moosler__EXFO_FTB7400_1625_U.SOR");
+    const int found = RowNear(*store, 11767);
+    ASSERT_GT(found, 0);
+    EXPECT_NEAR(store->m_fEventLoss[0][Ix(found)], 0.22, 0.03);
+    for (int i = 1; i < store->m_nEventCount[0]; ++i) {
+        const int at = store->m_nEventIndex[0][Ix(i)];
+        EXPECT_FALSE(i != found && at > 11767 && at < 11800) << "an event at sample " << at;
+    }
+}
+
 // The fibre end of the EXFO FTB-7400 1625 nm trace (20.27 km) rises 0.25 dB on its weak
 // reflection for five samples before it falls by 6 dB: the end begins where that rise does
 // (the instrument: sample 13256), not on the fall after it (13267).
