@@ -138,6 +138,8 @@ void CAnalyse::MergeScanResults()
 // (by more than the noise of the means), an event is dropped when the trace after it goes on
 // falling so, or when it comes down slowly: a step of the fibre brings at least 60 % of the fall
 // over eight pulses down within two. The first event that is a step ends the search.
+// A step within a pulse of where the front reflection has died away has no fibre before it: its
+// ramp begins on the reflection's tail, which is all it shows. It goes too.
 void CAnalyse::DropFrontRecovery(int wp)
 {
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
@@ -156,6 +158,10 @@ void CAnalyse::DropFrontRecovery(int wp)
         if (e.reflective || e.origin == EventOrigin::Forced)
             return;
         const int p = e.position;
+        if (p < m_nScanWalkStart + wp) {
+            m_EventList.Remove(0);
+            continue;
+        }
         // Two windows either side, two pulses clear of the event, as long as the room before
         // it allows: the steeper the recovery, the shorter the room it leaves.
         const int w = std::max(2 * wp, (p - 2 * wp - m_nScanWalkStart) / 2);

@@ -246,6 +246,17 @@ TEST(SampleStepWithinNoise, IsNoEvent)
     }
 }
 
+// The 20 us front reflection of groupfusion 6-17 (1550 nm) falls at 2.03 km and its tail settles
+// into the fibre over the next few hundred metres: a "splice" 0.24 km after the fall has no fibre
+// before it and is no event. The table runs from the start to the connector at 10.03 km.
+TEST(SampleFrontTail, IsNoEvent)
+{
+    const auto store = AnalysedSample("groupfusion__6-17.sor");
+    ASSERT_GE(store->m_nEventCount[0], 2);
+    EXPECT_EQ(store->m_nEventIndex[0][1], 685);
+    EXPECT_EQ(store->m_nEventType[0][1], Reflective);
+}
+
 // With a 20 us pulse (Yokogawa, 1310 nm, loss threshold 0.1 dB) the trace bends where the
 // receiver recovers from the front reflection (6.96 km) and where the slow tail of a 5 dB step
 // comes to the fibre again (32.57 km): the levels either side, brought together along the
