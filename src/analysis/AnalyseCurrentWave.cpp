@@ -905,15 +905,13 @@ void CAnalyse::PlaceAtTransitionStart()
         const int p = m_EventList[i].position;
         const int prev = i > 0 ? m_EventList[i - 1].position + (m_EventList[i - 1].reflective ? 2 * pw : pw)
                                : std::max<int>(m_nScanWalkStart, 2 * pw);
-        int next = i + 1 < n ? m_EventList[i + 1].position : TraceLength - 1;
+        const int second = i + 1 < n ? m_EventList[i + 1].position : TraceLength - 1;
         // A step the next one follows closer than two pulses (and the few samples a line needs)
         // leaves no fibre between them: the two may be one transition, and the fibre after it
         // is sought after the second (the fibre end stays an event of its own).
         const bool joint = i + 2 < n && !m_EventList[i + 1].reflective
-                           && m_EventList[i + 1].origin != EventOrigin::Forced && next - p < 2 * pw + 10;
-        const int second = next;
-        if (joint)
-            next = m_EventList[i + 2].position;
+                           && m_EventList[i + 1].origin != EventOrigin::Forced && second - p < 2 * pw + 10;
+        const int next = joint ? m_EventList[i + 2].position : second;
         if (const int matched = joint ? -1 : MatchedStepStart(search, p, prev, next); matched >= 0) {
             m_EventList[i].position = matched;
             continue;
