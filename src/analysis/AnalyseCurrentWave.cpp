@@ -885,6 +885,41 @@ int CAnalyse::FibreAfterStep(int p, int next, int pw, const TraceLine& before, d
     return a0;
 }
 
+// Where the trace turns after the step at p when the next event, closer than the fibre a line
+// needs, goes the other way (a gain after a loss, a loss after a gain): the deepest point of the
+// first step's ramp (its half-pulse mean furthest from the fibre before) up to two pulses past the
+// next detection, short of the event after it. -1 when the trace does not come back from that
+// point by five deviations of the fibre before within two pulses: then the next step goes the
+// same way, or there is nothing to tell the two apart.
+int CAnalyse::TurnAfterStep(int p, int next, int limit, int pw, const TraceLine& before, double spread) const
+{
+    const int h = std::max(1, pw / 4);
+    auto mean = [&](int t) { return MeanThrough(t - h, t + h + 1); };
+    const int end = std::min({next + 2 * pw, limit - pw, TraceLength - 1 - 2 * pw - h});
+    if (end <= p + h)
+        return -1;
+    // The way the step goes: from the fibre before to where the trace stands at the next detection.
+    const double sign = before(p) - mean(next) >= 0 ? 1.0 : -1.0;
+    int turn = p;
+    double deepest = 0;
+    for (int t = p; t <= end; ++t) {
+        const double d = (before(t) - mean(t)) * sign;
+        if (d > deepest) {
+            deepest = d;
+            turn = t;
+        }
+    }
+    // A fibre end is followed by no gain: what rises after it is a reflection or the noise.
+    if (turn >= end - h || deepest >= 1000.0 * m_fEndThreshold)
+        return -1;
+    const double margin = std::max(5 * spread, 20.0);
+    for (int t = turn + 1; t <= turn + 2 * pw; ++t) {
+        if ((mean(t) - mean(turn)) * sign >= margin)
+            return turn;
+    }
+    return -1;
+}
+
 void CAnalyse::PlaceAtTransitionStart()
 {
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
@@ -930,13 +965,30 @@ void CAnalyse::PlaceAtTransitionStart()
             spread += std::fabs(m_Trace[Ix(t)] - before(t));
         spread /= (b1 - b0 + 1);
         int shelfEnd = TraceLength - 1;
-        const int a0 = FibreAfterStep(p, next, pw, before, spread, shelfEnd);
+        int a0 = FibreAfterStep(p, next, pw, before, spread, shelfEnd);
         if (shelfEnd < TraceLength - 1 && splitCount < static_cast<int>(splits.size()))
             splits[Ix(splitCount++)] = shelfEnd + 1;
-        const int a1 = std::min({next - pw, a0 + fit, TraceLength - 1, shelfEnd});
-        if (a1 - a0 < 10)
+        int a1 = std::min({next - pw, a0 + fit, TraceLength - 1, shelfEnd});
+        TraceLine after;
+        // A step the next event follows with the opposite sign before any fibre settles: the
+        // trace turns between them, and the turn ends this transition.
+        const bool unsettled = a0 >= std::min(p + 4 * pw, next - 2 * pw);
+        const int turn =
+            unsettled && !joint && i + 1 < n && !m_EventList[i + 1].reflective
+                ? TurnAfterStep(p, next, i + 2 < n ? m_EventList[i + 2].position : TraceLength - 1, pw, before, spread)
+                : -1;
+        if (turn >= 0) {
+            a0 = turn;
+            a1 = turn;
+            const int hw = std::max(1, pw / 4);
+            after = {.origin = static_cast<double>(turn),
+                     .level = MeanThrough(turn - hw, turn + hw + 1),
+                     .slope = before.slope};
+        } else if (a1 - a0 < 10) {
             continue;
-        const TraceLine after = LineThrough(a0, a1 + 1);
+        } else {
+            after = LineThrough(a0, a1 + 1);
+        }
         const double step = before(p) - after(p);  // > 0 for a loss, < 0 for a gain
         if (std::fabs(step) < 2 * spread || std::fabs(step) < 5)
             continue;
@@ -974,7 +1026,10 @@ void CAnalyse::PlaceAtTransitionStart()
             onRamp[Ix(i + 1)] = true;
         }
         const int half = std::clamp(static_cast<int>((t90 - t10) / 0.8 / 2 + 0.5), pw / 2, pw);
-        int start = std::clamp(middle - half, lo, p);
+        // The start lies no later than the detection, which sees a step once it is under way;
+        // a step that turns into the next one is measured whole, to its turn, and the detection
+        // may have taken the bend where a slow receiver's ramp sets in for its start.
+        int start = std::clamp(middle - half, lo, turn >= 0 ? middle : p);
         // The fibre end begins with its reflection, however weak: where the level stands out of
         // the fibre's scatter above the line just before the fall, the end starts where it rose.
         if (step >= 1000.0 * m_fEndThreshold) {

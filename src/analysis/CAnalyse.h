@@ -311,6 +311,7 @@ private:
     static double SquaresAbout(int n) { return (static_cast<double>(n) * n - 1) * n / 12.0; }
 
     int FibreAfterStep(int p, int next, int pw, const TraceLine& before, double spread, int& shelfEnd) const;
+    int TurnAfterStep(int p, int next, int limit, int pw, const TraceLine& before, double spread) const;
     // The scan's changes of slope (list C).
     void MergeSlopeChanges(int wp);
     // Drops the events beyond the end the scan found.

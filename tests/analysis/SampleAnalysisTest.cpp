@@ -287,6 +287,27 @@ TEST(SampleTwoDetectionsOnOneRamp, AreOneEvent)
     }
 }
 
+// A 0.67 dB loss at 4 us (groupfusion, 1550 nm) that a 0.47 dB gain follows three pulses on: the
+// trace bends 0.5 km ahead of the loss's ramp (64.39 km), runs down it and turns into the gain
+// with no fibre between them. The loss is measured down to that turn and placed where its ramp
+// begins (the instrument: sample 10398), the gain stays an event of its own after it.
+TEST(SampleLossIntoGain, IsPlacedWhereItsRampBegins)
+{
+    const auto store = AnalysedSample("groupfusion__test.sor");
+    int loss = -1;
+    for (int i = 1; i < store->m_nEventCount[0]; ++i) {
+        const int at = store->m_nEventIndex[0][Ix(i)];
+        EXPECT_FALSE(at > 10300 && at < 10360) << "an event at sample " << at;
+        if (std::abs(at - 10398) <= 32)
+            loss = i;
+    }
+    ASSERT_GT(loss, 0);
+    EXPECT_EQ(store->m_nEventType[0][Ix(loss)], NonReflective);
+    EXPECT_NEAR(store->m_fEventLoss[0][Ix(loss)], 0.67, 0.1);
+    ASSERT_LT(loss + 1, store->m_nEventCount[0]);
+    EXPECT_EQ(store->m_nEventType[0][Ix(loss + 1)], Gain);
+}
+
 // The fibre end of the EXFO FTB-7400 1625 nm trace (20.27 km) rises 0.25 dB on its weak
 // reflection for five samples before it falls by 6 dB: the end begins where that rise does
 // (the instrument: sample 13256), not on the fall after it (13267).
