@@ -848,11 +848,14 @@ int CAnalyse::MatchedStepStart(const StepSearch& search, int p, int prev, int ne
 // leave the ramp in the line after. The ramp goes on while the trace moves from one pulse to the
 // next, beyond the fibre and the way the whole step does (four pulses on), by more than four
 // deviations of the fibre before and a quarter of that step.
-// Two steps a few pulses apart: the trace settles on a shelf for a pulse or more and falls (or
-// rises) again before the four pulses are out. Where the shelf stands apart from the fibre before
-// and from the level after the second step by five deviations of the fibre before, the second
-// step is an event of its own, where the trace leaves the shelf: shelfEnd is then the shelf's last
-// sample, the end of the first step's fibre after (left as it is otherwise).
+// Two steps a few pulses apart: the trace settles on a shelf for half a pulse or more and falls
+// (or rises) again before the four pulses are out. Where the shelf stands apart from the fibre
+// before and from the level after the second step by five deviations of the fibre before, the
+// second step is an event of its own, where the trace leaves the shelf: shelfEnd is then the
+// shelf's last sample, the end of the first step's fibre after (left as it is otherwise). A shelf
+// shorter than a pulse tells two steps apart only where each is twice the smallest loss the table
+// reports. The fibre before is brought to the shelf along the fibre's typical slope: the few
+// samples a line is fitted to before the step may follow a ripple of the trace, not the fibre.
 int CAnalyse::FibreAfterStep(int p, int next, int pw, const TraceLine& before, double spread, int& shelfEnd) const
 {
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
@@ -873,12 +876,12 @@ int CAnalyse::FibreAfterStep(int p, int next, int pw, const TraceLine& before, d
     while (te < far && settled(te))
         ++te;
     const int far2 = std::min(te + 4 * pw, next - 2 * pw);
-    if (te < far && far2 > te + pw && te - a0 >= pw) {
+    if (te < far && far2 > te + pw && 2 * (te - a0) >= pw) {
         const double shelf = MeanOf(a0, te - a0 + pw);
         const double sign = whole > 0 ? 1.0 : -1.0;
-        const double first = (before(a0 + (te - a0 + pw) / 2) - shelf) * sign;
+        const double first = (before.level - att * sp * (a0 + (te - a0 + pw) / 2 - before.origin) - shelf) * sign;
         const double second = (shelf - MeanOf(far2, pw) - att * sp * (far2 - a0 - (te - a0) / 2.0)) * sign;
-        const double margin = std::max(5 * spread, 20.0);
+        const double margin = std::max({5 * spread, 20.0, te - a0 < pw ? 2000.0 * m_fLossThreshold : 0.0});
         if (first >= margin && second >= margin)
             shelfEnd = te + pw - 1;
     }

@@ -129,7 +129,8 @@ int RowNear(const WaveStore& s, int sample)
 
 // Two splices a few pulses apart at 100 ns, each a step of its own with its own loss, not part of
 // the first: EXFO FTB-7400 1550 nm, 0.51 dB at 1.024 km and 0.18 dB 50 m on; 1625 nm, 0.15 dB at
-// 2.232 km and 0.28 dB 43 m on, where the trace settles on a shelf between the two.
+// 2.232 km and 0.28 dB 43 m on, where the trace settles on a shelf between the two; the same pair
+// at 1550 nm, 0.13 dB and 0.33 dB 34 m on, with a shelf shorter than a pulse after a ripple.
 TEST(SampleCloseSteps, ASpliceAFewPulsesAfterAnotherIsAnEventOfItsOwn)
 {
     struct Row
@@ -142,7 +143,8 @@ TEST(SampleCloseSteps, ASpliceAFewPulsesAfterAnotherIsAnEventOfItsOwn)
     };
 
     for (const Row& row : {Row{"moosler__EXFO_FTB7400_1550_U.SOR", 670, 0.51, 703, 0.18},
-                           Row{"moosler__EXFO_FTB7400_1625_U.SOR", 1460, 0.15, 1488, 0.28}}) {
+                           Row{"moosler__EXFO_FTB7400_1625_U.SOR", 1460, 0.15, 1488, 0.28},
+                           Row{"moosler__EXFO_FTB7400_1550_U.SOR", 1465, 0.13, 1487, 0.33}}) {
         const auto store = AnalysedSample(row.file);
         const int first = RowNear(*store, row.first);
         const int second = RowNear(*store, row.second);
