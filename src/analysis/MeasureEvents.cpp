@@ -579,7 +579,8 @@ CAnalyse::LineFit CAnalyse::FitAfterEvent(const MeasuredEvent& ev, const Measure
     g1 = std::clamp(g1, 0, TraceLength - 1);
     FitLine(g0, g1);
     if (std::fabs(m_fLsaSlope) > run.steep) {
-        if (ev.next > 50) {
+        // The last 50 samples before the next event, where they lie after this one.
+        if (ev.next > 50 && ev.next - 50 > ev.p) {
             FitLine(ev.next - 50, ev.next - 5);
             g0 = ev.next - 50;
             g1 = ev.next - 5;

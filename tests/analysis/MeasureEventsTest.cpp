@@ -133,6 +133,24 @@ TEST(MeasureEvents, MeasuresTheStepAndGivesTheLastEventNoLoss)
     EXPECT_EQ(h.store->m_nEventMarker[0][2][3], 10000 + 2 * w);
 }
 
+// An event that the next one follows 29 samples on, down a 1 dB ramp steeper than any fibre: the
+// line after the first event is fitted to samples after it, never across the event itself.
+TEST(MeasureEvents, TheLineAfterAnEventLiesAfterItWhenTheNextIsClose)
+{
+    HandTrace h;
+    auto& t = h.store->m_pSamples[0];
+    for (int x = 5010; x < 10000; ++x)
+        t[Ix(x)] = static_cast<std::uint16_t>(t[Ix(x)] - 50 * std::min(x - 5010, 20));
+    SetList(*h.a, {At(5001), At(5030), At(10000)});
+    h.a->MeasureEvents(*h.store, h.Levels().data(), 1.0, h.a->m_EventList);
+    ASSERT_EQ(h.store->m_nEventCount[0], 4);
+    ASSERT_EQ(h.store->m_nEventIndex[0][1], 5001);
+    const auto& markers = h.store->m_nEventMarker[0][1];
+    EXPECT_LE(markers[1], 5001);
+    EXPECT_GT(markers[2], 5001);
+    EXPECT_GT(markers[3], markers[2]);
+}
+
 TEST(MeasureEvents, AnEmptyListGivesOnlyTheFrontPanelAndNoSecondOne)
 {
     HandTrace h;
