@@ -861,7 +861,7 @@ int CAnalyse::FibreAfterStep(int p, int next, int pw, const TraceLine& before, d
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
     const double fibrePulse = att * sp * pw;
-    const int far = std::min(p + 4 * pw, next - 2 * pw);
+    const int far = FibreSearchEnd(p, next, pw);
     const double whole = far > p + pw ? before(far + pw / 2) - MeanOf(far, pw) : 0.0;
     auto settled = [&](int a) {
         const double fall = MeanOf(a, pw) - MeanOf(a + pw, pw) - fibrePulse;
@@ -875,11 +875,12 @@ int CAnalyse::FibreAfterStep(int p, int next, int pw, const TraceLine& before, d
     int te = a0;
     while (te < far && settled(te))
         ++te;
-    const int far2 = std::min(te + 4 * pw, next - 2 * pw);
+    const int far2 = FibreSearchEnd(te, next, pw);
     if (te < far && far2 > te + pw && 2 * (te - a0) >= pw) {
         const double shelf = MeanOf(a0, te - a0 + pw);
         const double sign = whole > 0 ? 1.0 : -1.0;
-        const double first = (before.level - att * sp * (a0 + (te - a0 + pw) / 2 - before.origin) - shelf) * sign;
+        const TraceLine fibre{.origin = before.origin, .level = before.level, .slope = -att * sp};
+        const double first = (fibre(a0 + (te - a0 + pw) / 2) - shelf) * sign;
         const double second = (shelf - MeanOf(far2, pw) - att * sp * (far2 - a0 - (te - a0) / 2.0)) * sign;
         const double margin = std::max({5 * spread, 20.0, te - a0 < pw ? 2000.0 * m_fLossThreshold : 0.0});
         if (first >= margin && second >= margin)
@@ -972,10 +973,12 @@ void CAnalyse::PlaceAtTransitionStart()
         if (shelfEnd < TraceLength - 1 && splitCount < static_cast<int>(splits.size()))
             splits[Ix(splitCount++)] = shelfEnd + 1;
         int a1 = std::min({next - pw, a0 + fit, TraceLength - 1, shelfEnd});
+        // Half a pulse around a sample: the means the ramp is followed by.
+        const int h = std::max(1, pw / 4);
         TraceLine after;
         // A step the next event follows with the opposite sign before any fibre settles: the
         // trace turns between them, and the turn ends this transition.
-        const bool unsettled = a0 >= std::min(p + 4 * pw, next - 2 * pw);
+        const bool unsettled = a0 >= FibreSearchEnd(p, next, pw);
         const int turn =
             unsettled && !joint && i + 1 < n && !m_EventList[i + 1].reflective
                 ? TurnAfterStep(p, next, i + 2 < n ? m_EventList[i + 2].position : TraceLength - 1, pw, before, spread)
@@ -983,9 +986,8 @@ void CAnalyse::PlaceAtTransitionStart()
         if (turn >= 0) {
             a0 = turn;
             a1 = turn;
-            const int hw = std::max(1, pw / 4);
             after = {.origin = static_cast<double>(turn),
-                     .level = MeanThrough(turn - hw, turn + hw + 1),
+                     .level = MeanThrough(turn - h, turn + h + 1),
                      .slope = before.slope};
         } else if (a1 - a0 < 10) {
             continue;
@@ -997,7 +999,6 @@ void CAnalyse::PlaceAtTransitionStart()
             continue;
         // How far the mean over half a pulse around t has come down the step: 0 on the line
         // before, 1 on the line after.
-        const int h = std::max(1, pw / 4);
         auto across = [&](int t) {
             double d = 0;
             for (int k = t - h; k <= t + h; ++k)

@@ -310,6 +310,9 @@ private:
     // The sum of squares of n consecutive samples' distances from their middle.
     static double SquaresAbout(int n) { return (static_cast<double>(n) * n - 1) * n / 12.0; }
 
+    // The last place the fibre after a step at p is sought: four pulses on, two short of the next event.
+    static int FibreSearchEnd(int p, int next, int pw) { return std::min(p + 4 * pw, next - 2 * pw); }
+
     int FibreAfterStep(int p, int next, int pw, const TraceLine& before, double spread, int& shelfEnd) const;
     int TurnAfterStep(int p, int next, int limit, int pw, const TraceLine& before, double spread) const;
     // The scan's changes of slope (list C).
