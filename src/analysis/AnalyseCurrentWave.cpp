@@ -122,6 +122,7 @@ void CAnalyse::MergeScanResults()
     AddScanRises(wp);
     const StepSearch search = BeginStepSearch(wp);
     AddMissedSteps(search);
+    AddStepsAfterReflections(search);
     DropStepsWithinNoise(search);
     DropStepsWithinSectionNoise(wp);
     MergeSlopeChanges(wp);
@@ -429,6 +430,73 @@ void CAnalyse::AddMissedSteps(const StepSearch& search)
     ScanMerge merge{m_EventList};
     for (int i = 0; i < count && !m_EventList.Full(); ++i)
         merge.insert(merge.placeOf(steps[Ix(i)]), {.position = steps[Ix(i)]});
+}
+
+// A splice a few pulses after a connector (where a pigtail is spliced on) lies where the search
+// for missed steps does not look: its lines need four pulses of fibre either side. Once the
+// connector's reflection has fallen back, the trace rests on a shelf; where it leaves a flat shelf
+// of a pulse or more by a clear step (six deviations of the two means' difference, and twice the
+// smallest loss the table reports) and runs on as fibre at the new level, the step is an event.
+// A receiver's tail after a strong reflection is no shelf: it goes on falling.
+void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
+{
+    const int wp = search.wp;
+    const int h = std::max(2, wp / 4);
+    const int m = std::max(2 * wp, 20);
+    const int clear = 3 * wp + search.n;
+    for (int i = 0; i + 1 < m_EventList.Size() && !m_EventList.Full(); ++i) {
+        if (!m_EventList[i].reflective)
+            continue;
+        const int p = m_EventList[i].position;
+        const int next = m_EventList[i + 1].position;
+        if (p + 3 * wp + h >= TraceLength)
+            continue;
+        int pk = p;
+        for (int t = p; t <= p + 3 * wp; ++t) {
+            if (m_Trace[Ix(t)] > m_Trace[Ix(pk)])
+                pk = t;
+        }
+        // The reflection has fallen back where, after its steepest fall, two means a quarter pulse
+        // long no longer tell a fall.
+        const double fallNoise = 4 * 1.414 * MeanNoise(pk, h);
+        int s0 = pk;
+        for (int t = pk; t <= pk + 3 * wp && t + 2 * h < next; ++t) {
+            if (MeanOf(t, h) - MeanOf(t + h, h) > MeanOf(s0, h) - MeanOf(s0 + h, h))
+                s0 = t;
+        }
+        while (s0 + 2 * h < next && MeanOf(s0, h) - MeanOf(s0 + h, h) > fallNoise)
+            ++s0;
+        const int shortest = std::max(wp, 6);
+        // Up to where the search for missed steps begins; the fibre after the step before the next event.
+        const int last = std::min(next - wp - 2 - 2 * m, p + clear);
+        int best = -1;
+        double bestStep = 0;
+        for (int t = s0 + shortest; t <= last; ++t) {
+            const double d = MeanThrough(s0, t) - MeanThrough(t + wp + 2, t + wp + 2 + m);
+            if (std::fabs(d) > std::fabs(bestStep)) {
+                bestStep = d;
+                best = t;
+            }
+        }
+        if (best < 0)
+            continue;
+        const int shelf = best - s0;
+        const double along = search.fibreSlope * (shelf / 2.0 + wp + 2 + m / 2.0);
+        const double step = bestStep + along;
+        const double sigma = std::hypot(MeanNoise(best, shelf), MeanNoise(best, m));
+        const double margin = std::max(6 * sigma, 2000.0 * m_fLossThreshold);
+        // Flat: the shelf's halves agree, and so do the fibre's two stretches after the step.
+        const double halves = MeanThrough(s0, s0 + shelf / 2) - MeanThrough(s0 + shelf / 2, best);
+        const int a = best + wp + 2;
+        const double fibre = MeanThrough(a, a + m) - MeanThrough(a + m, a + 2 * m) + search.fibreSlope * m;
+        // The trace leaves a shelf three times as fast as it moves along it; a tail's fall only slows.
+        const bool flat = std::fabs(halves) <= 4 * 1.414 * MeanNoise(best, shelf / 2)
+                          && 3 * std::fabs(halves) * (wp + 2) < std::fabs(step) * (shelf / 2.0);
+        if (std::fabs(step) < margin || !flat || std::fabs(fibre) > 4 * 1.414 * MeanNoise(a, m))
+            continue;
+        // The fibre after it ends before the next event, so the step is not that event.
+        m_EventList.Insert(i + 1, {.position = best, .origin = EventOrigin::Scan});
+    }
 }
 
 // A step the detection or the scan reported that the fibre lines either side of it (as the

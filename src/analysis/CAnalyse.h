@@ -289,6 +289,7 @@ private:
     double LineStep(const StepSearch& search, int t) const;
     int StrongestStepAround(const StepSearch& search, int t, int stride) const;
     void AddMissedSteps(const StepSearch& search);
+    void AddStepsAfterReflections(const StepSearch& search);
     void DropStepsWithinNoise(const StepSearch& search);
     void DropStepsWithinSectionNoise(int wp);
     int MatchedStepStart(const StepSearch& search, int p, int prev, int next) const;

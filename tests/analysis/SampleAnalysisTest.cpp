@@ -155,6 +155,23 @@ TEST(SampleCloseSteps, ASpliceAFewPulsesAfterAnotherIsAnEventOfItsOwn)
     }
 }
 
+// A splice a few pulses after a connector: the connector's reflection falls back onto a shelf 5 m
+// long and the trace steps 0.37 dB down from it (noyes OFL280, 1550 nm, 30 ns, 11 m after the
+// connector at 0.503 km). Too close to the reflection for lines of fibre either side, the step is
+// still an event of its own, right after the reflective one. The 1.1 dB connector of the next test,
+// whose reflection falls back slowly, is the case that must stay one event.
+TEST(SampleCloseSteps, AStepOnTheShelfAfterAReflectionIsAnEventOfItsOwn)
+{
+    const auto store = AnalysedSample("JamesHarrison__example1-noyes-ofl280.sor");
+    const int connector = RowNear(*store, 1463);
+    const int splice = RowNear(*store, 1492);
+    ASSERT_GT(connector, 0);
+    ASSERT_EQ(splice, connector + 1);
+    EXPECT_EQ(store->m_nEventType[0][Ix(connector)], Reflective);
+    EXPECT_EQ(store->m_nEventType[0][Ix(splice)], NonReflective);
+    EXPECT_NEAR(store->m_fEventLoss[0][Ix(splice)], 0.374, 0.05);
+}
+
 // Weak reflections: a reflective event where the reflection begins, with its own loss and
 // reflectance. A connector of 1.1 dB whose reflection (-68 dB) rises only 0.35 dB over a pulse,
 // 200 m after a splice (EXFO FTB-7400, 1550 nm, 10.64 km): not a step placed on the fibre before

@@ -153,6 +153,16 @@ inline std::vector<TraceSpec> SyntheticTable()
     splices.name = "r4_pw50_splice_pair";
     splices.events.insert(splices.events.begin() + 4, {SynthKind::Loss, splices.events[3].km + 3.5 * 0.005, 0.2, -100});
     rows.push_back(splices);
+
+    // A splice three pulses after a connector (a pigtail's): a shelf of two pulses lies between
+    // the connector's reflection and the splice's step.
+    for (const int pulse : {30, 1000}) {
+        TraceSpec pigtail = StandardRow(pulse == 30 ? 2 : 5, pulse, pulse == 30 ? 1 : 6, true, seed++);
+        pigtail.name = pulse == 30 ? "r2_pw30_splice_after_connector" : "r5_pw1000_splice_after_connector";
+        pigtail.events.insert(pigtail.events.begin() + 2,
+                              {SynthKind::Loss, pigtail.events[1].km + 3 * pulse * 0.1 / 1000.0, 0.4, -100});
+        rows.push_back(pigtail);
+    }
     return rows;
 }
 
