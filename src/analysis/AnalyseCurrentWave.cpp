@@ -451,20 +451,17 @@ void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
         const int next = m_EventList[i + 1].position;
         if (p + 3 * wp + h >= TraceLength)
             continue;
-        int pk = p;
-        for (int t = p; t <= p + 3 * wp; ++t) {
-            if (m_Trace[Ix(t)] > m_Trace[Ix(pk)])
-                pk = t;
-        }
+        const auto top = m_Trace.begin() + p;
+        const int pk = p + static_cast<int>(std::max_element(top, top + 3 * wp + 1) - top);
         // The reflection has fallen back where, after its steepest fall, two means a quarter pulse
         // long no longer tell a fall.
-        const double fallNoise = 4 * 1.414 * MeanNoise(pk, h);
+        auto fall = [&](int t) { return MeanOf(t, h) - MeanOf(t + h, h); };
         int s0 = pk;
         for (int t = pk; t <= pk + 3 * wp && t + 2 * h < next; ++t) {
-            if (MeanOf(t, h) - MeanOf(t + h, h) > MeanOf(s0, h) - MeanOf(s0 + h, h))
+            if (fall(t) > fall(s0))
                 s0 = t;
         }
-        while (s0 + 2 * h < next && MeanOf(s0, h) - MeanOf(s0 + h, h) > fallNoise)
+        while (s0 + 2 * h < next && fall(s0) > 4 * DifferenceNoise(pk, h))
             ++s0;
         const int shortest = std::max(wp, 6);
         // Up to where the search for missed steps begins; the fibre after the step before the next event.
@@ -490,9 +487,9 @@ void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
         const int a = best + wp + 2;
         const double fibre = MeanThrough(a, a + m) - MeanThrough(a + m, a + 2 * m) + search.fibreSlope * m;
         // The trace leaves a shelf three times as fast as it moves along it; a tail's fall only slows.
-        const bool flat = std::fabs(halves) <= 4 * 1.414 * MeanNoise(best, shelf / 2)
+        const bool flat = std::fabs(halves) <= 4 * DifferenceNoise(best, shelf / 2)
                           && 3 * std::fabs(halves) * (wp + 2) < std::fabs(step) * (shelf / 2.0);
-        if (std::fabs(step) < margin || !flat || std::fabs(fibre) > 4 * 1.414 * MeanNoise(a, m))
+        if (std::fabs(step) < margin || !flat || std::fabs(fibre) > 4 * DifferenceNoise(a, m))
             continue;
         // The fibre after it ends before the next event, so the step is not that event.
         m_EventList.Insert(i + 1, {.position = best, .origin = EventOrigin::Scan});

@@ -190,6 +190,10 @@ public:
     /// Noise (level units) of an n-sample mean in the block of s, from the measured scatter of
     /// 40-sample means.
     double MeanNoise(int s, int n) const;
+
+    /// Noise of the difference of two n-sample means near s.
+    double DifferenceNoise(int s, int n) const { return 1.414 * MeanNoise(s, n); }
+
     /// Six noise deviations of an n-sample mean against a 40-sample one at s, at least 0.05 dB.
     int CloseStepMargin(int s, int n) const;
 

@@ -156,11 +156,20 @@ inline std::vector<TraceSpec> SyntheticTable()
 
     // A splice three pulses after a connector (a pigtail's): a shelf of two pulses lies between
     // the connector's reflection and the splice's step.
-    for (const int pulse : {30, 1000}) {
-        TraceSpec pigtail = StandardRow(pulse == 30 ? 2 : 5, pulse, pulse == 30 ? 1 : 6, true, seed++);
-        pigtail.name = pulse == 30 ? "r2_pw30_splice_after_connector" : "r5_pw1000_splice_after_connector";
+    struct Pigtail
+    {
+        int range;
+        int pulse;
+        int wavelengthIndex;
+        const char* name;
+    };
+
+    for (const Pigtail& p : {Pigtail{2, 30, 1, "r2_pw30_splice_after_connector"},
+                             Pigtail{5, 1000, 6, "r5_pw1000_splice_after_connector"}}) {
+        TraceSpec pigtail = StandardRow(p.range, p.pulse, p.wavelengthIndex, true, seed++);
+        pigtail.name = p.name;
         pigtail.events.insert(pigtail.events.begin() + 2,
-                              {SynthKind::Loss, pigtail.events[1].km + 3 * pulse * 0.1 / 1000.0, 0.4, -100});
+                              {SynthKind::Loss, pigtail.events[1].km + 3 * p.pulse * 0.1 / 1000.0, 0.4, -100});
         rows.push_back(pigtail);
     }
     return rows;
