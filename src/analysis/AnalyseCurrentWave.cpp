@@ -172,7 +172,7 @@ void CAnalyse::DropFrontRecovery(int wp)
             return;
         // The front reflection's block overstates the noise: the noise of the backscatter only
         // grows along the fibre, so the next block's bounds it.
-        const double noise = 3 * 1.414 * std::min(MeanNoise(after, w), MeanNoise(after + 1024, w));
+        const double noise = 3 * std::min(DifferenceNoise(after, w), DifferenceNoise(after + 1024, w));
         const double steep = 3 * att * sp * w + noise;
         if (MeanOf(before, w) - MeanOf(before + w, w) <= steep)
             return;
@@ -905,7 +905,7 @@ int CAnalyse::MatchedStepStart(const StepSearch& search, int p, int prev, int ne
     }
     // A step of six deviations of a half-pulse mean or more shows its ramp.
     const int h = std::max(1, wp / 4);
-    return best >= 0 && top < 6 * MeanNoise(p, 2 * h + 1) && top > 5 * 1.414 * MeanNoise(p, n) ? best : -1;
+    return best >= 0 && top < 6 * MeanNoise(p, 2 * h + 1) && top > 5 * DifferenceNoise(p, n) ? best : -1;
 }
 
 // Where the fibre after a step the detection saw at p begins: where the trace runs as fibre
@@ -963,16 +963,15 @@ int CAnalyse::FibreAfterStep(int p, int next, int pw, const TraceLine& before, d
 int CAnalyse::TurnAfterStep(int p, int next, int limit, int pw, const TraceLine& before, double spread) const
 {
     const int h = std::max(1, pw / 4);
-    auto mean = [&](int t) { return MeanThrough(t - h, t + h + 1); };
     const int end = std::min({next + 2 * pw, limit - pw, TraceLength - 1 - 2 * pw - h});
     if (end <= p + h)
         return -1;
     // The way the step goes: from the fibre before to where the trace stands at the next detection.
-    const double sign = before(p) - mean(next) >= 0 ? 1.0 : -1.0;
+    const double sign = before(p) - MeanAround(next, h) >= 0 ? 1.0 : -1.0;
     int turn = p;
     double deepest = 0;
     for (int t = p; t <= end; ++t) {
-        const double d = (before(t) - mean(t)) * sign;
+        const double d = (before(t) - MeanAround(t, h)) * sign;
         if (d > deepest) {
             deepest = d;
             turn = t;
@@ -983,7 +982,7 @@ int CAnalyse::TurnAfterStep(int p, int next, int limit, int pw, const TraceLine&
         return -1;
     const double margin = std::max(5 * spread, 20.0);
     for (int t = turn + 1; t <= turn + 2 * pw; ++t) {
-        if ((mean(t) - mean(turn)) * sign >= margin)
+        if ((MeanAround(t, h) - MeanAround(turn, h)) * sign >= margin)
             return turn;
     }
     return -1;
@@ -1051,9 +1050,7 @@ void CAnalyse::PlaceAtTransitionStart()
         if (turn >= 0) {
             a0 = turn;
             a1 = turn;
-            after = {.origin = static_cast<double>(turn),
-                     .level = MeanThrough(turn - h, turn + h + 1),
-                     .slope = before.slope};
+            after = {.origin = static_cast<double>(turn), .level = MeanAround(turn, h), .slope = before.slope};
         } else if (a1 - a0 < 10) {
             continue;
         } else {
@@ -1064,12 +1061,7 @@ void CAnalyse::PlaceAtTransitionStart()
             continue;
         // How far the mean over half a pulse around t has come down the step: 0 on the line
         // before, 1 on the line after.
-        auto across = [&](int t) {
-            double d = 0;
-            for (int k = t - h; k <= t + h; ++k)
-                d += before(k) - m_Trace[Ix(k)];
-            return d / (2 * h + 1) / step;
-        };
+        auto across = [&](int t) { return (before(t) - MeanAround(t, h)) / step; };
         // The middle of the ramp: where it has come half the step down.
         int middle = lo + h;
         while (middle <= a0 - h && across(middle) < 0.5)

@@ -312,6 +312,9 @@ private:
     double MeanThrough(int a, int b) const;
     TraceLine LineThrough(int a, int b) const;
 
+    // The mean of the 2h + 1 samples centred on t.
+    double MeanAround(int t, int h) const { return MeanThrough(t - h, t + h + 1); }
+
     // The sum of squares of n consecutive samples' distances from their middle.
     static double SquaresAbout(int n) { return (static_cast<double>(n) * n - 1) * n / 12.0; }
 

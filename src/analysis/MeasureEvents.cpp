@@ -671,9 +671,8 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
                 // of the blocks is not told from the fibre by them. Their noise is measured
                 // from the scatter of means: the sample-to-sample noise of a trace the
                 // instrument has smoothed shows little of it.
-                const double blockSigma = MeanNoise(ev.p, b);
-                const int tol =
-                    std::max(static_cast<int>(1000 * run.lossThreshold), static_cast<int>(2 * 1.414 * blockSigma));
+                const int tol = std::max(static_cast<int>(1000 * run.lossThreshold),
+                                         static_cast<int>(2 * DifferenceNoise(ev.p, b)));
                 // The step is taken in the direction of the measured loss: after a gain the
                 // level stands above the fibre line, which is a step as much as a drop is.
                 // The last event has no loss of its own: the trace falls there.
