@@ -904,7 +904,7 @@ int CAnalyse::MatchedStepStart(const StepSearch& search, int p, int prev, int ne
         }
     }
     // A step of six deviations of a half-pulse mean or more shows its ramp.
-    const int h = std::max(1, wp / 4);
+    const int h = HalfPulseReach(wp);
     return best >= 0 && top < 6 * MeanNoise(p, 2 * h + 1) && top > 5 * DifferenceNoise(p, n) ? best : -1;
 }
 
@@ -962,7 +962,7 @@ int CAnalyse::FibreAfterStep(int p, int next, int pw, const TraceLine& before, d
 // same way, or there is nothing to tell the two apart.
 int CAnalyse::TurnAfterStep(int p, int next, int limit, int pw, const TraceLine& before, double spread) const
 {
-    const int h = std::max(1, pw / 4);
+    const int h = HalfPulseReach(pw);
     const int end = std::min({next + 2 * pw, limit - pw, TraceLength - 1 - 2 * pw - h});
     if (end <= p + h)
         return -1;
@@ -1038,7 +1038,7 @@ void CAnalyse::PlaceAtTransitionStart()
             splits[Ix(splitCount++)] = shelfEnd + 1;
         int a1 = std::min({next - pw, a0 + fit, TraceLength - 1, shelfEnd});
         // Half a pulse around a sample: the means the ramp is followed by.
-        const int h = std::max(1, pw / 4);
+        const int h = HalfPulseReach(pw);
         TraceLine after;
         // A step the next event follows with the opposite sign before any fibre settles: the
         // trace turns between them, and the turn ends this transition.

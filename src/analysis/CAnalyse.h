@@ -315,6 +315,9 @@ private:
     // The mean of the 2h + 1 samples centred on t.
     double MeanAround(int t, int h) const { return MeanThrough(t - h, t + h + 1); }
 
+    // The h of a MeanAround half a pulse long: a quarter pulse either side, at least one sample.
+    static int HalfPulseReach(int pw) { return std::max(1, pw / 4); }
+
     // The sum of squares of n consecutive samples' distances from their middle.
     static double SquaresAbout(int n) { return (static_cast<double>(n) * n - 1) * n / 12.0; }
 
