@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Fuzzes the automatic analysis on one core.
+#   fuzz/run-analyse-fuzz.sh [SECONDS]     (default 1200: twenty minutes)
+# Builds build/sor-fuzz with clang, makes the seed corpus from every wave of the real samples and
+# the kept inputs, and runs analyse_fuzz. A crash is written to build/sor-fuzz/crashes/; keep it
+# as a regression input in tests/data/fuzz/analyse/ (the replay test runs every file there under
+# the sanitizers).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-1200}
+build=build/sor-fuzz
+samples=${VELKRIN_SOR_SAMPLES_DIR:-../shared/sor-samples}
+
+CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKRIN_FUZZ=ON \
+    -DVELKRIN_WITH_QT=OFF -DVELKRIN_TESTS=OFF -DVELKRIN_BENCH=OFF >/dev/null
+cmake --build "$build" --target analyse_fuzz analyse_fuzz_seeds -j2
+
+mkdir -p "$build/corpus-analyse" "$build/crashes"
+"$build/fuzz/analyse_fuzz_seeds" "$build/seeds-analyse" "$samples"/*.sor "$samples"/*.SOR
+cp tests/data/fuzz/analyse/* "$build/seeds-analyse/" 2>/dev/null || true
+
+cd "$build"
+./fuzz/analyse_fuzz corpus-analyse seeds-analyse -max_len=32784 -max_total_time="$seconds" \
+    -artifact_prefix=crashes/analyse- -print_final_stats=1
