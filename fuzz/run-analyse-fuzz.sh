@@ -8,14 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-1200}
-build=build/sor-fuzz
-samples=${VELKRIN_SOR_SAMPLES_DIR:-../shared/sor-samples}
+source fuzz/build-fuzz.sh
+build_fuzz analyse_fuzz analyse_fuzz_seeds
 
-CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKRIN_FUZZ=ON \
-    -DVELKRIN_WITH_QT=OFF -DVELKRIN_TESTS=OFF -DVELKRIN_BENCH=OFF >/dev/null
-cmake --build "$build" --target analyse_fuzz analyse_fuzz_seeds -j2
-
-mkdir -p "$build/corpus-analyse" "$build/crashes"
+mkdir -p "$build/corpus-analyse"
 "$build/fuzz/analyse_fuzz_seeds" "$build/seeds-analyse" "$samples"/*.sor "$samples"/*.SOR
 cp tests/data/fuzz/analyse/* "$build/seeds-analyse/" 2>/dev/null || true
 

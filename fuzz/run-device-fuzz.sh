@@ -7,13 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-build=build/sor-fuzz
+source fuzz/build-fuzz.sh
+build_fuzz device_read_fuzz otdr_read_fuzz
 
-CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKRIN_FUZZ=ON \
-    -DVELKRIN_WITH_QT=OFF -DVELKRIN_TESTS=OFF -DVELKRIN_BENCH=OFF >/dev/null
-cmake --build "$build" --target device_read_fuzz otdr_read_fuzz -j2
-
-mkdir -p "$build/corpus-device" "$build/corpus-otdr" "$build/crashes"
+mkdir -p "$build/corpus-device" "$build/corpus-otdr"
 cd "$build"
 ./fuzz/device_read_fuzz corpus-device ../../tests/data/fuzz/device -max_len=160000 \
     -max_total_time="$seconds" -artifact_prefix=crashes/device- -print_final_stats=1
