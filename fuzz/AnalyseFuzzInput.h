@@ -13,6 +13,7 @@
 #include "store/WaveStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>

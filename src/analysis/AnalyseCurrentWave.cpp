@@ -444,6 +444,7 @@ void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
     const int h = std::max(2, wp / 4);
     const int m = std::max(2 * wp, 20);
     const int clear = 3 * wp + search.n;
+    const int shortest = std::max(wp, 6);
     for (int i = 0; i + 1 < m_EventList.Size() && !m_EventList.Full(); ++i) {
         if (!m_EventList[i].reflective)
             continue;
@@ -463,7 +464,6 @@ void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
         }
         while (s0 + 2 * h < next && fall(s0) > 4 * DifferenceNoise(pk, h))
             ++s0;
-        const int shortest = std::max(wp, 6);
         // Up to where the search for missed steps begins; the fibre after the step before the next event.
         const int last = std::min(next - wp - 2 - 2 * m, p + clear);
         int best = -1;
