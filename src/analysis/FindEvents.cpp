@@ -730,8 +730,13 @@ void CAnalyse::CheckLastEvent(int floor)
         if (mean(pr + 32 * b, 32) > mean(pr + 32 * peakBlock, 32))
             peakBlock = b;
     }
+    // The reflection's fall lasts while the trace falls faster than twice the fibre would: on a
+    // clean trace the fibre after a connector falls from block to block too, and following it
+    // to the last event would leave no block to judge and cut a live fibre's end.
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const int fibreDrop = static_cast<int>(2 * TypicalAttenuationOf(m_nWavelengthIndex) * sp * 32);
     int b = peakBlock;
-    while (b + 1 < blocks && mean(pr + 32 * (b + 1), 32) < mean(pr + 32 * b, 32))
+    while (b + 1 < blocks && mean(pr + 32 * (b + 1), 32) < mean(pr + 32 * b, 32) - fibreDrop)
         ++b;
     int noiseBlocks = 0;
     int total = 0;

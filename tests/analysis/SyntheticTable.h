@@ -172,6 +172,19 @@ inline std::vector<TraceSpec> SyntheticTable()
                               {SynthKind::Loss, pigtail.events[1].km + 3 * p.pulse * 0.1 / 1000.0, 0.4, -100});
         rows.push_back(pigtail);
     }
+    // A clean fibre that only falls from its last connector on (a splice, no gain on the way)
+    // and ends without a reflection under 3600 samples later: the end follows live fibre, not
+    // the tail of the connector's reflection.
+    for (const int range : {4, 6}) {
+        TraceSpec falling = StandardRow(range, range == 4 ? 50 : 1000, 6, false, seed++);
+        falling.name = range == 4 ? "r4_pw50_flat_end_after_connector" : "r6_pw1000_flat_end_after_connector";
+        const double end = falling.events.back().km;
+        falling.events = {falling.events[0],
+                          {SynthKind::Reflection, 0.75 * end, 0.35, -45},
+                          {SynthKind::Loss, 0.87 * end, 0.4, -100},
+                          falling.events.back()};
+        rows.push_back(falling);
+    }
     return rows;
 }
 
