@@ -500,6 +500,12 @@ void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
 // search for missed steps fits them, where there is room) do not set apart by even one noise
 // deviation of their difference, anywhere from three pulses before it to a pulse after, is not
 // told from the fibre.
+int CAnalyse::FibreNoisePlace(int p) const
+{
+    const bool endBlock = !m_EventList.Empty() && m_EventList[m_EventList.Size() - 1].position / 1024 == p / 1024;
+    return endBlock && p >= 1024 ? p - 1024 : p;
+}
+
 void CAnalyse::DropStepsWithinNoise(const StepSearch& search)
 {
     const int wp = search.wp;
@@ -521,7 +527,7 @@ void CAnalyse::DropStepsWithinNoise(const StepSearch& search)
             double after = 0;
             largest = std::max(largest, std::fabs(LineDifference(search, t, before, after)));
         }
-        if (largest < search.spread * MeanNoise(p, n))
+        if (largest < search.spread * MeanNoise(FibreNoisePlace(p), n))
             m_EventList.Remove(i);
         else
             ++i;
@@ -557,7 +563,7 @@ void CAnalyse::DropStepsWithinSectionNoise(int wp)
         const double slope = (before.slope * SquaresAbout(nb) + after.slope * SquaresAbout(na)) / squares;
         const double gap = after.origin - before.origin;
         const double offset = before.level - after.level + slope * gap;
-        const double sigma = MeanNoise(p, 1);
+        const double sigma = MeanNoise(FibreNoisePlace(p), 1);
         const double deviation = sigma * std::sqrt(1.0 / nb + 1.0 / na + gap * gap / squares);
         if (std::fabs(offset) < 3 * deviation) {
             // The event before is tested again: its section after now reaches further.
@@ -881,10 +887,8 @@ int CAnalyse::MatchedStepStart(const StepSearch& search, int p, int prev, int ne
     const int n = search.n;
     const int wp = search.wp;
     // Sample-to-sample noise against that of the means: 1 for independent samples, a few hundredths
-    // on a smoothed trace. The block that holds the fibre end (the last event) mixes in the
-    // receiver's own noise after it, whose samples are independent: the block before it tells.
-    const bool endBlock = !m_EventList.Empty() && m_EventList[m_EventList.Size() - 1].position / 1024 == p / 1024;
-    const int q = endBlock && p >= 1024 ? p - 1024 : p;
+    // on a smoothed trace.
+    const int q = FibreNoisePlace(p);
     const double independent = BlockNoiseAt(q) / 1.13 / (MeanNoise(q, 40) * std::sqrt(40.0));
     if (independent < 0.12)
         return -1;

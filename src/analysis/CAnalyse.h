@@ -294,6 +294,9 @@ private:
     int StrongestStepAround(const StepSearch& search, int t, int stride) const;
     void AddMissedSteps(const StepSearch& search);
     void AddStepsAfterReflections(const StepSearch& search);
+    // Where the noise of the fibre at p is measured: the block that holds the fibre end (the last
+    // event) mixes in the receiver's own noise after it, so there the block before it tells.
+    int FibreNoisePlace(int p) const;
     void DropStepsWithinNoise(const StepSearch& search);
     void DropStepsWithinSectionNoise(int wp);
     int MatchedStepStart(const StepSearch& search, int p, int prev, int next) const;

@@ -197,6 +197,11 @@ INSTANTIATE_TEST_SUITE_P(Table,
                          ::testing::ValuesIn(SyntheticTable()),
                          [](const ::testing::TestParamInfo<TraceSpec>& row) { return row.param.name; });
 
+INSTANTIATE_TEST_SUITE_P(NearTheEnd,
+                         AnalysisTableTest,
+                         ::testing::ValuesIn(NearEndRows()),
+                         [](const ::testing::TestParamInfo<TraceSpec>& row) { return row.param.name; });
+
 }  // namespace
 }  // namespace otdr::test
 

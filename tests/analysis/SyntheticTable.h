@@ -188,4 +188,25 @@ inline std::vector<TraceSpec> SyntheticTable()
     return rows;
 }
 
+/// Traces with a small step a few hundred samples before a flat end, in the block of 1024
+/// samples that holds the end and so the receiver's noise after it: the whole analysis must judge
+/// the step against the fibre's noise. The scan's walk alone, which looks before the end is
+/// known, is not asked to find these steps.
+inline std::vector<TraceSpec> NearEndRows()
+{
+    std::vector<TraceSpec> rows;
+    unsigned seed = 301;
+    const double sp = 0.3125 * 16 * 14990.0 / (1.468 * 100000.0);  // range 4
+    for (const auto& [kind, size] : {std::pair{SynthKind::Gain, 0.12}, std::pair{SynthKind::Loss, 0.13}}) {
+        TraceSpec row = StandardRow(4, 50, 1, false, seed++);
+        row.name = kind == SynthKind::Gain ? "r4_pw50_gain_before_flat_end" : "r4_pw50_splice_before_flat_end";
+        const double endKm = 7527 * sp / 1000.0;
+        row.events = {{SynthKind::Loss, 0.4 * endKm, 0.2, -100},
+                      {kind, (7527 - 310) * sp / 1000.0, size, -100},
+                      {SynthKind::End, endKm, 0, -100}};
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 }  // namespace otdr::test
