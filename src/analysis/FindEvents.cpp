@@ -306,8 +306,17 @@ void CAnalyse::DropSteepTail()
         const int p = m_EventList.Back().position;
         if (p <= 80 || p >= 16000 || m[Ix(p - 80)] <= 50 || p <= 600)
             break;
-        FitLine(p, p - 600);
-        if (std::fabs(m_fLsaSlope) <= 4.0f || sp * 600 <= 200)
+        if (sp * 600 <= 200)
+            break;
+        // The stretch before the event, steep in both its halves: the difference array places an
+        // end up to a pulse past its reflection, whose peak and fall into the noise would make
+        // any fibre before it steep, and one step within the stretch tilts a line through it.
+        const int clear = 2 * PulseSamples(m_nPulseWidth, sp) + 10;
+        const int middle = p - (600 + clear) / 2;
+        FitLine(middle, p - 600);
+        const float first = m_fLsaSlope;
+        FitLine(p - clear, middle);
+        if (std::fabs(first) <= 4.0f || std::fabs(m_fLsaSlope) <= 4.0f)
             break;
         m_EventList.Remove(m_EventList.Size() - 1);
     }

@@ -188,13 +188,24 @@ inline std::vector<TraceSpec> SyntheticTable()
     return rows;
 }
 
-/// Traces with a small step a few hundred samples before a flat end, in the block of 1024
-/// samples that holds the end and so the receiver's noise after it: the whole analysis must judge
-/// the step against the fibre's noise. The scan's walk alone, which looks before the end is
-/// known, is not asked to find these steps.
+/// Traces close to their end that the whole analysis must get right while the scan's walk alone,
+/// which looks before the end is known, may not: a small step a few hundred samples before a flat
+/// end, in the block of 1024 samples that also holds the receiver's noise after the end, and a
+/// weak end reflection that the detection sees past its peak.
 inline std::vector<TraceSpec> NearEndRows()
 {
     std::vector<TraceSpec> rows;
+    // A weak reflection at the end (-33.5 dB) on a short pulse: the detection sees the end where
+    // it falls into the noise, past its peak; the fibre before it is not steep for that.
+    TraceSpec weakEnd = StandardRow(4, 50, 1, true, 25324);
+    weakEnd.name = "r4_pw50_weak_end_reflection";
+    weakEnd.startLevelDb = 38.97;
+    weakEnd.events = {{SynthKind::Gain, 0.6027, 0.31, -100},
+                      {SynthKind::Reflection, 2.329, 0.557, -37.65},
+                      {SynthKind::Reflection, 3.8579, 0.156, -42.39},
+                      {SynthKind::End, 4.8317, 0, -33.5}};
+    rows.push_back(weakEnd);
+
     unsigned seed = 301;
     const double sp = 0.3125 * 16 * 14990.0 / (1.468 * 100000.0);  // range 4
     for (const auto& [kind, size] : {std::pair{SynthKind::Gain, 0.12}, std::pair{SynthKind::Loss, 0.13}}) {
