@@ -126,7 +126,7 @@ void CAnalyse::MergeScanResults()
     DropStepsWithinNoise(search);
     DropStepsWithinSectionNoise(wp);
     MergeSlopeChanges(wp);
-    AddEndAfterReceiveConnector(wp);
+    AddEndAfterLastEvent(wp);
     DropBeyondScanEnd();
     CheckSaturation();
     CheckEventLevels();
@@ -644,16 +644,18 @@ void CAnalyse::MergeSlopeChanges(int wp)
 }
 
 // The fibre end the scan found (its last place, after which the trace falls to the noise) where
-// the detection took a receive connector before it for the end: fibre lies between.
-void CAnalyse::AddEndAfterReceiveConnector(int wp)
+// the detection took the event before it for the end: a receive connector, or a step a few
+// pulses before a flat end whose fall the detection's windows merged with it. Fibre lies between,
+// from a pulse and a half after a reflection or a pulse after a step (its ramp), ten samples on.
+void CAnalyse::AddEndAfterLastEvent(int wp)
 {
     const int n = m_EventList.Size();
     if (m_nCandidateCount == 0 || n == 0 || m_EventList.Full())
         return;
     const int e = m_Candidates[Ix(m_nCandidateCount - 1)];
     const EventEntry& last = m_EventList[n - 1];
-    if (e > last.position + 2 * wp && last.reflective && FallsToNoiseAfter(e)
-        && FibreBetween(last.position + wp + wp / 2 + 10, e - wp))
+    const int fibreFrom = last.position + (last.reflective ? wp + wp / 2 + 10 : wp + 10);
+    if (e > last.position + 2 * wp && FallsToNoiseAfter(e) && FibreBetween(fibreFrom, e - wp))
         m_EventList.Insert(n, {.position = e, .reflective = false, .origin = EventOrigin::Scan});
 }
 

@@ -333,8 +333,8 @@ private:
     void MergeSlopeChanges(int wp);
     // Drops the events beyond the end the scan found.
     void DropBeyondScanEnd();
-    // Adds the scan's fibre end after a receive connector the detection took for the end.
-    void AddEndAfterReceiveConnector(int wp);
+    // Adds the scan's fibre end after the event the detection took for the end, with fibre between.
+    void AddEndAfterLastEvent(int wp);
 
     // Trace-scan stages (ScanTrace.cpp).
 

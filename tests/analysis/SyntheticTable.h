@@ -190,8 +190,8 @@ inline std::vector<TraceSpec> SyntheticTable()
 
 /// Traces close to their end that the whole analysis must get right while the scan's walk alone,
 /// which looks before the end is known, may not: a small step a few hundred samples before a flat
-/// end, in the block of 1024 samples that also holds the receiver's noise after the end, and a
-/// weak end reflection that the detection sees past its peak.
+/// end, in the block of 1024 samples that also holds the receiver's noise after the end, a weak
+/// end reflection that the detection sees past its peak, and a flat end a few pulses after a gain.
 inline std::vector<TraceSpec> NearEndRows()
 {
     std::vector<TraceSpec> rows;
@@ -205,6 +205,17 @@ inline std::vector<TraceSpec> NearEndRows()
                       {SynthKind::Reflection, 3.8579, 0.156, -42.39},
                       {SynthKind::End, 4.8317, 0, -33.5}};
     rows.push_back(weakEnd);
+
+    // A gain six pulses before a flat end: the detection keeps the gain and loses the end, which
+    // the scan found after fibre.
+    TraceSpec gainEnd = StandardRow(6, 320, 6, false, 26586);
+    gainEnd.name = "r6_pw320_gain_six_pulses_before_flat_end";
+    gainEnd.startLevelDb = 41.78;
+    gainEnd.events = {{SynthKind::Loss, 2.1124, 0.877, -100},
+                      {SynthKind::Loss, 17.8947, 0.108, -100},
+                      {SynthKind::Gain, 18.4848, 0.197, -100},
+                      {SynthKind::End, 18.6781, 0, -100}};
+    rows.push_back(gainEnd);
 
     unsigned seed = 301;
     const double sp = 0.3125 * 16 * 14990.0 / (1.468 * 100000.0);  // range 4
