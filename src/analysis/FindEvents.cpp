@@ -291,7 +291,11 @@ void CAnalyse::DropTrailingBump()
             const int c = MeanOf(p + 100, 20);
             const int dm = MeanOf(p + 200, 20);
             const int e = MeanOf(p - 20, 20);
-            if ((b + 400 < e || a + 400 < e) && (c + 800 < e || dm + 800 < e))
+            // A bump comes back down to about where the trace stood before it. A strong end
+            // reflection after live fibre stands out the same way, but the noise after it lies
+            // far below the fibre before: that is the fibre end, not a bump.
+            const bool comesBack = std::min(c, dm) + 2000 >= std::min(a, b);
+            if ((b + 400 < e || a + 400 < e) && (c + 800 < e || dm + 800 < e) && comesBack)
                 m_EventList.Remove(n - 1);
         }
     }

@@ -191,7 +191,8 @@ inline std::vector<TraceSpec> SyntheticTable()
 /// Traces close to their end that the whole analysis must get right while the scan's walk alone,
 /// which looks before the end is known, may not: a small step a few hundred samples before a flat
 /// end, in the block of 1024 samples that also holds the receiver's noise after the end, a weak
-/// end reflection that the detection sees past its peak, and a flat end a few pulses after a gain.
+/// end reflection that the detection sees past its peak, a flat end a few pulses after a gain, and
+/// a strong end reflection shortly after a connector.
 inline std::vector<TraceSpec> NearEndRows()
 {
     std::vector<TraceSpec> rows;
@@ -216,6 +217,17 @@ inline std::vector<TraceSpec> NearEndRows()
                       {SynthKind::Gain, 18.4848, 0.197, -100},
                       {SynthKind::End, 18.6781, 0, -100}};
     rows.push_back(gainEnd);
+
+    // A strong end reflection 190 samples after a connector: it stands above the fibre before it
+    // and the noise after it like a bump, but the trace does not come back to the fibre.
+    TraceSpec strongEnd = StandardRow(5, 80, 6, true, 25956);
+    strongEnd.name = "r5_pw80_strong_end_after_connectors";
+    strongEnd.startLevelDb = 35.55;
+    strongEnd.events = {{SynthKind::Gain, 8.0395, 0.346, -100},
+                        {SynthKind::Reflection, 9.1626, 0.157, -42.34},
+                        {SynthKind::Reflection, 9.2550, 0.331, -41.51},
+                        {SynthKind::End, 9.4487, 0, -17.56}};
+    rows.push_back(strongEnd);
 
     unsigned seed = 301;
     const double sp = 0.3125 * 16 * 14990.0 / (1.468 * 100000.0);  // range 4
