@@ -639,6 +639,20 @@ void CAnalyse::MergeSlopeChanges(int wp)
                 merge.replace(nb, {.position = c});
             continue;
         }
+        // A steep fall within three pulses after an event whose trace first rises by a dB or more
+        // above the fibre before it is that reflection's own fall, which a saturated or slow
+        // receiver draws out beyond the pulse: the event is the reflection, from the foot of its
+        // rise (a detection on its flat top would measure no height).
+        if (j > 0 && c - merge.pos(j - 1) <= 3 * wp) {
+            const int q = merge.pos(j - 1);
+            const int top = *std::max_element(m_Trace.begin() + q, m_Trace.begin() + c + 1);
+            if (q >= 2 * wp && top - MeanOf(q - 2 * wp, wp) > 1000) {
+                const int before = j > 1 ? merge.pos(j - 2) + 1 : 0;
+                m_EventList[j - 1].position = std::max(FootBefore(q), before);
+                m_EventList[j - 1].reflective = true;
+                continue;
+            }
+        }
         merge.insert(j, {.position = c});
     }
 }

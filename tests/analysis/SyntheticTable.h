@@ -192,7 +192,7 @@ inline std::vector<TraceSpec> SyntheticTable()
 /// which looks before the end is known, may not: a small step a few hundred samples before a flat
 /// end, in the block of 1024 samples that also holds the receiver's noise after the end, a weak
 /// end reflection that the detection sees past its peak, a flat end a few pulses after a gain, and
-/// a strong end reflection shortly after a connector.
+/// a strong end reflection shortly after a connector, and an end reflection that saturates.
 inline std::vector<TraceSpec> NearEndRows()
 {
     std::vector<TraceSpec> rows;
@@ -228,6 +228,18 @@ inline std::vector<TraceSpec> NearEndRows()
                         {SynthKind::Reflection, 9.2550, 0.331, -41.51},
                         {SynthKind::End, 9.4487, 0, -17.56}};
     rows.push_back(strongEnd);
+
+    // An end reflection that saturates the receiver: its flat top and its fall last longer than
+    // the pulse, and the fall is no event of its own.
+    TraceSpec saturatedEnd = StandardRow(5, 80, 1, true, 24187);
+    saturatedEnd.name = "r5_pw80_saturated_end_reflection";
+    saturatedEnd.startLevelDb = 35.07;
+    saturatedEnd.events = {{SynthKind::Loss, 1.8405, 0.359, -100},
+                           {SynthKind::Loss, 3.4995, 0.860, -100},
+                           {SynthKind::Loss, 4.3056, 0.578, -100},
+                           {SynthKind::Reflection, 6.2066, 0.140, -49.83},
+                           {SynthKind::End, 8.8208, 0, -24.73}};
+    rows.push_back(saturatedEnd);
 
     unsigned seed = 301;
     const double sp = 0.3125 * 16 * 14990.0 / (1.468 * 100000.0);  // range 4
