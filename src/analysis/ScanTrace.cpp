@@ -986,11 +986,14 @@ bool CAnalyse::FallsToNoiseAfter(int u) const
 {
     // After the pulse (and the receiver's recovery from a strong reflection) the level lies
     // within the noise margin of the floor: nothing but noise follows u.
+    // Fibre between u and the noise means a further end: the fibre runs up to where the trace
+    // starts its fall into the noise, which a pulse draws out over up to two pulses (in dB) and
+    // the 10-sample steps place up to ten samples late.
     const int w0 = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
     const int to = std::min(u + 3 * w0 + 200, ScanLimit - 41);
     for (int i = u + w0; i <= to; i += 10) {
         if (MeanOf(i, 40) < m_nScanFloor + m_nScanMargin)
-            return !FibreBetween(u + w0 + w0 / 4 + 10, i - w0);
+            return !FibreBetween(u + w0 + w0 / 4 + 10, i - 2 * w0 - 10);
     }
     return false;
 }

@@ -192,7 +192,8 @@ inline std::vector<TraceSpec> SyntheticTable()
 /// which looks before the end is known, may not: a small step a few hundred samples before a flat
 /// end, in the block of 1024 samples that also holds the receiver's noise after the end, a weak
 /// end reflection that the detection sees past its peak, a flat end a few pulses after a gain, and
-/// a strong end reflection shortly after a connector, and an end reflection that saturates.
+/// a strong end reflection shortly after a connector, an end reflection that saturates, and a
+/// flat end a few tens of metres after a connector.
 inline std::vector<TraceSpec> NearEndRows()
 {
     std::vector<TraceSpec> rows;
@@ -240,6 +241,17 @@ inline std::vector<TraceSpec> NearEndRows()
                            {SynthKind::Reflection, 6.2066, 0.140, -49.83},
                            {SynthKind::End, 8.8208, 0, -24.73}};
     rows.push_back(saturatedEnd);
+
+    // A flat end 27 m after a connector at 30 ns (a short receive pigtail): the trace after the
+    // connector runs as fibre before it falls, so the connector is not the end.
+    TraceSpec pigtailEnd = StandardRow(3, 30, 1, false, 42063);
+    pigtailEnd.name = "r3_pw30_flat_end_27m_after_connector";
+    pigtailEnd.startLevelDb = 37.07;
+    pigtailEnd.events = {{SynthKind::Reflection, 0.7797, 0.343, -43.81},
+                         {SynthKind::Reflection, 1.9827, 0.157, -43.79},
+                         {SynthKind::Reflection, 2.4496, 0.398, -43.82},
+                         {SynthKind::End, 2.4772, 0, -100}};
+    rows.push_back(pigtailEnd);
 
     unsigned seed = 301;
     const double sp = 0.3125 * 16 * 14990.0 / (1.468 * 100000.0);  // range 4
