@@ -273,12 +273,20 @@ void CAnalyse::MoveOntoScanRises(int wp)
         // falls back from that top (a reflection, not a gain's new level), the top counts.
         int top = MeanOf(b + 1, half);
         int peak = top;
-        for (int t = b + 2; t + half <= b + wp + 1; ++t)
-            peak = std::max(peak, MeanOf(t, half));
-        if (peak > MeanOf(b + 2 * wp, half) + 100)
+        int peakAt = b + 1;
+        for (int t = b + 2; t + half <= b + wp + 1; ++t) {
+            if (const int m = MeanOf(t, half); m > peak) {
+                peak = m;
+                peakAt = t;
+            }
+        }
+        // Falling back is more than the fibre loses from the top to two pulses on.
+        const bool fallsBack = peak > MeanOf(b + 2 * wp, half) + att * sp * (b + 2 * wp - peakAt) + 100;
+        if (fallsBack)
             top = peak;
+        // A rise that stays up is a gain: the event moves onto its foot but shows no reflection.
         if (rises && top > MeanOf(b - half, half) - fibreDrop + 100)
-            merge.replace(i, m_ScanListB[best]);
+            merge.replace(i, {.position = b, .reflective = fallsBack});
     }
 }
 

@@ -151,6 +151,9 @@ TEST_P(AnalysisTableTest, MeasuresEventsAndSections)
             && std::fabs(e.lossDb) <= 3.0) {
             EXPECT_NEAR(row.loss, e.lossDb, 0.05) << "loss of the event at " << e.position << Table();
         }
+        // A step up has no peak: it shows as a gain, never as a reflection.
+        if (e.kind == SynthKind::Gain && std::fabs(e.lossDb) >= 0.1)
+            EXPECT_NE(row.type, Reflective) << "gain at " << e.position << Table();
         // A reflection whose peak stays below the receiver's saturation; the short-pulse
         // analysis marks no event reflective.
         const double peak = e.levelAboveFloorDb + desc.floorDb
