@@ -1,0 +1,248 @@
+// The whole analysis over many random synthetic traces: how many of their true events the event
+// table holds (within max(10 samples, a pulse)), and which reported events match none. A
+// measurement for developers, not a test: it prints each trace that fails and the totals per
+// kind of event and per pulse width.
+//
+//   analysis_sweep [COUNT [SEED [INDEX]]]
+//
+// COUNT traces (300) from SEED (1); with INDEX, only that trace, with its description, its true
+// events and the table, and its levels written to analysis-sweep-trace.txt (sample, level).
+//
+// Each trace: a range index from 2 to 8 with a pulse width the instrument uses there, 1310 or
+// 1550 nm, a start level within 3 dB of the usual for the pulse, a fibre of 45-75 % of the range,
+// two to six events (losses of 0.1-1 dB, gains of 0.1-0.4 dB, connectors of 0.1-0.6 dB at -55 to
+// -35 dB) at least six pulses and 80 samples apart, and an end with or without a reflection.
+// Events less than 8 dB above the noise floor are not counted.
+
+#include "analysis/AnalyseCurrentWave.h"
+#include "analysis/CAnalyse.h"
+#include "platform/MessageSink.h"
+#include "support/SyntheticTrace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace otdr::test {
+namespace {
+
+struct Tally
+{
+    int truth = 0;
+    int found = 0;
+    int extra = 0;
+    int wrongType = 0;
+};
+
+// The table's type for a true event: 0 non-reflective, 1 gain, 2 reflective; -1 when either
+// will do (a flat end, a connector whose peak saturates or drowns in a long pulse).
+int ExpectedType(const TrueEvent& e)
+{
+    switch (e.kind) {
+    case SynthKind::Loss:
+        return 0;
+    case SynthKind::Gain:
+        return 1;
+    case SynthKind::Reflection:
+        return 2;
+    case SynthKind::End:
+        return e.reflectanceDb > -100 ? 2 : -1;
+    }
+    return -1;
+}
+
+const char* KindName(const TrueEvent& e)
+{
+    switch (e.kind) {
+    case SynthKind::Loss:
+        return "loss";
+    case SynthKind::Gain:
+        return "gain";
+    case SynthKind::Reflection:
+        return "connector";
+    case SynthKind::End:
+        return e.reflectanceDb > -100 ? "reflective end" : "flat end";
+    }
+    return "?";
+}
+
+TraceSpec RandomTrace(unsigned seed, int index)
+{
+    static const std::vector<std::pair<int, std::vector<int>>> combos = {
+        {2, {10, 30, 50}},
+        {3, {30, 80, 160}},
+        {4, {50, 160, 320}},
+        {5, {80, 320, 500, 1000}},
+        {6, {320, 800, 1000, 3000}},
+        {7, {1000, 3000, 5000}},
+        {8, {3000, 10000}},
+    };
+    std::mt19937 rng(seed * 100003u + static_cast<unsigned>(index));
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    const auto& [range, pulses] = combos[rng() % combos.size()];
+    TraceSpec s;
+    s.rangeIndex = range;
+    s.pulseNs = pulses[rng() % pulses.size()];
+    s.wavelengthIndex = rng() % 2 ? 6 : 1;
+    s.attenuationDbKm = s.wavelengthIndex == 1 ? 0.34 : 0.2;
+    s.startLevelDb = 31.0 + 5.0 * std::log10(s.pulseNs / 5.0) + uniform(-3, 3);
+    s.seed = seed * 7919u + static_cast<unsigned>(index);
+    const double sp = 0.3125 * (1 << range) * 14990.0 / (1.468 * 100000.0);
+    const double fibreKm = uniform(0.45, 0.75) * 16000 * sp / 1000.0;
+    const double pulseKm = s.pulseNs * 0.1 / 1000.0;
+    const double gap = std::max(6 * pulseKm, 80 * sp / 1000.0);
+    const int count = 2 + static_cast<int>(rng() % 5);
+    std::vector<double> places;
+    for (int tries = 0; tries < 200 && static_cast<int>(places.size()) < count; ++tries) {
+        const double x = uniform(std::max(0.08 * fibreKm, 3 * pulseKm + 0.2), fibreKm - gap);
+        if (std::all_of(places.begin(), places.end(), [&](double y) { return std::fabs(x - y) > gap; }))
+            places.push_back(x);
+    }
+    std::sort(places.begin(), places.end());
+    for (const double x : places) {
+        const unsigned kind = rng() % 5;
+        if (kind <= 1)
+            s.events.push_back({SynthKind::Loss, x, uniform(0.1, 1.0), -100});
+        else if (kind == 2)
+            s.events.push_back({SynthKind::Gain, x, uniform(0.1, 0.4), -100});
+        else
+            s.events.push_back({SynthKind::Reflection, x, uniform(0.1, 0.6), uniform(-55, -35)});
+    }
+    s.events.push_back({SynthKind::End, fibreKm, 0, rng() % 2 ? -14.0 - uniform(0, 30) : -100.0});
+    // Built with snprintf: GCC 12 warns falsely (-Wrestrict) on chains of string additions.
+    char name[48];
+    std::snprintf(name, sizeof name, "r%d pw%d wl%d", range, s.pulseNs, s.wavelengthIndex);
+    s.name = name;
+    return s;
+}
+
+}  // namespace
+}  // namespace otdr::test
+
+int main(int argc, char** argv)
+{
+    using namespace otdr;
+    using namespace otdr::test;
+    const int count = argc > 1 ? std::atoi(argv[1]) : 300;
+    const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 1u;
+    const int only = argc > 3 ? std::atoi(argv[3]) : -1;
+    std::map<std::string, Tally> byKind;
+    std::map<int, Tally> byPulse;
+    Tally all;
+    for (int k = 0; k < count; ++k) {
+        if (only >= 0 && k != only)
+            continue;
+        const TraceSpec spec = RandomTrace(seed, k);
+        const SyntheticTrace trace = MakeSyntheticTrace(spec);
+        auto store = std::make_unique<WaveStore>();
+        TestHeader header;
+        LoadIntoStore(spec, trace, *store, header);
+        store->m_fLossThreshold = 0.05f;
+        auto analyse = CAnalyse::Create();
+        NullMessageSink sink;
+        AnalyseCurrentWave(*store, header, SorFile, *analyse, sink);
+        std::vector<int> rows;
+        for (int i = 1; i < store->m_nEventCount[0]; ++i)
+            rows.push_back(store->m_nEventIndex[0][static_cast<std::size_t>(i)]);
+
+        const int tolerance = std::max(10, static_cast<int>(std::ceil(trace.pulseSamples)));
+        std::vector<bool> used(rows.size(), false);
+        std::string failures;
+        char text[160];
+        for (const TrueEvent& e : trace.events) {
+            if (e.levelAboveFloorDb < 8 && e.kind != SynthKind::End)
+                continue;
+            int best = -1;
+            for (std::size_t j = 0; j < rows.size(); ++j) {
+                const int d = std::abs(rows[j] - e.position);
+                if (!used[j] && d <= tolerance
+                    && (best < 0 || d < std::abs(rows[static_cast<std::size_t>(best)] - e.position)))
+                    best = static_cast<int>(j);
+            }
+            Tally& kind = byKind[KindName(e)];
+            Tally& pulse = byPulse[spec.pulseNs];
+            ++kind.truth;
+            ++pulse.truth;
+            ++all.truth;
+            if (best >= 0) {
+                used[static_cast<std::size_t>(best)] = true;
+                ++kind.found;
+                ++pulse.found;
+                ++all.found;
+                const int type = store->m_nEventType[0][static_cast<std::size_t>(best + 1)];
+                if (ExpectedType(e) >= 0 && type != ExpectedType(e)) {
+                    ++kind.wrongType;
+                    ++all.wrongType;
+                    std::snprintf(text, sizeof text, " %s at %d typed %d", KindName(e), e.position, type);
+                    failures += text;
+                }
+            } else {
+                std::snprintf(text, sizeof text, " missed %s at %d (%.2f dB, %.0f dB, %.1f dB above the floor)",
+                              KindName(e), e.position, e.lossDb, e.reflectanceDb, e.levelAboveFloorDb);
+                failures += text;
+            }
+        }
+        for (std::size_t j = 0; j < rows.size(); ++j) {
+            const bool near = std::any_of(trace.events.begin(), trace.events.end(), [&](const TrueEvent& e) {
+                return std::abs(rows[j] - e.position) <= tolerance;
+            });
+            if (!used[j] && !near) {
+                ++byPulse[spec.pulseNs].extra;
+                ++all.extra;
+                std::snprintf(text, sizeof text, " extra at %d", rows[j]);
+                failures += text;
+            }
+        }
+        if (!failures.empty() || only >= 0) {
+            std::printf("#%d %s, within %d:", k, spec.name.c_str(), tolerance);
+            for (const TrueEvent& e : trace.events)
+                std::printf(" %d", e.position);
+            std::printf(" |%s | table:", failures.c_str());
+            for (const int r : rows)
+                std::printf(" %d", r);
+            std::printf("\n");
+        }
+        if (only >= 0) {
+            std::printf("start level %.2f dB, seed %u\n", spec.startLevelDb, spec.seed);
+            for (const SynthEvent& e : spec.events)
+                std::printf("  event kind %d at %.4f km, %.3f dB, %.2f dB\n", static_cast<int>(e.kind), e.km, e.lossDb,
+                            e.reflectanceDb);
+            for (int i = 0; i < store->m_nEventCount[0]; ++i) {
+                const auto q = static_cast<std::size_t>(i);
+                std::printf("  row at %d type %d loss %.3f reflectance %.2f\n", store->m_nEventIndex[0][q],
+                            store->m_nEventType[0][q], store->m_fEventLoss[0][q], store->m_fEventReflectance[0][q]);
+            }
+            if (FILE* f = std::fopen("analysis-sweep-trace.txt", "w")) {
+                for (int i = 0; i < TraceLength; ++i)
+                    std::fprintf(f, "%d %d\n", i, trace.levels[static_cast<std::size_t>(i)]);
+                std::fclose(f);
+            }
+        }
+    }
+    auto print = [](const std::string& name, const Tally& t) {
+        std::printf("%-15s true %5d found %5d (%.2f %%)", name.c_str(), t.truth, t.found,
+                    100.0 * t.found / std::max(1, t.truth));
+        if (t.extra > 0)
+            std::printf(" extra %d", t.extra);
+        if (t.wrongType > 0)
+            std::printf(" of another type %d", t.wrongType);
+        std::printf("\n");
+    };
+    for (const auto& [name, t] : byKind)
+        print(name, t);
+    for (const auto& [pulse, t] : byPulse)
+    {
+        char name[24];
+        std::snprintf(name, sizeof name, "%d ns", pulse);
+        print(name, t);
+    }
+    print("all", all);
+    return 0;
+}
