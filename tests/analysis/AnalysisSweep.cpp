@@ -42,8 +42,9 @@ struct Tally
 };
 
 // The table's type for a true event: 0 non-reflective, 1 gain, 2 reflective; -1 when either
-// will do (a flat end, a connector whose peak saturates or drowns in a long pulse).
-int ExpectedType(const TrueEvent& e)
+// will do (a flat end, a connector whose peak stands less than half a dB above the fibre under
+// a long pulse).
+int ExpectedType(const TrueEvent& e, const TraceSpec& spec)
 {
     switch (e.kind) {
     case SynthKind::Loss:
@@ -51,7 +52,7 @@ int ExpectedType(const TrueEvent& e)
     case SynthKind::Gain:
         return 1;
     case SynthKind::Reflection:
-        return 2;
+        return ReflectionHeightDb(e.reflectanceDb, spec.pulseNs, spec.wavelengthIndex) >= 0.5 ? 2 : -1;
     case SynthKind::End:
         return e.reflectanceDb > -100 ? 2 : -1;
     }
@@ -177,7 +178,7 @@ int main(int argc, char** argv)
                 ++pulse.found;
                 ++all.found;
                 const int type = store->m_nEventType[0][static_cast<std::size_t>(best + 1)];
-                if (ExpectedType(e) >= 0 && type != ExpectedType(e)) {
+                if (const int expected = ExpectedType(e, spec); expected >= 0 && type != expected) {
                     ++kind.wrongType;
                     ++all.wrongType;
                     std::snprintf(text, sizeof text, " %s at %d typed %d", KindName(e), e.position, type);
