@@ -312,14 +312,18 @@ void CAnalyse::DropSteepTail()
             break;
         if (sp * 600 <= 200)
             break;
-        // The stretch before the event, steep in both its halves: the difference array places an
-        // end up to a pulse past its reflection, whose peak and fall into the noise would make
-        // any fibre before it steep, and one step within the stretch tilts a line through it.
-        const int clear = 2 * PulseSamples(m_nPulseWidth, sp) + 10;
-        const int middle = p - (600 + clear) / 2;
-        FitLine(middle, p - 600);
+        // The 600 samples before the event, steep in both their halves: the difference array
+        // places an end up to a pulse past its reflection, whose peak and fall into the noise
+        // would make any fibre before it steep, so they end two pulses (and ten samples) before
+        // it; and one step within them tilts a line through them all.
+        const int to = p - 2 * PulseSamples(m_nPulseWidth, sp) - 10;
+        const int from = std::max(0, to - 600);
+        if (to - from < 100)
+            break;
+        const int middle = (from + to) / 2;
+        FitLine(middle, from);
         const float first = m_fLsaSlope;
-        FitLine(p - clear, middle);
+        FitLine(to, middle);
         if (std::fabs(first) <= 4.0f || std::fabs(m_fLsaSlope) <= 4.0f)
             break;
         m_EventList.Remove(m_EventList.Size() - 1);
