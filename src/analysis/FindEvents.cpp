@@ -496,9 +496,14 @@ int CAnalyse::HiddenReflectionFoot(int p, const RefineSpot& spot) const
             above500 = a5;
             firstMean = false;
         }
-        if (cross1000 == 2 && cross500 <= 2) {
-            // A hump more than 1 dB above the base that falls back: a reflection. Its
-            // foot is where the rise into the peak starts, within 30 samples of it.
+        // A hump more than 1 dB above the base that falls back: a reflection. A detection on
+        // the fall after a peak (an end reflection falling into the noise) lies more than 1 dB
+        // below the fibre before the window, so the hump never falls back across the base: a
+        // peak more than 1 dB above that fibre is a reflection all the same.
+        const int fibre = Mean3(p - w1);
+        const bool onFall = base < fibre - 1000 && highest > fibre + 1000 && highestAt < p;
+        if ((cross1000 == 2 && cross500 <= 2) || onFall) {
+            // Its foot is where the rise into the peak starts, within 30 samples of it.
             int low = 65535;
             for (int q = std::max(p - w1, 2); q <= highestAt; ++q)
                 low = std::min(low, Mean3(q));

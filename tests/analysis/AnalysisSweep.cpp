@@ -211,9 +211,9 @@ int main(int argc, char** argv)
             std::printf("\n");
         }
         if (only >= 0) {
-            std::printf("start level %.2f dB, seed %u\n", spec.startLevelDb, spec.seed);
+            std::printf("start level %.10g dB, seed %u\n", spec.startLevelDb, spec.seed);
             for (const SynthEvent& e : spec.events)
-                std::printf("  event kind %d at %.4f km, %.3f dB, %.2f dB\n", static_cast<int>(e.kind), e.km, e.lossDb,
+                std::printf("  event kind %d at %.10g km, %.10g dB, %.10g dB\n", static_cast<int>(e.kind), e.km, e.lossDb,
                             e.reflectanceDb);
             for (int i = 0; i < store->m_nEventCount[0]; ++i) {
                 const auto q = static_cast<std::size_t>(i);

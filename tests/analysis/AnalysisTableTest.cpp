@@ -181,6 +181,11 @@ TEST_P(AnalysisTableTest, EndsAtTheFibreEndLossesAddUp)
     if (ends) {
         EXPECT_LE(std::abs(last.index - m_Trace.endPosition), m_nTolerance) << Table();
         EXPECT_EQ(last.loss, 0.0f) << Table();
+        // An end whose reflection stands out of the fibre shows as reflective, saturated or not.
+        const TrueEvent& end = m_Trace.events.back();
+        if (m_bStandard && end.kind == SynthKind::End && end.reflectanceDb > -100
+            && ReflectionHeightDb(end.reflectanceDb, GetParam().pulseNs, GetParam().wavelengthIndex) >= 0.5)
+            EXPECT_EQ(last.type, Reflective) << Table();
     } else {
         EXPECT_NE(last.loss, 0.0f) << Table();
     }

@@ -192,8 +192,8 @@ inline std::vector<TraceSpec> SyntheticTable()
 /// which looks before the end is known, may not: a small step a few hundred samples before a flat
 /// end, in the block of 1024 samples that also holds the receiver's noise after the end, a weak
 /// end reflection that the detection sees past its peak, a flat end a few pulses after a gain, and
-/// a strong end reflection shortly after a connector, an end reflection that saturates, and a
-/// flat end a few tens of metres after a connector.
+/// a strong end reflection shortly after a connector, end reflections that saturate, and a flat
+/// end a few tens of metres after a connector.
 inline std::vector<TraceSpec> NearEndRows()
 {
     std::vector<TraceSpec> rows;
@@ -252,6 +252,16 @@ inline std::vector<TraceSpec> NearEndRows()
                          {SynthKind::Reflection, 2.4496, 0.398, -43.82},
                          {SynthKind::End, 2.4772, 0, -100}};
     rows.push_back(pigtailEnd);
+
+    // An end reflection that saturates a 10 ns trace: the detection sees the end on its fall,
+    // below the fibre, and the reflection is still the end's.
+    TraceSpec shortSaturated = StandardRow(2, 10, 1, true, 25873);
+    shortSaturated.name = "r2_pw10_saturated_end_seen_on_its_fall";
+    shortSaturated.startLevelDb = 30.6227;
+    shortSaturated.events = {{SynthKind::Loss, 1.015796, 0.132, -100},
+                             {SynthKind::Gain, 1.046344, 0.3836, -100},
+                             {SynthKind::End, 1.283254, 0, -24.74}};
+    rows.push_back(shortSaturated);
 
     unsigned seed = 301;
     const double sp = 0.3125 * 16 * 14990.0 / (1.468 * 100000.0);  // range 4
