@@ -271,23 +271,31 @@ void CAnalyse::MoveOntoScanRises(int wp)
         const double fibreDrop = att * sp * (half + 1);
         // A small reflection reaches its top only a pulse after it begins: where the level
         // falls back from that top (a reflection, not a gain's new level), the top counts.
-        int top = MeanOf(b + 1, half);
-        int peak = top;
-        int peakAt = b + 1;
-        for (int t = b + 2; t + half <= b + wp + 1; ++t) {
-            if (const int m = MeanOf(t, half); m > peak) {
-                peak = m;
-                peakAt = t;
-            }
-        }
-        // Falling back is more than the fibre loses from the top to two pulses on.
-        const bool fallsBack = peak > MeanOf(b + 2 * wp, half) + att * sp * (b + 2 * wp - peakAt) + 100;
-        if (fallsBack)
-            top = peak;
+        const RiseTop rise = RiseTopAfter(b, wp);
+        const int top = rise.fallsBack ? rise.peak : MeanOf(b + 1, half);
         // A rise that stays up is a gain: the event moves onto its foot but shows no reflection.
         if (rises && top > MeanOf(b - half, half) - fibreDrop + 100)
-            merge.replace(i, {.position = b, .reflective = fallsBack});
+            merge.replace(i, {.position = b, .reflective = rise.fallsBack});
     }
+}
+
+CAnalyse::RiseTop CAnalyse::RiseTopAfter(int b, int wp) const
+{
+    // The top of half-pulse means within a pulse of the rise's foot; falling back from it is
+    // falling more than the fibre loses from there to two pulses on, by 0.1 dB.
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int half = std::max(1, wp / 2);
+    RiseTop rise{.peak = MeanOf(b + 1, half), .fallsBack = false};
+    int peakAt = b + 1;
+    for (int t = b + 2; t + half <= b + wp + 1; ++t) {
+        if (const int m = MeanOf(t, half); m > rise.peak) {
+            rise.peak = m;
+            peakAt = t;
+        }
+    }
+    rise.fallsBack = rise.peak > MeanOf(b + 2 * wp, half) + att * sp * (b + 2 * wp - peakAt) + 100;
+    return rise;
 }
 
 void CAnalyse::AddScanRises(int wp)
@@ -307,8 +315,9 @@ void CAnalyse::AddScanRises(int wp)
         if (near || b <= 30)
             continue;
         const int noise = BlockNoiseAt(b);
+        // A rise that stays up is a gain the scan saw, no reflection.
         if (PeakAbove(b) > std::max(100, 8 * noise))
-            merge.insert(j, m_ScanListB[k]);
+            merge.insert(j, {.position = b, .reflective = RiseTopAfter(b, wp).fallsBack});
         else if (IsStepAt(b, j > 0 ? merge.pos(j - 1) + wp + 2 : 0))
             merge.insert(j, {.position = b});
         else if (const int c = j > 0 ? CloseStepAt(b, merge.pos(j - 1) + wp + 2) : -1;

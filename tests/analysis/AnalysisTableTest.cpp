@@ -144,16 +144,19 @@ TEST_P(AnalysisTableTest, MeasuresEventsAndSections)
     const double saturation = desc.saturationDb > 0 ? desc.saturationDb : desc.startLevelDb + 12.0;
     for (const auto& e : m_Trace.events) {
         const int r = RowAt(e.position);
-        if (r < 0 || !Isolated(e) || r == static_cast<int>(m_Rows.size()) - 1)
+        if (r < 0 || r == static_cast<int>(m_Rows.size()) - 1)
             continue;
         const Row& row = m_Rows[static_cast<std::size_t>(r)];
+        // A step up has no peak: it shows as a gain, never as a reflection, close to another
+        // event or not.
+        if (e.kind == SynthKind::Gain && std::fabs(e.lossDb) >= 0.1)
+            EXPECT_NE(row.type, Reflective) << "gain at " << e.position << Table();
+        if (!Isolated(e))
+            continue;
         if ((e.kind == SynthKind::Loss || e.kind == SynthKind::Gain) && std::fabs(e.lossDb) >= 0.1
             && std::fabs(e.lossDb) <= 3.0) {
             EXPECT_NEAR(row.loss, e.lossDb, 0.05) << "loss of the event at " << e.position << Table();
         }
-        // A step up has no peak: it shows as a gain, never as a reflection.
-        if (e.kind == SynthKind::Gain && std::fabs(e.lossDb) >= 0.1)
-            EXPECT_NE(row.type, Reflective) << "gain at " << e.position << Table();
         // A reflection whose peak stays below the receiver's saturation; the short-pulse
         // analysis marks no event reflective.
         const double peak = e.levelAboveFloorDb + desc.floorDb

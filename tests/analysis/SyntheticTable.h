@@ -172,6 +172,17 @@ inline std::vector<TraceSpec> SyntheticTable()
                               {SynthKind::Loss, pigtail.events[1].km + 3 * p.pulse * 0.1 / 1000.0, 0.4, -100});
         rows.push_back(pigtail);
     }
+    // Two gains 20 m apart at 10 ns (a short fibre of higher backscatter spliced in): the scan
+    // sees the second as a rise, and it stays a gain.
+    TraceSpec gains = StandardRow(2, 10, 1, true, 41438);
+    gains.name = "r2_pw10_two_gains_20m_apart";
+    gains.startLevelDb = 32.1375;
+    gains.events = {{SynthKind::Gain, 0.244762, 0.3278, -100},
+                    {SynthKind::Gain, 0.255219, 0.2217, -100},
+                    {SynthKind::Reflection, 1.249913, 0.1165, -38.24},
+                    {SynthKind::End, 1.321956, 0, -28.06}};
+    rows.push_back(gains);
+
     // A clean fibre that only falls from its last connector on (a splice, no gain on the way)
     // and ends without a reflection under 3600 samples later: the end follows live fibre, not
     // the tail of the connector's reflection.
