@@ -1043,8 +1043,18 @@ void CAnalyse::PlaceAtTransitionStart()
         if (m_EventList[i].reflective || onRamp[Ix(i)])
             continue;
         const int p = m_EventList[i].position;
-        const int prev = i > 0 ? m_EventList[i - 1].position + (m_EventList[i - 1].reflective ? 2 * pw : pw)
-                               : std::max<int>(m_nScanWalkStart, 2 * pw);
+        int prev = i > 0 ? m_EventList[i - 1].position + (m_EventList[i - 1].reflective ? 2 * pw : pw)
+                         : std::max<int>(m_nScanWalkStart, 2 * pw);
+        // A slow receiver's tail after a reflection lasts beyond two pulses: the fibre before
+        // this event begins where half-pulse means no longer fall faster than twice the fibre.
+        if (i > 0 && m_EventList[i - 1].reflective) {
+            const int h = HalfPulseReach(pw);
+            const double fibreDrop = 2 * TypicalAttenuationOf(m_nWavelengthIndex) * sp * (2 * h + 1);
+            while (prev + 4 * h + 2 < p - 2 * pw - 10
+                   && MeanAround(prev, h) - MeanAround(prev + 2 * h + 1, h)
+                          > fibreDrop + 3 * DifferenceNoise(prev, 2 * h + 1))
+                prev += 2 * h + 1;
+        }
         const int second = i + 1 < n ? m_EventList[i + 1].position : TraceLength - 1;
         // A step the next one follows closer than two pulses (and the few samples a line needs)
         // leaves no fibre between them: the two may be one transition, and the fibre after it

@@ -298,6 +298,7 @@ private:
     // event) mixes in the receiver's own noise after it, so there the block before it tells.
     int FibreNoisePlace(int p) const;
     void DropStepsWithinNoise(const StepSearch& search);
+
     // The top after a rise's foot at b, and whether the trace falls back from it (a reflection)
     // or stays up (a gain).
     struct RiseTop
@@ -305,6 +306,7 @@ private:
         int peak = 0;
         bool fallsBack = false;
     };
+
     RiseTop RiseTopAfter(int b, int wp) const;
     void DropStepsWithinSectionNoise(int wp);
     int MatchedStepStart(const StepSearch& search, int p, int prev, int next) const;

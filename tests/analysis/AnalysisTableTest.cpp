@@ -213,6 +213,11 @@ INSTANTIATE_TEST_SUITE_P(NearTheEnd,
                          ::testing::ValuesIn(NearEndRows()),
                          [](const ::testing::TestParamInfo<TraceSpec>& row) { return row.param.name; });
 
+INSTANTIATE_TEST_SUITE_P(SlowReceiver,
+                         AnalysisTableTest,
+                         ::testing::ValuesIn(SlowReceiverRows()),
+                         [](const ::testing::TestParamInfo<TraceSpec>& row) { return row.param.name; });
+
 }  // namespace
 }  // namespace otdr::test
 

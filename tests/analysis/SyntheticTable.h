@@ -288,4 +288,24 @@ inline std::vector<TraceSpec> NearEndRows()
     return rows;
 }
 
+/// Traces of a slow receiver, whose response lasts half a pulse: a reflection's tail reaches
+/// well past two pulses, and the fibre before the next event begins only where it has died away.
+inline std::vector<TraceSpec> SlowReceiverRows()
+{
+    std::vector<TraceSpec> rows;
+    TraceSpec tail = StandardRow(3, 160, 1, false, 23934);
+    tail.name = "r3_pw160_slow_receiver_splice_after_connector";
+    tail.startLevelDb = 36.6095;
+    tail.receiverTauSamples = 31.4;
+    tail.events = {{SynthKind::Reflection, 0.282928, 0.3026, -53.07},
+                   {SynthKind::Loss, 0.391733, 0.6399, -100},
+                   {SynthKind::Gain, 0.946244, 0.3047, -100},
+                   {SynthKind::Gain, 1.377452, 0.1622, -100},
+                   {SynthKind::Loss, 1.763034, 0.9328, -100},
+                   {SynthKind::Gain, 2.086608, 0.1163, -100},
+                   {SynthKind::End, 2.832125, 0, -100}};
+    rows.push_back(tail);
+    return rows;
+}
+
 }  // namespace otdr::test
