@@ -3,10 +3,12 @@
 // measurement for developers, not a test: it prints each trace that fails and the totals per
 // kind of event and per pulse width.
 //
-//   analysis_sweep [COUNT [SEED [INDEX]]]
+//   analysis_sweep [--slow] [--rippled] [COUNT [SEED [INDEX]]]
 //
 // COUNT traces (300) from SEED (1); with INDEX, only that trace, with its description, its true
 // events and the table, and its levels written to analysis-sweep-trace.txt (sample, level).
+// --slow: a receiver whose response lasts half a pulse (transitions drawn out, as some
+// instruments' are); --rippled: backscatter that fluctuates ten times as much (0.03 dB).
 //
 // Each trace: a range index from 2 to 8 with a pulse width the instrument uses there, 1310 or
 // 1550 nm, a start level within 3 dB of the usual for the pulse, a fibre of 45-75 % of the range,
@@ -74,7 +76,13 @@ const char* KindName(const TrueEvent& e)
     return "?";
 }
 
-TraceSpec RandomTrace(unsigned seed, int index)
+struct Variant
+{
+    bool slowReceiver = false;
+    bool rippled = false;
+};
+
+TraceSpec RandomTrace(unsigned seed, int index, const Variant& variant)
 {
     static const std::vector<std::pair<int, std::vector<int>>> combos = {
         {2, {10, 30, 50}},
@@ -95,6 +103,11 @@ TraceSpec RandomTrace(unsigned seed, int index)
     s.attenuationDbKm = s.wavelengthIndex == 1 ? 0.34 : 0.2;
     s.startLevelDb = 31.0 + 5.0 * std::log10(s.pulseNs / 5.0) + uniform(-3, 3);
     s.seed = seed * 7919u + static_cast<unsigned>(index);
+    if (variant.slowReceiver)
+        s.receiverTauSamples =
+            std::max(0.5, 0.5 * s.pulseNs * 0.1 / (0.3125 * (1 << range) * 14990.0 / (1.468 * 100000.0)));
+    if (variant.rippled)
+        s.fibreNoiseDb = 0.03;
     const double sp = 0.3125 * (1 << range) * 14990.0 / (1.468 * 100000.0);
     const double fibreKm = uniform(0.45, 0.75) * 16000 * sp / 1000.0;
     const double pulseKm = s.pulseNs * 0.1 / 1000.0;
@@ -131,16 +144,27 @@ int main(int argc, char** argv)
 {
     using namespace otdr;
     using namespace otdr::test;
-    const int count = argc > 1 ? std::atoi(argv[1]) : 300;
-    const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 1u;
-    const int only = argc > 3 ? std::atoi(argv[3]) : -1;
+    Variant variant;
+    std::vector<int> numbers;
+    for (int a = 1; a < argc; ++a) {
+        const std::string arg = argv[a];
+        if (arg == "--slow")
+            variant.slowReceiver = true;
+        else if (arg == "--rippled")
+            variant.rippled = true;
+        else
+            numbers.push_back(std::atoi(argv[a]));
+    }
+    const int count = numbers.size() > 0 ? numbers[0] : 300;
+    const unsigned seed = numbers.size() > 1 ? static_cast<unsigned>(numbers[1]) : 1u;
+    const int only = numbers.size() > 2 ? numbers[2] : -1;
     std::map<std::string, Tally> byKind;
     std::map<int, Tally> byPulse;
     Tally all;
     for (int k = 0; k < count; ++k) {
         if (only >= 0 && k != only)
             continue;
-        const TraceSpec spec = RandomTrace(seed, k);
+        const TraceSpec spec = RandomTrace(seed, k, variant);
         const SyntheticTrace trace = MakeSyntheticTrace(spec);
         auto store = std::make_unique<WaveStore>();
         TestHeader header;
@@ -185,8 +209,14 @@ int main(int argc, char** argv)
                     failures += text;
                 }
             } else {
-                std::snprintf(text, sizeof text, " missed %s at %d (%.2f dB, %.0f dB, %.1f dB above the floor)",
-                              KindName(e), e.position, e.lossDb, e.reflectanceDb, e.levelAboveFloorDb);
+                std::snprintf(text,
+                              sizeof text,
+                              " missed %s at %d (%.2f dB, %.0f dB, %.1f dB above the floor)",
+                              KindName(e),
+                              e.position,
+                              e.lossDb,
+                              e.reflectanceDb,
+                              e.levelAboveFloorDb);
                 failures += text;
             }
         }
@@ -213,12 +243,18 @@ int main(int argc, char** argv)
         if (only >= 0) {
             std::printf("start level %.10g dB, seed %u\n", spec.startLevelDb, spec.seed);
             for (const SynthEvent& e : spec.events)
-                std::printf("  event kind %d at %.10g km, %.10g dB, %.10g dB\n", static_cast<int>(e.kind), e.km, e.lossDb,
+                std::printf("  event kind %d at %.10g km, %.10g dB, %.10g dB\n",
+                            static_cast<int>(e.kind),
+                            e.km,
+                            e.lossDb,
                             e.reflectanceDb);
             for (int i = 0; i < store->m_nEventCount[0]; ++i) {
                 const auto q = static_cast<std::size_t>(i);
-                std::printf("  row at %d type %d loss %.3f reflectance %.2f\n", store->m_nEventIndex[0][q],
-                            store->m_nEventType[0][q], store->m_fEventLoss[0][q], store->m_fEventReflectance[0][q]);
+                std::printf("  row at %d type %d loss %.3f reflectance %.2f\n",
+                            store->m_nEventIndex[0][q],
+                            store->m_nEventType[0][q],
+                            store->m_fEventLoss[0][q],
+                            store->m_fEventReflectance[0][q]);
             }
             if (FILE* f = std::fopen("analysis-sweep-trace.txt", "w")) {
                 for (int i = 0; i < TraceLength; ++i)
@@ -228,7 +264,10 @@ int main(int argc, char** argv)
         }
     }
     auto print = [](const std::string& name, const Tally& t) {
-        std::printf("%-15s true %5d found %5d (%.2f %%)", name.c_str(), t.truth, t.found,
+        std::printf("%-15s true %5d found %5d (%.2f %%)",
+                    name.c_str(),
+                    t.truth,
+                    t.found,
                     100.0 * t.found / std::max(1, t.truth));
         if (t.extra > 0)
             std::printf(" extra %d", t.extra);
@@ -238,8 +277,7 @@ int main(int argc, char** argv)
     };
     for (const auto& [name, t] : byKind)
         print(name, t);
-    for (const auto& [pulse, t] : byPulse)
-    {
+    for (const auto& [pulse, t] : byPulse) {
         char name[24];
         std::snprintf(name, sizeof name, "%d ns", pulse);
         print(name, t);
