@@ -513,16 +513,16 @@ void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
     }
 }
 
-// A step the detection or the scan reported that the fibre lines either side of it (as the
-// search for missed steps fits them, where there is room) do not set apart by even one noise
-// deviation of their difference, anywhere from three pulses before it to a pulse after, is not
-// told from the fibre.
 int CAnalyse::FibreNoisePlace(int p) const
 {
     const bool endBlock = !m_EventList.Empty() && m_EventList[m_EventList.Size() - 1].position / 1024 == p / 1024;
     return endBlock && p >= 1024 ? p - 1024 : p;
 }
 
+// A step the detection or the scan reported that the fibre lines either side of it (as the
+// search for missed steps fits them, where there is room) do not set apart by even one noise
+// deviation of their difference, anywhere from three pulses before it to a pulse after, is not
+// told from the fibre.
 void CAnalyse::DropStepsWithinNoise(const StepSearch& search)
 {
     const int wp = search.wp;
