@@ -40,6 +40,23 @@ inline TraceSpec StandardRow(int range, int pulse, int wavelengthIndex, bool ref
     return s;
 }
 
+/// A row kept from a random trace that showed a fault: its conditions, seed, start level and
+/// events as they were drawn.
+inline TraceSpec DrawnRow(const char* name,
+                          int range,
+                          int pulse,
+                          int wavelengthIndex,
+                          unsigned seed,
+                          double startLevelDb,
+                          std::vector<SynthEvent> events)
+{
+    TraceSpec row = StandardRow(range, pulse, wavelengthIndex, true, seed);
+    row.name = name;
+    row.startLevelDb = startLevelDb;
+    row.events = std::move(events);
+    return row;
+}
+
 /// The table of synthetic traces: every range index with the pulse widths the instrument uses
 /// there, from 5 ns to 20000 ns, plus rows with launch and receive fibres, an 850 nm fibre, a
 /// noisier receiver, a saturating connector and a ghost.
@@ -174,14 +191,16 @@ inline std::vector<TraceSpec> SyntheticTable()
     }
     // Two gains 20 m apart at 10 ns (a short fibre of higher backscatter spliced in): the scan
     // sees the second as a rise, and it stays a gain.
-    TraceSpec gains = StandardRow(2, 10, 1, true, 41438);
-    gains.name = "r2_pw10_two_gains_20m_apart";
-    gains.startLevelDb = 32.1375;
-    gains.events = {{SynthKind::Gain, 0.244762, 0.3278, -100},
-                    {SynthKind::Gain, 0.255219, 0.2217, -100},
-                    {SynthKind::Reflection, 1.249913, 0.1165, -38.24},
-                    {SynthKind::End, 1.321956, 0, -28.06}};
-    rows.push_back(gains);
+    rows.push_back(DrawnRow("r2_pw10_two_gains_20m_apart",
+                            2,
+                            10,
+                            1,
+                            41438,
+                            32.1375,
+                            {{SynthKind::Gain, 0.244762, 0.3278, -100},
+                             {SynthKind::Gain, 0.255219, 0.2217, -100},
+                             {SynthKind::Reflection, 1.249913, 0.1165, -38.24},
+                             {SynthKind::End, 1.321956, 0, -28.06}}));
 
     // A clean fibre that only falls from its last connector on (a splice, no gain on the way)
     // and ends without a reflection under 3600 samples later: the end follows live fibre, not
@@ -210,69 +229,81 @@ inline std::vector<TraceSpec> NearEndRows()
     std::vector<TraceSpec> rows;
     // A weak reflection at the end (-33.5 dB) on a short pulse: the detection sees the end where
     // it falls into the noise, past its peak; the fibre before it is not steep for that.
-    TraceSpec weakEnd = StandardRow(4, 50, 1, true, 25324);
-    weakEnd.name = "r4_pw50_weak_end_reflection";
-    weakEnd.startLevelDb = 38.97;
-    weakEnd.events = {{SynthKind::Gain, 0.6027, 0.31, -100},
-                      {SynthKind::Reflection, 2.329, 0.557, -37.65},
-                      {SynthKind::Reflection, 3.8579, 0.156, -42.39},
-                      {SynthKind::End, 4.8317, 0, -33.5}};
-    rows.push_back(weakEnd);
+    rows.push_back(DrawnRow("r4_pw50_weak_end_reflection",
+                            4,
+                            50,
+                            1,
+                            25324,
+                            38.97,
+                            {{SynthKind::Gain, 0.6027, 0.31, -100},
+                             {SynthKind::Reflection, 2.329, 0.557, -37.65},
+                             {SynthKind::Reflection, 3.8579, 0.156, -42.39},
+                             {SynthKind::End, 4.8317, 0, -33.5}}));
 
     // A gain six pulses before a flat end: the detection keeps the gain and loses the end, which
     // the scan found after fibre.
-    TraceSpec gainEnd = StandardRow(6, 320, 6, false, 26586);
-    gainEnd.name = "r6_pw320_gain_six_pulses_before_flat_end";
-    gainEnd.startLevelDb = 41.78;
-    gainEnd.events = {{SynthKind::Loss, 2.1124, 0.877, -100},
-                      {SynthKind::Loss, 17.8947, 0.108, -100},
-                      {SynthKind::Gain, 18.4848, 0.197, -100},
-                      {SynthKind::End, 18.6781, 0, -100}};
-    rows.push_back(gainEnd);
+    rows.push_back(DrawnRow("r6_pw320_gain_six_pulses_before_flat_end",
+                            6,
+                            320,
+                            6,
+                            26586,
+                            41.78,
+                            {{SynthKind::Loss, 2.1124, 0.877, -100},
+                             {SynthKind::Loss, 17.8947, 0.108, -100},
+                             {SynthKind::Gain, 18.4848, 0.197, -100},
+                             {SynthKind::End, 18.6781, 0, -100}}));
 
     // A strong end reflection 190 samples after a connector: it stands above the fibre before it
     // and the noise after it like a bump, but the trace does not come back to the fibre.
-    TraceSpec strongEnd = StandardRow(5, 80, 6, true, 25956);
-    strongEnd.name = "r5_pw80_strong_end_after_connectors";
-    strongEnd.startLevelDb = 35.55;
-    strongEnd.events = {{SynthKind::Gain, 8.0395, 0.346, -100},
-                        {SynthKind::Reflection, 9.1626, 0.157, -42.34},
-                        {SynthKind::Reflection, 9.2550, 0.331, -41.51},
-                        {SynthKind::End, 9.4487, 0, -17.56}};
-    rows.push_back(strongEnd);
+    rows.push_back(DrawnRow("r5_pw80_strong_end_after_connectors",
+                            5,
+                            80,
+                            6,
+                            25956,
+                            35.55,
+                            {{SynthKind::Gain, 8.0395, 0.346, -100},
+                             {SynthKind::Reflection, 9.1626, 0.157, -42.34},
+                             {SynthKind::Reflection, 9.2550, 0.331, -41.51},
+                             {SynthKind::End, 9.4487, 0, -17.56}}));
 
     // An end reflection that saturates the receiver: its flat top and its fall last longer than
     // the pulse, and the fall is no event of its own.
-    TraceSpec saturatedEnd = StandardRow(5, 80, 1, true, 24187);
-    saturatedEnd.name = "r5_pw80_saturated_end_reflection";
-    saturatedEnd.startLevelDb = 35.07;
-    saturatedEnd.events = {{SynthKind::Loss, 1.8405, 0.359, -100},
-                           {SynthKind::Loss, 3.4995, 0.860, -100},
-                           {SynthKind::Loss, 4.3056, 0.578, -100},
-                           {SynthKind::Reflection, 6.2066, 0.140, -49.83},
-                           {SynthKind::End, 8.8208, 0, -24.73}};
-    rows.push_back(saturatedEnd);
+    rows.push_back(DrawnRow("r5_pw80_saturated_end_reflection",
+                            5,
+                            80,
+                            1,
+                            24187,
+                            35.07,
+                            {{SynthKind::Loss, 1.8405, 0.359, -100},
+                             {SynthKind::Loss, 3.4995, 0.860, -100},
+                             {SynthKind::Loss, 4.3056, 0.578, -100},
+                             {SynthKind::Reflection, 6.2066, 0.140, -49.83},
+                             {SynthKind::End, 8.8208, 0, -24.73}}));
 
     // A flat end 27 m after a connector at 30 ns (a short receive pigtail): the trace after the
     // connector runs as fibre before it falls, so the connector is not the end.
-    TraceSpec pigtailEnd = StandardRow(3, 30, 1, false, 42063);
-    pigtailEnd.name = "r3_pw30_flat_end_27m_after_connector";
-    pigtailEnd.startLevelDb = 37.07;
-    pigtailEnd.events = {{SynthKind::Reflection, 0.7797, 0.343, -43.81},
-                         {SynthKind::Reflection, 1.9827, 0.157, -43.79},
-                         {SynthKind::Reflection, 2.4496, 0.398, -43.82},
-                         {SynthKind::End, 2.4772, 0, -100}};
-    rows.push_back(pigtailEnd);
+    rows.push_back(DrawnRow("r3_pw30_flat_end_27m_after_connector",
+                            3,
+                            30,
+                            1,
+                            42063,
+                            37.07,
+                            {{SynthKind::Reflection, 0.7797, 0.343, -43.81},
+                             {SynthKind::Reflection, 1.9827, 0.157, -43.79},
+                             {SynthKind::Reflection, 2.4496, 0.398, -43.82},
+                             {SynthKind::End, 2.4772, 0, -100}}));
 
     // An end reflection that saturates a 10 ns trace: the detection sees the end on its fall,
     // below the fibre, and the reflection is still the end's.
-    TraceSpec shortSaturated = StandardRow(2, 10, 1, true, 25873);
-    shortSaturated.name = "r2_pw10_saturated_end_seen_on_its_fall";
-    shortSaturated.startLevelDb = 30.6227;
-    shortSaturated.events = {{SynthKind::Loss, 1.015796, 0.132, -100},
+    rows.push_back(DrawnRow("r2_pw10_saturated_end_seen_on_its_fall",
+                            2,
+                            10,
+                            1,
+                            25873,
+                            30.6227,
+                            {{SynthKind::Loss, 1.015796, 0.132, -100},
                              {SynthKind::Gain, 1.046344, 0.3836, -100},
-                             {SynthKind::End, 1.283254, 0, -24.74}};
-    rows.push_back(shortSaturated);
+                             {SynthKind::End, 1.283254, 0, -24.74}}));
 
     unsigned seed = 301;
     const double sp = 0.3125 * 16 * 14990.0 / (1.468 * 100000.0);  // range 4
@@ -293,17 +324,20 @@ inline std::vector<TraceSpec> NearEndRows()
 inline std::vector<TraceSpec> SlowReceiverRows()
 {
     std::vector<TraceSpec> rows;
-    TraceSpec tail = StandardRow(3, 160, 1, false, 23934);
-    tail.name = "r3_pw160_slow_receiver_splice_after_connector";
-    tail.startLevelDb = 36.6095;
+    TraceSpec tail = DrawnRow("r3_pw160_slow_receiver_splice_after_connector",
+                              3,
+                              160,
+                              1,
+                              23934,
+                              36.6095,
+                              {{SynthKind::Reflection, 0.282928, 0.3026, -53.07},
+                               {SynthKind::Loss, 0.391733, 0.6399, -100},
+                               {SynthKind::Gain, 0.946244, 0.3047, -100},
+                               {SynthKind::Gain, 1.377452, 0.1622, -100},
+                               {SynthKind::Loss, 1.763034, 0.9328, -100},
+                               {SynthKind::Gain, 2.086608, 0.1163, -100},
+                               {SynthKind::End, 2.832125, 0, -100}});
     tail.receiverTauSamples = 31.4;
-    tail.events = {{SynthKind::Reflection, 0.282928, 0.3026, -53.07},
-                   {SynthKind::Loss, 0.391733, 0.6399, -100},
-                   {SynthKind::Gain, 0.946244, 0.3047, -100},
-                   {SynthKind::Gain, 1.377452, 0.1622, -100},
-                   {SynthKind::Loss, 1.763034, 0.9328, -100},
-                   {SynthKind::Gain, 2.086608, 0.1163, -100},
-                   {SynthKind::End, 2.832125, 0, -100}};
     rows.push_back(tail);
     return rows;
 }
