@@ -149,8 +149,9 @@ TEST_P(AnalysisTableTest, MeasuresEventsAndSections)
         const Row& row = m_Rows[static_cast<std::size_t>(r)];
         // A step up has no peak: it shows as a gain, never as a reflection, close to another
         // event or not.
-        if (e.kind == SynthKind::Gain && std::fabs(e.lossDb) >= 0.1)
+        if (e.kind == SynthKind::Gain && std::fabs(e.lossDb) >= 0.1) {
             EXPECT_NE(row.type, Reflective) << "gain at " << e.position << Table();
+        }
         if (!Isolated(e))
             continue;
         if ((e.kind == SynthKind::Loss || e.kind == SynthKind::Gain) && std::fabs(e.lossDb) >= 0.1
@@ -187,8 +188,9 @@ TEST_P(AnalysisTableTest, EndsAtTheFibreEndLossesAddUp)
         // An end whose reflection stands out of the fibre shows as reflective, saturated or not.
         const TrueEvent& end = m_Trace.events.back();
         if (m_bStandard && end.kind == SynthKind::End && end.reflectanceDb > -100
-            && ReflectionHeightDb(end.reflectanceDb, GetParam().pulseNs, GetParam().wavelengthIndex) >= 0.5)
+            && ReflectionHeightDb(end.reflectanceDb, GetParam().pulseNs, GetParam().wavelengthIndex) >= 0.5) {
             EXPECT_EQ(last.type, Reflective) << Table();
+        }
     } else {
         EXPECT_NE(last.loss, 0.0f) << Table();
     }
