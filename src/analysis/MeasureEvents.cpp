@@ -672,12 +672,23 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
                 // from the scatter of means: the sample-to-sample noise of a trace the
                 // instrument has smoothed shows little of it.
                 const int tol = std::max(static_cast<int>(1000 * run.lossThreshold),
-                                         static_cast<int>(2 * DifferenceNoise(ev.p, b)));
+                                         static_cast<int>(2 * DifferenceNoise(FibreNoisePlace(ev.p), b)));
                 // The step is taken in the direction of the measured loss: after a gain the
                 // level stands above the fibre line, which is a step as much as a drop is.
                 // The last event has no loss of its own: the trace falls there.
                 const int sign = loss < 0 && !ev.isEnd ? -1 : 1;
-                for (int k = 0; k < 3 && !remove; ++k) {
+                // A block before the event that reaches back over the event before it (with its
+                // ramp, or a reflection's fall) weighs that step against this one: it is left out,
+                // unless all three do (the two are then one step, judged as before).
+                int firstClear = 0;
+                if (ev.i > 0) {
+                    const int clearOfPrevious = ev.prev + (ev.prevRefl ? 3 : 1) * run.pulse;
+                    while (firstClear < 3 && ev.p - 4 * b + firstClear * b < clearOfPrevious)
+                        ++firstClear;
+                    if (firstClear == 3)
+                        firstClear = 0;
+                }
+                for (int k = firstClear; k < 3 && !remove; ++k) {
                     remove = sign * (blk[Ix(k)] - blk[5] - (5 - k) * drop) < tol
                              && sign * (blk[Ix(k)] - blk[6] - (6 - k) * drop) < tol
                              && sign * (blk[Ix(k)] - blk[7] - (7 - k) * drop) < tol;

@@ -220,6 +220,11 @@ INSTANTIATE_TEST_SUITE_P(SlowReceiver,
                          ::testing::ValuesIn(SlowReceiverRows()),
                          [](const ::testing::TestParamInfo<TraceSpec>& row) { return row.param.name; });
 
+INSTANTIATE_TEST_SUITE_P(Rippled,
+                         AnalysisTableTest,
+                         ::testing::ValuesIn(RippledRows()),
+                         [](const ::testing::TestParamInfo<TraceSpec>& row) { return row.param.name; });
+
 }  // namespace
 }  // namespace otdr::test
 

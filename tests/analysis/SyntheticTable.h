@@ -202,6 +202,19 @@ inline std::vector<TraceSpec> SyntheticTable()
                              {SynthKind::Reflection, 1.249913, 0.1165, -38.24},
                              {SynthKind::End, 1.321956, 0, -28.06}}));
 
+    // A 0.16 dB gain five pulses after a 0.39 dB splice at 320 ns: the first of the blocks the
+    // measurement sets against a straight fibre still holds the splice's step.
+    rows.push_back(DrawnRow("r6_pw320_gain_five_pulses_after_splice",
+                            6,
+                            320,
+                            6,
+                            43009,
+                            42.03723,
+                            {{SynthKind::Loss, 2.599705, 0.9561, -100},
+                             {SynthKind::Loss, 11.519224, 0.3853, -100},
+                             {SynthKind::Gain, 11.734905, 0.1633, -100},
+                             {SynthKind::End, 22.371880, 0, -26.52}}));
+
     // A clean fibre that only falls from its last connector on (a splice, no gain on the way)
     // and ends without a reflection under 3600 samples later: the end follows live fibre, not
     // the tail of the connector's reflection.
@@ -340,6 +353,26 @@ inline std::vector<TraceSpec> SlowReceiverRows()
     tail.receiverTauSamples = 31.4;
     rows.push_back(tail);
     return rows;
+}
+
+/// Traces whose backscatter fluctuates ten times as much as the table's (0.03 dB a sample): the
+/// measurement's test of steps against a straight fibre on such a noisy stretch must weigh them
+/// against the fibre's own noise, not the receiver's after the end.
+inline std::vector<TraceSpec> RippledRows()
+{
+    // A 0.12 dB gain 310 samples before a flat end: the block of 1024 samples that holds both
+    // holds the receiver's noise after the end too.
+    TraceSpec row = DrawnRow("r4_pw50_rippled_gain_before_flat_end",
+                             4,
+                             50,
+                             1,
+                             23801,
+                             38.66307,
+                             {{SynthKind::Gain, 1.509785, 0.148, -100},
+                              {SynthKind::Gain, 3.684527, 0.1205, -100},
+                              {SynthKind::End, 3.843012, 0, -100}});
+    row.fibreNoiseDb = 0.03;
+    return {row};
 }
 
 }  // namespace otdr::test
