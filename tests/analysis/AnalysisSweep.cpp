@@ -46,7 +46,7 @@ struct Tally
 // The table's type for a true event: 0 non-reflective, 1 gain, 2 reflective; -1 when either
 // will do (a flat end, a connector whose peak stands less than half a dB above the fibre under
 // a long pulse).
-int ExpectedType(const TrueEvent& e, const TraceSpec& spec)
+int ExpectedType(const TrueEvent& e, const TraceSpec& desc)
 {
     switch (e.kind) {
     case SynthKind::Loss:
@@ -54,7 +54,7 @@ int ExpectedType(const TrueEvent& e, const TraceSpec& spec)
     case SynthKind::Gain:
         return 1;
     case SynthKind::Reflection:
-        return ReflectionHeightDb(e.reflectanceDb, spec.pulseNs, spec.wavelengthIndex) >= 0.5 ? 2 : -1;
+        return ReflectionHeightDb(e.reflectanceDb, desc.pulseNs, desc.wavelengthIndex) >= 0.5 ? 2 : -1;
     case SynthKind::End:
         return e.reflectanceDb > -100 ? 2 : -1;
     }
@@ -164,11 +164,11 @@ int main(int argc, char** argv)
     for (int k = 0; k < count; ++k) {
         if (only >= 0 && k != only)
             continue;
-        const TraceSpec spec = RandomTrace(seed, k, variant);
-        const SyntheticTrace trace = MakeSyntheticTrace(spec);
+        const TraceSpec desc = RandomTrace(seed, k, variant);
+        const SyntheticTrace trace = MakeSyntheticTrace(desc);
         auto store = std::make_unique<WaveStore>();
         TestHeader header;
-        LoadIntoStore(spec, trace, *store, header);
+        LoadIntoStore(desc, trace, *store, header);
         store->m_fLossThreshold = 0.05f;
         auto analyse = CAnalyse::Create();
         NullMessageSink sink;
@@ -192,7 +192,7 @@ int main(int argc, char** argv)
                     best = static_cast<int>(j);
             }
             Tally& kind = byKind[KindName(e)];
-            Tally& pulse = byPulse[spec.pulseNs];
+            Tally& pulse = byPulse[desc.pulseNs];
             ++kind.truth;
             ++pulse.truth;
             ++all.truth;
@@ -202,7 +202,7 @@ int main(int argc, char** argv)
                 ++pulse.found;
                 ++all.found;
                 const int type = store->m_nEventType[0][static_cast<std::size_t>(best + 1)];
-                if (const int expected = ExpectedType(e, spec); expected >= 0 && type != expected) {
+                if (const int expected = ExpectedType(e, desc); expected >= 0 && type != expected) {
                     ++kind.wrongType;
                     ++all.wrongType;
                     std::snprintf(text, sizeof text, " %s at %d typed %d", KindName(e), e.position, type);
@@ -225,14 +225,14 @@ int main(int argc, char** argv)
                 return std::abs(rows[j] - e.position) <= tolerance;
             });
             if (!used[j] && !near) {
-                ++byPulse[spec.pulseNs].extra;
+                ++byPulse[desc.pulseNs].extra;
                 ++all.extra;
                 std::snprintf(text, sizeof text, " extra at %d", rows[j]);
                 failures += text;
             }
         }
         if (!failures.empty() || only >= 0) {
-            std::printf("#%d %s, within %d:", k, spec.name.c_str(), tolerance);
+            std::printf("#%d %s, within %d:", k, desc.name.c_str(), tolerance);
             for (const TrueEvent& e : trace.events)
                 std::printf(" %d", e.position);
             std::printf(" |%s | table:", failures.c_str());
@@ -241,8 +241,8 @@ int main(int argc, char** argv)
             std::printf("\n");
         }
         if (only >= 0) {
-            std::printf("start level %.10g dB, seed %u\n", spec.startLevelDb, spec.seed);
-            for (const SynthEvent& e : spec.events)
+            std::printf("start level %.10g dB, seed %u\n", desc.startLevelDb, desc.seed);
+            for (const SynthEvent& e : desc.events)
                 std::printf("  event kind %d at %.10g km, %.10g dB, %.10g dB\n",
                             static_cast<int>(e.kind),
                             e.km,
