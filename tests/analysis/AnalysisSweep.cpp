@@ -19,6 +19,7 @@
 #include "analysis/AnalyseCurrentWave.h"
 #include "analysis/CAnalyse.h"
 #include "platform/MessageSink.h"
+#include "store/Units.h"
 #include "support/SyntheticTrace.h"
 
 #include <algorithm>
@@ -61,19 +62,12 @@ int ExpectedType(const TrueEvent& e, const TraceSpec& desc)
     return -1;
 }
 
+// The kind, the two kinds of end told apart.
 const char* KindName(const TrueEvent& e)
 {
-    switch (e.kind) {
-    case SynthKind::Loss:
-        return "loss";
-    case SynthKind::Gain:
-        return "gain";
-    case SynthKind::Reflection:
-        return "connector";
-    case SynthKind::End:
+    if (e.kind == SynthKind::End)
         return e.reflectanceDb > -100 ? "reflective end" : "flat end";
-    }
-    return "?";
+    return SynthKindName(e.kind);
 }
 
 struct Variant
@@ -103,12 +97,11 @@ TraceSpec RandomTrace(unsigned seed, int index, const Variant& variant)
     s.attenuationDbKm = s.wavelengthIndex == 1 ? 0.34 : 0.2;
     s.startLevelDb = 31.0 + 5.0 * std::log10(s.pulseNs / 5.0) + uniform(-3, 3);
     s.seed = seed * 7919u + static_cast<unsigned>(index);
+    const double sp = SampleSpacingFromRange(range, s.groupIndex);
     if (variant.slowReceiver)
-        s.receiverTauSamples =
-            std::max(0.5, 0.5 * s.pulseNs * 0.1 / (0.3125 * (1 << range) * 14990.0 / (1.468 * 100000.0)));
+        s.receiverTauSamples = std::max(0.5, 0.5 * s.pulseNs * 0.1 / sp);
     if (variant.rippled)
         s.fibreNoiseDb = 0.03;
-    const double sp = 0.3125 * (1 << range) * 14990.0 / (1.468 * 100000.0);
     const double fibreKm = uniform(0.45, 0.75) * 16000 * sp / 1000.0;
     const double pulseKm = s.pulseNs * 0.1 / 1000.0;
     const double gap = std::max(6 * pulseKm, 80 * sp / 1000.0);

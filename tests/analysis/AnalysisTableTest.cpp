@@ -205,25 +205,19 @@ TEST_P(AnalysisTableTest, EndsAtTheFibreEndLossesAddUp)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table,
-                         AnalysisTableTest,
-                         ::testing::ValuesIn(SyntheticTable()),
-                         [](const ::testing::TestParamInfo<TraceSpec>& row) { return row.param.name; });
+// Each row's test is named after the row.
+std::string RowName(const ::testing::TestParamInfo<TraceSpec>& row)
+{
+    return row.param.name;
+}
 
-INSTANTIATE_TEST_SUITE_P(NearTheEnd,
-                         AnalysisTableTest,
-                         ::testing::ValuesIn(NearEndRows()),
-                         [](const ::testing::TestParamInfo<TraceSpec>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, AnalysisTableTest, ::testing::ValuesIn(SyntheticTable()), RowName);
 
-INSTANTIATE_TEST_SUITE_P(SlowReceiver,
-                         AnalysisTableTest,
-                         ::testing::ValuesIn(SlowReceiverRows()),
-                         [](const ::testing::TestParamInfo<TraceSpec>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(NearTheEnd, AnalysisTableTest, ::testing::ValuesIn(NearEndRows()), RowName);
 
-INSTANTIATE_TEST_SUITE_P(Rippled,
-                         AnalysisTableTest,
-                         ::testing::ValuesIn(RippledRows()),
-                         [](const ::testing::TestParamInfo<TraceSpec>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(SlowReceiver, AnalysisTableTest, ::testing::ValuesIn(SlowReceiverRows()), RowName);
+
+INSTANTIATE_TEST_SUITE_P(Rippled, AnalysisTableTest, ::testing::ValuesIn(RippledRows()), RowName);
 
 }  // namespace
 }  // namespace otdr::test

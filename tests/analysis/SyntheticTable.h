@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Units.h"
 #include "support/SyntheticTrace.h"
 
 #include <cmath>
@@ -319,7 +320,7 @@ inline std::vector<TraceSpec> NearEndRows()
                              {SynthKind::End, 1.283254, 0, -24.74}}));
 
     unsigned seed = 301;
-    const double sp = 0.3125 * 16 * 14990.0 / (1.468 * 100000.0);  // range 4
+    const double sp = SampleSpacingFromRange(4, 1.468);
     for (const auto& [kind, size] : {std::pair{SynthKind::Gain, 0.12}, std::pair{SynthKind::Loss, 0.13}}) {
         TraceSpec row = StandardRow(4, 50, 1, false, seed++);
         row.name = kind == SynthKind::Gain ? "r4_pw50_gain_before_flat_end" : "r4_pw50_splice_before_flat_end";

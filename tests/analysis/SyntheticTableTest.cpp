@@ -13,21 +13,6 @@
 namespace otdr::test {
 namespace {
 
-const char* KindName(SynthKind k)
-{
-    switch (k) {
-    case SynthKind::Loss:
-        return "loss";
-    case SynthKind::Gain:
-        return "gain";
-    case SynthKind::Reflection:
-        return "reflection";
-    case SynthKind::End:
-        return "end";
-    }
-    return "?";
-}
-
 // An event the analysis must find: a loss or gain of at least 0.1 dB (0.03 dB where the
 // backscatter stands 25 dB or more above the floor), a reflectance above -60 dB, or the fibre end.
 bool MustBeFound(const TrueEvent& e)
@@ -57,7 +42,7 @@ std::string Check(const std::string& who, const SyntheticTrace& t, const std::ve
         if (hit)
             used[static_cast<std::size_t>(best)] = true;
         if (!hit)
-            out << "  " << who << " missed the " << KindName(e.kind) << " at sample " << e.position << " (loss "
+            out << "  " << who << " missed the " << SynthKindName(e.kind) << " at sample " << e.position << " (loss "
                 << e.lossDb << " dB, reflectance " << e.reflectanceDb << " dB)\n";
     }
     for (int p : found) {
@@ -121,7 +106,7 @@ TEST_P(SyntheticTableTest, FindsTheTrueEventsOnly)
         failures += Check("Detection", t, r.events);
     std::ostringstream truth;
     for (const auto& e : t.events)
-        truth << " " << KindName(e.kind) << "@" << e.position;
+        truth << " " << SynthKindName(e.kind) << "@" << e.position;
     EXPECT_TRUE(failures.empty()) << "trace " << desc.name << " (true events:" << truth.str() << "; dead zone ends at "
                                   << t.deadZoneEnd << ")\n"
                                   << failures;

@@ -23,6 +23,21 @@ double ToLinear(double db)
 
 }  // namespace
 
+const char* SynthKindName(SynthKind kind)
+{
+    switch (kind) {
+    case SynthKind::Loss:
+        return "loss";
+    case SynthKind::Gain:
+        return "gain";
+    case SynthKind::Reflection:
+        return "reflection";
+    case SynthKind::End:
+        return "end";
+    }
+    return "?";
+}
+
 double ReflectionHeightDb(double reflectanceDb, int pulseNs, int wavelengthIndex)
 {
     const double ratio =

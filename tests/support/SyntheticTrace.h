@@ -80,6 +80,9 @@ struct SyntheticTrace
 /// the pulse width, the receiver's saturation, and detector noise added in linear power.
 SyntheticTrace MakeSyntheticTrace(const TraceSpec& desc);
 
+/// A word for the kind, in test messages.
+const char* SynthKindName(SynthKind kind);
+
 /// Peak height in dB above the backscatter of a reflection of reflectance R (dB) measured with
 /// a pulse of pw ns, for the backscatter coefficient of the wavelength index.
 double ReflectionHeightDb(double reflectanceDb, int pulseNs, int wavelengthIndex);
