@@ -11,9 +11,7 @@ seconds=${1:-1200}
 source fuzz/build-fuzz.sh
 build_fuzz analyse_fuzz analyse_fuzz_seeds
 
-mkdir -p "$build/corpus-analyse"
-"$build/fuzz/analyse_fuzz_seeds" "$build/seeds-analyse" "$samples"/*.sor "$samples"/*.SOR
-cp tests/data/fuzz/analyse/* "$build/seeds-analyse/" 2>/dev/null || true
+seed_from_samples analyse analyse_fuzz_seeds
 
 cd "$build"
 ./fuzz/analyse_fuzz corpus-analyse seeds-analyse -max_len=32784 -max_total_time="$seconds" \

@@ -11,9 +11,7 @@ seconds=${1:-1200}
 source fuzz/build-fuzz.sh
 build_fuzz sor_read_fuzz sor_fuzz_seeds
 
-mkdir -p "$build/corpus-sor"
-"$build/fuzz/sor_fuzz_seeds" "$build/seeds-sor" "$samples"/*.sor "$samples"/*.SOR
-cp tests/data/fuzz/sor/* "$build/seeds-sor/" 2>/dev/null || true
+seed_from_samples sor sor_fuzz_seeds
 
 # libFuzzer writes the job's log (fuzz-0.log) into the working folder.
 cd "$build"
