@@ -131,6 +131,7 @@ void CAnalyse::MergeScanResults()
     CheckSaturation();
     CheckEventLevels();
     DropFrontRecovery(wp);
+    DropReceiverTails(wp);
 }
 
 // The receiver recovering from the front reflection lets the trace come down to the fibre over
@@ -185,6 +186,89 @@ void CAnalyse::DropFrontRecovery(int wp)
             return;
         m_EventList.Remove(0);
     }
+}
+
+// A receiver that responds slowly lets the trace come back to the fibre's line over several
+// pulses after a transition (the front reflection's fall, a connector's, a step's ramp), the
+// change only slowing on its way. Where it fades, the detection sees the trace before steeper (or,
+// after a gain, rising) against the fibre after and reports a step of the same sign: the event
+// before's own, which its row already measures. An event up to eight pulses after another (or
+// after the front) is dropped when, from the steepest change of the event before to a pulse past
+// it, the trace's departure from the fibre (in half-pulse means) never grows again by more than
+// the noise and never crosses the fibre's line, and has not faded long before the event: a step's
+// ramp would make it grow, a step of the other sign would cross it.
+void CAnalyse::DropReceiverTails(int wp)
+{
+    int i = 0;
+    while (i + 1 < m_EventList.Size()) {
+        const EventEntry before = i > 0 ? m_EventList[i - 1] : EventEntry{.position = 0, .reflective = true};
+        const EventEntry& e = m_EventList[i];
+        if (e.reflective || e.origin == EventOrigin::Forced || e.position - before.position > 8 * wp
+            || e.position + 2 * wp >= std::min(m_EventList[i + 1].position, ScanLimit)
+            || !OnlyRelaxesAfter(before.position, before.reflective, e.position, wp)) {
+            ++i;
+            continue;
+        }
+        m_EventList.Remove(i);
+    }
+}
+
+bool CAnalyse::OnlyRelaxesAfter(int from, bool reflective, int p, int wp) const
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const int q = std::max(2, wp / 2);
+    const double fibre = TypicalAttenuationOf(m_nWavelengthIndex) * sp * q;
+    // The fall of two adjacent q-sample means from t on, beyond the fibre's.
+    auto excess = [&](int t) { return MeanThrough(t, t + q) - MeanThrough(t + q, t + 2 * q) - fibre; };
+    // The event before's steepest change lies within two pulses of its place (later, a step's
+    // ramp may be steeper than a weak one's), and a pulse or more before this event, whose own
+    // ramp, where it has one, may begin up to a pulse before its place: a reflection's fall, a
+    // step's fall or rise.
+    const int searchFrom = std::max(0, from - q);
+    const int searchTo = std::min(from + 2 * wp, p - wp);
+    if (searchTo <= searchFrom)
+        return false;
+    int steepest = searchFrom;
+    for (int t = searchFrom + 1; t < searchTo; ++t) {
+        const double x = excess(t);
+        if (reflective ? x > excess(steepest) : std::fabs(x) > std::fabs(excess(steepest)))
+            steepest = t;
+    }
+    const double sign = excess(steepest) < 0 ? -1.0 : 1.0;
+    const double margin = 4 * SampleDifferenceNoise(p, q);
+    double least = sign * excess(steepest);
+    if (least < 3 * margin)
+        return false;  // no change there to fade
+    for (int t = steepest; t <= p + wp; ++t) {
+        const double departure = sign * excess(t);
+        // Faded more than three pulses before this event, the change leaves no tail for the
+        // detection to take for a step here.
+        if (departure < margin && t < p - 3 * wp)
+            return false;
+        if (departure > least + margin || departure < -margin)
+            return false;
+        // Faded into the fibre, the departure is the noise's alone, either side of zero.
+        least = std::max(0.0, std::min(least, departure));
+    }
+    return true;
+}
+
+int CAnalyse::PastReceiverTail(int t, int limit, int pw) const
+{
+    // Half-pulse means still falling faster than twice the fibre, or their fall still slowing
+    // (the tail of a strong reflection bends a line fitted where it falls less than that).
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const int h = HalfPulseReach(pw);
+    const int k = 2 * h + 1;
+    const double fibreDrop = 2 * TypicalAttenuationOf(m_nWavelengthIndex) * sp * k;
+    auto fall = [&](int x) { return MeanAround(x, h) - MeanAround(x + k, h); };
+    auto onTail = [&](int x) {
+        return fall(x) > fibreDrop + 3 * DifferenceNoise(x, k)
+               || fall(x) - fall(x + k) > 3 * 1.414 * SampleDifferenceNoise(x, k);
+    };
+    while (t + 2 * k < limit && onTail(t))
+        t += k;
+    return onTail(t) ? -1 : t;
 }
 
 // Reflections of the scan that the detection missed or placed differently.
@@ -1045,15 +1129,14 @@ void CAnalyse::PlaceAtTransitionStart()
         const int p = m_EventList[i].position;
         int prev = i > 0 ? m_EventList[i - 1].position + (m_EventList[i - 1].reflective ? 2 * pw : pw)
                          : std::max<int>(m_nScanWalkStart, 2 * pw);
-        // A slow receiver's tail after a reflection lasts beyond two pulses: the fibre before
-        // this event begins where half-pulse means no longer fall faster than twice the fibre.
-        if (i > 0 && m_EventList[i - 1].reflective) {
-            const int h = HalfPulseReach(pw);
-            const double fibreDrop = 2 * TypicalAttenuationOf(m_nWavelengthIndex) * sp * (2 * h + 1);
-            while (prev + 4 * h + 2 < p - 2 * pw - 10
-                   && MeanAround(prev, h) - MeanAround(prev + 2 * h + 1, h)
-                          > fibreDrop + 3 * DifferenceNoise(prev, 2 * h + 1))
-                prev += 2 * h + 1;
+        // A slow receiver's tail after a reflection (the front's too) lasts beyond two pulses:
+        // the fibre before this event begins where it has died away. Where it lasts into the
+        // event's ramp, there is no fibre before it to place it by, and the detection's place
+        // stands.
+        if (i == 0 || m_EventList[i - 1].reflective) {
+            prev = PastReceiverTail(prev, p - 2 * pw - 10, pw);
+            if (prev < 0)
+                continue;
         }
         const int second = i + 1 < n ? m_EventList[i + 1].position : TraceLength - 1;
         // A step the next one follows closer than two pulses (and the few samples a line needs)

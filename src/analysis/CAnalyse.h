@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -154,6 +155,16 @@ public:
     /// Removes the first events while they lie on the receiver's slow recovery from the front
     /// reflection rather than on steps of the fibre.
     void DropFrontRecovery(int wp);
+    /// Removes events that lie where the trace, after the event before, only comes back to the
+    /// fibre ever more slowly (a slow receiver's tail), with no step of its own.
+    void DropReceiverTails(int wp);
+    /// True when the trace from the steepest change after \p from (its fall where \p reflective)
+    /// up to a pulse past \p p only comes back towards the fibre's line, never departing again.
+    bool OnlyRelaxesAfter(int from, bool reflective, int p, int wp) const;
+    /// Where the fibre begins after a reflection whose slow receiver's tail may reach past \p t:
+    /// \p t or the first place after it, in steps of half a pulse, off the tail; -1 when the tail
+    /// lasts up to \p limit.
+    int PastReceiverTail(int t, int limit, int pw) const;
     /// Moves each detected non-reflective event (loss or gain) to the start of its transition:
     /// the pulse smears a step over one pulse length, and the detection sees it only once the
     /// drop is large enough, late by up to a pulse and the later the smaller the step.
@@ -193,6 +204,14 @@ public:
 
     /// Noise of the difference of two n-sample means near s.
     double DifferenceNoise(int s, int n) const { return 1.414 * MeanNoise(s, n); }
+
+    /// Noise of the difference of two n-sample means near s, from the samples' own noise where
+    /// that is the smaller: the scatter of means overstates it in a block whose events (a
+    /// reflection's tail, a step or two) bend the means, as a slow receiver's do.
+    double SampleDifferenceNoise(int s, int n) const
+    {
+        return 1.414 * std::min(MeanNoise(s, n), BlockNoiseAt(s) / 1.13 / std::sqrt(static_cast<double>(n)));
+    }
 
     /// Six noise deviations of an n-sample mean against a 40-sample one at s, at least 0.05 dB.
     int CloseStepMargin(int s, int n) const;

@@ -574,6 +574,17 @@ CAnalyse::LineFit CAnalyse::FitAfterEvent(const MeasuredEvent& ev, const Measure
         g0 = ev.p + 3 * span / 5;
     else
         g0 = std::max(g0, ev.p + reach);
+    // A slow receiver's tail after a reflection may reach past the fit's start and tilt the
+    // line: the fit begins where it has died away, and may then run on to half a pulse before
+    // the next event, which starts where its transition does, to keep room for a line.
+    if (ev.refl) {
+        const int end = std::max(g1, ev.next - run.pulse / 2);
+        const int settled = PastReceiverTail(g0, end - 30, run.pulse);
+        if (settled > g0) {
+            g0 = settled;
+            g1 = std::max(g1, std::min(end, g0 + 30));
+        }
+    }
     g1 = std::min(g1, g0 + 500);
     g0 = std::clamp(g0, 0, TraceLength - 1);
     g1 = std::clamp(g1, 0, TraceLength - 1);

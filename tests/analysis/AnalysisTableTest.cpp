@@ -89,6 +89,37 @@ protected:
         });
     }
 
+    // Every true event in a row of its own, and no row that is no true event.
+    void ExpectTheTrueEventsOnly() const
+    {
+        ASSERT_GE(m_Rows.size(), 2u) << Table();
+        EXPECT_EQ(m_Rows[0].index, 0);
+        EXPECT_EQ(m_Rows[0].type, Reflective);
+        EXPECT_EQ(std::count_if(m_Rows.begin(), m_Rows.end(), [](const Row& r) { return r.index == 0; }), 1);
+        // Each true event has a row of its own: one row between two connectors a pulse apart must
+        // not pass for both.
+        std::vector<int> taken;
+        for (const auto& e : m_Trace.events) {
+            if (MustBeFound(e)) {
+                const int row = RowAt(e.position);
+                EXPECT_GE(row, 1) << "missed the event at " << e.position << Table();
+                if (row >= 1) {
+                    EXPECT_EQ(std::count(taken.begin(), taken.end(), row), 0)
+                        << "the event at " << e.position << " shares its row" << Table();
+                    taken.push_back(row);
+                }
+            }
+        }
+        for (std::size_t i = 1; i < m_Rows.size(); ++i) {
+            const int p = m_Rows[i].index;
+            const bool near = std::any_of(m_Trace.events.begin(), m_Trace.events.end(), [&](const TrueEvent& e) {
+                return std::abs(e.position - p) <= m_nTolerance;
+            });
+            EXPECT_TRUE(near) << "row " << i << " at " << p << " is no true event" << Table();
+            EXPECT_GT(p, m_Rows[i - 1].index) << Table();
+        }
+    }
+
     std::string Table() const
     {
         std::ostringstream out;
@@ -110,32 +141,7 @@ protected:
 
 TEST_P(AnalysisTableTest, FindsTheTrueEventsOnly)
 {
-    ASSERT_GE(m_Rows.size(), 2u) << Table();
-    EXPECT_EQ(m_Rows[0].index, 0);
-    EXPECT_EQ(m_Rows[0].type, Reflective);
-    EXPECT_EQ(std::count_if(m_Rows.begin(), m_Rows.end(), [](const Row& r) { return r.index == 0; }), 1);
-    // Each true event has a row of its own: one row between two connectors a pulse apart must
-    // not pass for both.
-    std::vector<int> taken;
-    for (const auto& e : m_Trace.events) {
-        if (MustBeFound(e)) {
-            const int row = RowAt(e.position);
-            EXPECT_GE(row, 1) << "missed the event at " << e.position << Table();
-            if (row >= 1) {
-                EXPECT_EQ(std::count(taken.begin(), taken.end(), row), 0)
-                    << "the event at " << e.position << " shares its row" << Table();
-                taken.push_back(row);
-            }
-        }
-    }
-    for (std::size_t i = 1; i < m_Rows.size(); ++i) {
-        const int p = m_Rows[i].index;
-        const bool near = std::any_of(m_Trace.events.begin(), m_Trace.events.end(), [&](const TrueEvent& e) {
-            return std::abs(e.position - p) <= m_nTolerance;
-        });
-        EXPECT_TRUE(near) << "row " << i << " at " << p << " is no true event" << Table();
-        EXPECT_GT(p, m_Rows[i - 1].index) << Table();
-    }
+    ExpectTheTrueEventsOnly();
 }
 
 TEST_P(AnalysisTableTest, MeasuresEventsAndSections)
@@ -218,6 +224,26 @@ INSTANTIATE_TEST_SUITE_P(NearTheEnd, AnalysisTableTest, ::testing::ValuesIn(Near
 INSTANTIATE_TEST_SUITE_P(SlowReceiver, AnalysisTableTest, ::testing::ValuesIn(SlowReceiverRows()), RowName);
 
 INSTANTIATE_TEST_SUITE_P(Rippled, AnalysisTableTest, ::testing::ValuesIn(RippledRows()), RowName);
+
+// A slow receiver also lowers a reflection's peak and draws its section's fibre out: these rows
+// are held to their events and each connector's loss.
+class SlowReceiverTailTest : public AnalysisTableTest
+{
+};
+
+TEST_P(SlowReceiverTailTest, FindsTheTrueEventsOnlyAndConnectorLosses)
+{
+    ExpectTheTrueEventsOnly();
+    for (const auto& e : m_Trace.events) {
+        const int i = RowAt(e.position);
+        if (e.kind == SynthKind::Reflection && i >= 1) {
+            EXPECT_NEAR(m_Rows[static_cast<std::size_t>(i)].loss, e.lossDb, 0.05)
+                << "loss of the connector at " << e.position << Table();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowReceiverTails, SlowReceiverTailTest, ::testing::ValuesIn(SlowReceiverTailRows()), RowName);
 
 }  // namespace
 }  // namespace otdr::test

@@ -356,6 +356,60 @@ inline std::vector<TraceSpec> SlowReceiverRows()
     return rows;
 }
 
+/// Traces of a receiver whose response lasts half a pulse (as the random traces of a slow
+/// receiver draw it) at long pulses, where a reflection's tail, and a step's, fades only several
+/// pulses on: no event where it fades, and each connector's loss measured from the fibre after
+/// its tail.
+inline std::vector<TraceSpec> SlowReceiverTailRows()
+{
+    std::vector<TraceSpec> rows;
+    auto halfPulseReceiver = [](TraceSpec row) {
+        row.receiverTauSamples = 0.5 * row.pulseNs * 0.1 / SampleSpacingFromRange(row.rangeIndex, row.groupIndex);
+        return row;
+    };
+    // Each connector's tail, and the front's, fades two to four pulses on, where the detection
+    // sees a loss of its own.
+    rows.push_back(halfPulseReceiver(DrawnRow("r6_pw3000_slow_receiver_connector_tails",
+                                              6,
+                                              3000,
+                                              1,
+                                              24728,
+                                              47.07242,
+                                              {{SynthKind::Reflection, 3.644475, 0.1443, -53.77},
+                                               {SynthKind::Loss, 5.985881, 0.2843, -100},
+                                               {SynthKind::Reflection, 8.389891, 0.5154, -50.90},
+                                               {SynthKind::Reflection, 12.731362, 0.3348, -39.58},
+                                               {SynthKind::Reflection, 16.173522, 0.3594, -44.68},
+                                               {SynthKind::End, 18.664108, 0, -100}})));
+    // A gain's rise fades slowly too: no second gain where it ends.
+    rows.push_back(halfPulseReceiver(DrawnRow("r7_pw1000_slow_receiver_gain_tails",
+                                              7,
+                                              1000,
+                                              1,
+                                              24024,
+                                              42.06494,
+                                              {{SynthKind::Gain, 11.745620, 0.3858, -100},
+                                               {SynthKind::Gain, 12.651218, 0.3979, -100},
+                                               {SynthKind::Loss, 21.770940, 0.8864, -100},
+                                               {SynthKind::Loss, 23.346061, 0.9175, -100},
+                                               {SynthKind::End, 37.655707, 0, -100}})));
+    // A gain six pulses after a strong connector, whose tail lasts nearly as long: no fibre
+    // before the gain to place it by.
+    rows.push_back(halfPulseReceiver(DrawnRow("r6_pw3000_slow_receiver_gain_on_connector_tail",
+                                              6,
+                                              3000,
+                                              1,
+                                              55700,
+                                              43.04864,
+                                              {{SynthKind::Reflection, 2.578107, 0.1270, -36.94},
+                                               {SynthKind::Reflection, 5.964702, 0.2588, -37.54},
+                                               {SynthKind::Gain, 7.909379, 0.2350, -100},
+                                               {SynthKind::Loss, 12.539491, 0.4343, -100},
+                                               {SynthKind::Reflection, 14.482775, 0.5519, -45.62},
+                                               {SynthKind::End, 17.830852, 0, -23.39}})));
+    return rows;
+}
+
 /// Traces whose backscatter fluctuates ten times as much as the table's (0.03 dB a sample): the
 /// measurement's test of steps against a straight fibre on such a noisy stretch must weigh them
 /// against the fibre's own noise, not the receiver's after the end.
