@@ -266,7 +266,10 @@ int CAnalyse::PastReceiverTail(int t, int limit, int pw) const
         return fall(x) > fibreDrop + 3 * DifferenceNoise(x, k)
                || fall(x) - fall(x + k) > 3 * 1.414 * SampleDifferenceNoise(x, k);
     };
-    while (t + 2 * k < limit && onTail(t))
+    // The means of onTail(x) reach from x - h to x + 3k.
+    if (t < h || t + 3 * k > TraceLength)
+        return -1;
+    while (t + 2 * k < limit && t + 4 * k <= TraceLength && onTail(t))
         t += k;
     return onTail(t) ? -1 : t;
 }
