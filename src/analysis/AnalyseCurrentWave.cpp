@@ -773,6 +773,11 @@ void CAnalyse::AddEndAfterLastEvent(int wp)
     const int e = m_Candidates[Ix(m_nCandidateCount - 1)];
     const EventEntry& last = m_EventList[n - 1];
     const int fibreFrom = last.position + (last.reflective ? wp + wp / 2 + 10 : wp + 10);
+    // A receiver that saturates may hold a reflection's top flat beyond the pulse, a dB or more
+    // above the fibre before it: no fibre, and the end is the reflection.
+    if (last.reflective && last.position >= 2 * wp
+        && MeanOf(fibreFrom, e - wp - fibreFrom) - MeanOf(last.position - 2 * wp, wp) > 1000)
+        return;
     if (e > last.position + 2 * wp && FallsToNoiseAfter(e) && FibreBetween(fibreFrom, e - wp))
         m_EventList.Insert(n, {.position = e, .reflective = false, .origin = EventOrigin::Scan});
 }

@@ -407,6 +407,18 @@ inline std::vector<TraceSpec> SlowReceiverTailRows()
                                                {SynthKind::Loss, 12.539491, 0.4343, -100},
                                                {SynthKind::Reflection, 14.482775, 0.5519, -45.62},
                                                {SynthKind::End, 17.830852, 0, -23.39}})));
+    // A strong end reflection holds the saturated receiver's top for four pulses: no fibre
+    // there, and no second end where it falls.
+    rows.push_back(halfPulseReceiver(DrawnRow("r2_pw30_slow_receiver_saturated_end",
+                                              2,
+                                              30,
+                                              6,
+                                              23827,
+                                              33.22617,
+                                              {{SynthKind::Reflection, 0.246451, 0.1371, -39.17},
+                                               {SynthKind::Reflection, 0.678094, 0.5322, -46.44},
+                                               {SynthKind::Gain, 1.216706, 0.2072, -100},
+                                               {SynthKind::End, 1.331639, 0, -14.17}})));
     return rows;
 }
 
