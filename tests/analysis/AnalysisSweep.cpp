@@ -42,6 +42,8 @@ struct Tally
     int found = 0;
     int extra = 0;
     int wrongType = 0;
+    int measured = 0;  // losses compared (found, 15 dB or more above the floor)
+    int lossOff = 0;   // of them, measured more than 0.05 dB off
 };
 
 // The table's type for a true event: 0 non-reflective, 1 gain, 2 reflective; -1 when either
@@ -195,6 +197,19 @@ int main(int argc, char** argv)
                 ++pulse.found;
                 ++all.found;
                 const int type = store->m_nEventType[0][static_cast<std::size_t>(best + 1)];
+                // The loss of a step or a connector (the end has none), where the noise leaves
+                // it measurable to a few thousandths.
+                if (e.kind != SynthKind::End && e.levelAboveFloorDb >= 15) {
+                    const double loss = store->m_fEventLoss[0][static_cast<std::size_t>(best + 1)];
+                    ++kind.measured;
+                    ++all.measured;
+                    if (std::fabs(loss - e.lossDb) > 0.05) {
+                        ++kind.lossOff;
+                        ++all.lossOff;
+                        std::snprintf(text, sizeof text, " %s at %d measured %.3f dB", KindName(e), e.position, loss);
+                        failures += text;
+                    }
+                }
                 if (const int expected = ExpectedType(e, desc); expected >= 0 && type != expected) {
                     ++kind.wrongType;
                     ++all.wrongType;
@@ -266,6 +281,8 @@ int main(int argc, char** argv)
             std::printf(" extra %d", t.extra);
         if (t.wrongType > 0)
             std::printf(" of another type %d", t.wrongType);
+        if (t.lossOff > 0)
+            std::printf(", loss off by over 0.05 dB %d of %d", t.lossOff, t.measured);
         std::printf("\n");
     };
     for (const auto& [name, t] : byKind)
