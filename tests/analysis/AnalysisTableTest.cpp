@@ -160,8 +160,8 @@ TEST_P(AnalysisTableTest, MeasuresEventsAndSections)
         }
         if (!Isolated(e))
             continue;
-        if ((e.kind == SynthKind::Loss || e.kind == SynthKind::Gain) && std::fabs(e.lossDb) >= 0.1
-            && std::fabs(e.lossDb) <= 3.0) {
+        if ((e.kind == SynthKind::Loss || e.kind == SynthKind::Gain || e.kind == SynthKind::Reflection)
+            && std::fabs(e.lossDb) >= 0.1 && std::fabs(e.lossDb) <= 3.0) {
             EXPECT_NEAR(row.loss, e.lossDb, 0.05) << "loss of the event at " << e.position << Table();
         }
         // A reflection whose peak stays below the receiver's saturation; the short-pulse

@@ -439,7 +439,23 @@ inline std::vector<TraceSpec> RippledRows()
                               {SynthKind::Gain, 3.684527, 0.1205, -100},
                               {SynthKind::End, 3.843012, 0, -100}});
     row.fibreNoiseDb = 0.03;
-    return {row};
+    // A connector 2 km in whose fibre after it runs 500 samples to the next step: the line after
+    // it is short, and its own slope, carried back to the connector, is the noise's.
+    TraceSpec shortAfter = DrawnRow("r4_pw50_rippled_connector_short_fibre_after",
+                                    4,
+                                    50,
+                                    1,
+                                    23809,
+                                    38.08784,
+                                    {{SynthKind::Reflection, 0.573810, 0.5343, -54.00},
+                                     {SynthKind::Reflection, 1.491179, 0.1292, -54.61},
+                                     {SynthKind::Loss, 1.747648, 0.6749, -100},
+                                     {SynthKind::Loss, 2.245335, 0.5696, -100},
+                                     {SynthKind::Loss, 3.452137, 0.3151, -100},
+                                     {SynthKind::Reflection, 3.742284, 0.4385, -45.10},
+                                     {SynthKind::End, 4.294176, 0, -23.00}});
+    shortAfter.fibreNoiseDb = 0.03;
+    return {row, shortAfter};
 }
 
 }  // namespace otdr::test
