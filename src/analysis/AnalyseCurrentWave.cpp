@@ -1241,6 +1241,11 @@ void CAnalyse::PlaceAtTransitionStart()
             if (t < fall)
                 start = t;
         }
+        // A turn sought past the next detection may put the ramp's middle beyond it: the
+        // transition is then not this step's alone, and the detection's place stands (the list
+        // stays in order).
+        if (start >= second)
+            continue;
         m_EventList[i].position = start;
     }
     // The second steps on a ramp go: the first stands for the whole transition.
