@@ -1,7 +1,8 @@
 // The whole analysis over many random synthetic traces: how many of their true events the event
-// table holds (within max(10 samples, a pulse)), and which reported events match none. A
-// measurement for developers, not a test: it prints each trace that fails and the totals per
-// kind of event and per pulse width.
+// table holds (within max(10 samples, a pulse)), which reported events match none, and which
+// found events' losses are more than 0.05 dB off (where they stand 15 dB or more above the
+// floor). A measurement for developers, not a test: it prints each trace that fails and the
+// totals per kind of event and per pulse width.
 //
 //   analysis_sweep [--slow] [--rippled] [COUNT [SEED [INDEX]]]
 //
