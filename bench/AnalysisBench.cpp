@@ -13,20 +13,20 @@ namespace {
 using otdr::test::MakeSyntheticTrace;
 using otdr::test::SyntheticTable;
 using otdr::test::SyntheticTrace;
-using otdr::test::TraceSpec;
+using otdr::test::TraceDescription;
 
 // The trace scan and the preparation (with the detection) of one wave, as the standard analysis
 // runs them, over the whole table of synthetic traces: one iteration per trace.
 void BM_ScanAndPrepare(benchmark::State& state)
 {
-    const std::vector<TraceSpec> specs = SyntheticTable();
+    const std::vector<TraceDescription> descs = SyntheticTable();
     std::vector<SyntheticTrace> traces;
-    for (const auto& s : specs)
+    for (const auto& s : descs)
         traces.push_back(MakeSyntheticTrace(s));
     auto a = otdr::CAnalyse::Create();
     std::size_t i = 0;
     for (auto _ : state) {
-        const TraceSpec& desc = specs[i];
+        const TraceDescription& desc = descs[i];
         const SyntheticTrace& t = traces[i];
         std::copy(t.levels.begin(), t.levels.end(), a->m_Trace.begin());
         a->m_dSampleSpacing = t.spacing;

@@ -13,7 +13,7 @@ void BM_ConvertTwoHundredFiles(benchmark::State& state)
 {
     otdr::test::TempDir dir;
     std::vector<otdr::ConversionFile> files;
-    otdr::test::OtdrSpec desc;
+    otdr::test::OtdrDesc desc;
     desc.levels.resize(16384);
     for (int i = 0; i < 16384; ++i)
         desc.levels[i] = std::max(4.0, 32.0 - i * 0.0015 + (i % 7) * 0.01);

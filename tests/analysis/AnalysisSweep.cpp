@@ -50,7 +50,7 @@ struct Tally
 // The table's type for a true event: 0 non-reflective, 1 gain, 2 reflective; -1 when either
 // will do (a flat end, a connector whose peak stands less than half a dB above the fibre under
 // a long pulse).
-int ExpectedType(const TrueEvent& e, const TraceSpec& desc)
+int ExpectedType(const TrueEvent& e, const TraceDescription& desc)
 {
     switch (e.kind) {
     case SynthKind::Loss:
@@ -79,7 +79,7 @@ struct Variant
     bool rippled = false;
 };
 
-TraceSpec RandomTrace(unsigned seed, int index, const Variant& variant)
+TraceDescription RandomTrace(unsigned seed, int index, const Variant& variant)
 {
     static const std::vector<std::pair<int, std::vector<int>>> combos = {
         {2, {10, 30, 50}},
@@ -93,7 +93,7 @@ TraceSpec RandomTrace(unsigned seed, int index, const Variant& variant)
     std::mt19937 rng(seed * 100003u + static_cast<unsigned>(index));
     auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
     const auto& [range, pulses] = combos[rng() % combos.size()];
-    TraceSpec s;
+    TraceDescription s;
     s.rangeIndex = range;
     s.pulseNs = pulses[rng() % pulses.size()];
     s.wavelengthIndex = rng() % 2 ? 6 : 1;
@@ -160,7 +160,7 @@ int main(int argc, char** argv)
     for (int k = 0; k < count; ++k) {
         if (only >= 0 && k != only)
             continue;
-        const TraceSpec desc = RandomTrace(seed, k, variant);
+        const TraceDescription desc = RandomTrace(seed, k, variant);
         const SyntheticTrace trace = MakeSyntheticTrace(desc);
         auto store = std::make_unique<WaveStore>();
         TestHeader header;

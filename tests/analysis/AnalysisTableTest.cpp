@@ -33,12 +33,12 @@ bool MustBeFound(const TrueEvent& e)
     return std::fabs(e.lossDb) >= 0.1 || e.reflectanceDb > -60 || e.kind == SynthKind::End;
 }
 
-class AnalysisTableTest : public ::testing::TestWithParam<TraceSpec>
+class AnalysisTableTest : public ::testing::TestWithParam<TraceDescription>
 {
 protected:
     void SetUp() override
     {
-        const TraceSpec& desc = GetParam();
+        const TraceDescription& desc = GetParam();
         m_Trace = MakeSyntheticTrace(desc);
         auto store = std::make_unique<WaveStore>();
         TestHeader header;
@@ -146,7 +146,7 @@ TEST_P(AnalysisTableTest, FindsTheTrueEventsOnly)
 
 TEST_P(AnalysisTableTest, MeasuresEventsAndSections)
 {
-    const TraceSpec& desc = GetParam();
+    const TraceDescription& desc = GetParam();
     const double saturation = desc.saturationDb > 0 ? desc.saturationDb : desc.startLevelDb + 12.0;
     for (const auto& e : m_Trace.events) {
         const int r = RowAt(e.position);
@@ -212,7 +212,7 @@ TEST_P(AnalysisTableTest, EndsAtTheFibreEndLossesAddUp)
 }
 
 // Each row's test is named after the row.
-std::string RowName(const ::testing::TestParamInfo<TraceSpec>& row)
+std::string RowName(const ::testing::TestParamInfo<TraceDescription>& row)
 {
     return row.param.name;
 }
@@ -261,7 +261,7 @@ class AnalysisPlacement : public ::testing::TestWithParam<double>
 
 TEST_P(AnalysisPlacement, SmallStepsSitAtTheStartOfTheirTransition)
 {
-    TraceSpec desc = StandardRow(6, 500, 6, true, 77);
+    TraceDescription desc = StandardRow(6, 500, 6, true, 77);
     desc.receiverTauSamples = GetParam();
     desc.name = "r6_pw500_small_steps";
     const double km = desc.events.back().km;

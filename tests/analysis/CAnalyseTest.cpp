@@ -15,7 +15,7 @@ namespace {
 static_assert(!std::is_default_constructible_v<CAnalyse>, "the engine is made only by Create()");
 static_assert(!std::is_copy_constructible_v<CAnalyse>);
 
-std::unique_ptr<CAnalyse> EngineFor(const TraceSpec& desc, const SyntheticTrace& t, float endThreshold = 10.0f)
+std::unique_ptr<CAnalyse> EngineFor(const TraceDescription& desc, const SyntheticTrace& t, float endThreshold = 10.0f)
 {
     auto a = CAnalyse::Create();
     std::copy(t.levels.begin(), t.levels.end(), a->m_Trace.begin());
@@ -170,7 +170,7 @@ TEST(PrepareTrace, StartEdgesOnlyForShortRangesAndPulses)
 
 TEST(ScanTrace, NothingWithinTheDeadZoneOfLongPulses)
 {
-    for (const TraceSpec& desc : SyntheticTable()) {
+    for (const TraceDescription& desc : SyntheticTable()) {
         if (desc.pulseNs < 5000)
             continue;
         const auto t = MakeSyntheticTrace(desc);
@@ -218,9 +218,9 @@ TEST(ScanTrace, DeadZoneTable)
 }
 
 // A fibre ending in a strong reflection, and its ghost in the noise at twice the distance.
-TraceSpec GhostSpec()
+TraceDescription GhostTrace()
 {
-    TraceSpec s;
+    TraceDescription s;
     s.name = "ghost";
     s.rangeIndex = 5;
     s.pulseNs = 320;
@@ -232,7 +232,7 @@ TraceSpec GhostSpec()
 
 TEST(ScanTrace, AReflectionAtTwiceTheDistanceIsAGhostWhateverTheEndThreshold)
 {
-    const TraceSpec desc = GhostSpec();
+    const TraceDescription desc = GhostTrace();
     const auto t = MakeSyntheticTrace(desc);
     ASSERT_GT(t.ghostPosition, 0);
 
@@ -246,7 +246,7 @@ TEST(ScanTrace, AReflectionAtTwiceTheDistanceIsAGhostWhateverTheEndThreshold)
     }
 
     // Without the ghost there is nothing to take the end from.
-    TraceSpec plain = desc;
+    TraceDescription plain = desc;
     plain.ghostAboveFloorDb = 0;
     const auto tp = MakeSyntheticTrace(plain);
     auto c = EngineFor(plain, tp, 10.0f);
@@ -257,7 +257,7 @@ TEST(ScanTrace, AReflectionAtTwiceTheDistanceIsAGhostWhateverTheEndThreshold)
 TEST(ScanTrace, AWalkThatReachesAHundredCandidatesKeepsTheFirstTen)
 {
     // 120 small connectors 120 samples apart along one fibre.
-    TraceSpec s;
+    TraceDescription s;
     s.rangeIndex = 5;
     s.pulseNs = 80;
     s.startLevelDb = 40;
@@ -277,7 +277,7 @@ TEST(ScanTrace, AWalkThatReachesAHundredCandidatesKeepsTheFirstTen)
 TEST(Analysis, PlainFibreGivesNoEventAtAll)
 {
     // Fibre over the whole trace: no end, no event, no mark.
-    TraceSpec s;
+    TraceDescription s;
     s.rangeIndex = 6;
     s.pulseNs = 1000;
     s.startLevelDb = 45;
@@ -291,7 +291,7 @@ TEST(Analysis, PlainFibreGivesNoEventAtAll)
 
 TEST(Analysis, ShortPulseScanFillsTheEventList)
 {
-    const TraceSpec desc = StandardRow(0, 5, 6, true, 3);
+    const TraceDescription desc = StandardRow(0, 5, 6, true, 3);
     const auto t = MakeSyntheticTrace(desc);
     auto a = EngineFor(desc, t);
     ASSERT_EQ(a->m_bFullMode, 0);
@@ -306,7 +306,7 @@ TEST(Analysis, ShortPulseScanFillsTheEventList)
 TEST(Analysis, ScanListsOfTheStandardAnalysis)
 {
     // Connectors with high peaks go to list A (flagged); the loss events go to no list.
-    const TraceSpec desc = StandardRow(3, 30, 6, true, 5);
+    const TraceDescription desc = StandardRow(3, 30, 6, true, 5);
     const auto t = MakeSyntheticTrace(desc);
     auto a = EngineFor(desc, t);
     a->ScanTrace();

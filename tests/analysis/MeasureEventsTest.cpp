@@ -168,7 +168,7 @@ TEST(MeasureEvents, AnEmptyListGivesOnlyTheFrontPanelAndNoSecondOne)
 
 TEST(MeasureEvents, AWeakEventGoesInTheStandardAnalysisAndStaysInTheShortPulseOne)
 {
-    TraceSpec desc = StandardRow(0, 5, 6, false, 21);
+    TraceDescription desc = StandardRow(0, 5, 6, false, 21);
     desc.events[0].lossDb = 0.05;
     const SyntheticTrace t = MakeSyntheticTrace(desc);
     auto store = std::make_unique<WaveStore>();
@@ -358,7 +358,7 @@ struct DriverRun
     int result = 0;
     int doneCalls = 0;
 
-    explicit DriverRun(const TraceSpec& desc, double launchKm = 0, double receiveKm = 0)
+    explicit DriverRun(const TraceDescription& desc, double launchKm = 0, double receiveKm = 0)
     {
         trace = MakeSyntheticTrace(desc);
         LoadIntoStore(desc, trace, *store, header);
@@ -389,7 +389,7 @@ TEST(AnalyseCurrentWave, ChoosesTheShortPulseAnalysisOnlyForRangeZeroBelowTenNs)
 
 TEST(AnalyseCurrentWave, AFailedReceivePlacementStillShowsTheTable)
 {
-    const TraceSpec desc = StandardRow(5, 1000, 6, true, 7);
+    const TraceDescription desc = StandardRow(5, 1000, 6, true, 7);
     DriverRun plain(desc);
     EXPECT_EQ(plain.result, 0);
     EXPECT_TRUE(plain.sink.m_Messages.empty());
@@ -413,7 +413,7 @@ TEST(AnalyseCurrentWave, AFailedReceivePlacementStillShowsTheTable)
 
 TEST(AnalyseCurrentWave, PutsTheLaunchAndReceiveEventsWhereTheLengthsSay)
 {
-    const TraceSpec desc = StandardRow(5, 1000, 6, true, 7);
+    const TraceDescription desc = StandardRow(5, 1000, 6, true, 7);
     DriverRun run(desc, 3.0, 2.0);
     EXPECT_EQ(run.result, 1);
     EXPECT_TRUE(run.sink.m_Messages.empty());
@@ -440,7 +440,7 @@ TEST(AnalyseCurrentWave, DoesNothingWithoutAWave)
 
 TEST(AnalyseCurrentWave, UsesTheSpacingTheLoadRecorded)
 {
-    const TraceSpec desc = StandardRow(5, 1000, 6, true, 7);
+    const TraceDescription desc = StandardRow(5, 1000, 6, true, 7);
     DriverRun run(desc);
     EXPECT_EQ(run.store->m_dSampleSpacing, run.trace.spacing);
     // A device-file load takes the spacing from the range index and the group index.
@@ -462,7 +462,7 @@ TEST(AnalyseCurrentWave, ThresholdsNoUserCouldEnterFallBackToTheStartUpValues)
     EXPECT_EQ(AnalysisLossThreshold(65.535f), 0.1f);
 
     // With the end threshold of such a file the whole fibre is still analysed.
-    const TraceSpec desc = StandardRow(6, 1000, 6, true, 7);
+    const TraceDescription desc = StandardRow(6, 1000, 6, true, 7);
     DriverRun plain(desc);
     DriverRun unset(desc);
     unset.store->m_fEndThreshold = 65.535f;

@@ -13,7 +13,7 @@ namespace {
 
 TEST(CAnalyse, AllocatesNothingWhileItRuns)
 {
-    for (const TraceSpec& desc : SyntheticTable()) {
+    for (const TraceDescription& desc : SyntheticTable()) {
         const SyntheticTrace t = MakeSyntheticTrace(desc);
         auto a = CAnalyse::Create();
         const long before = AllocationCount();
@@ -30,7 +30,7 @@ TEST(CAnalyse, AllocatesNothingWhileItRuns)
         EXPECT_EQ(during, 0) << desc.name;
     }
     // The whole analysis, measurement and launch/receive placement included, in both modes.
-    for (const TraceSpec& desc : SyntheticTable()) {
+    for (const TraceDescription& desc : SyntheticTable()) {
         const SyntheticTrace t = MakeSyntheticTrace(desc);
         auto store = std::make_unique<WaveStore>();
         TestHeader header;

@@ -13,9 +13,9 @@ namespace otdr::test {
 /// A standard row: a fibre ending at three quarters of the range with a 0.1 dB splice, a
 /// connector, a gain, a 0.5 dB splice and the end. The backscatter level grows with the pulse
 /// energy (5 log10 of the width), as the instrument's traces show.
-inline TraceSpec StandardRow(int range, int pulse, int wavelengthIndex, bool reflectiveEnd, unsigned seed)
+inline TraceDescription StandardRow(int range, int pulse, int wavelengthIndex, bool reflectiveEnd, unsigned seed)
 {
-    TraceSpec s;
+    TraceDescription s;
     s.rangeIndex = range;
     s.pulseNs = pulse;
     s.wavelengthIndex = wavelengthIndex;
@@ -43,15 +43,15 @@ inline TraceSpec StandardRow(int range, int pulse, int wavelengthIndex, bool ref
 
 /// A row kept from a random trace that showed a fault: its conditions, seed, start level and
 /// events as they were drawn.
-inline TraceSpec DrawnRow(const char* name,
-                          int range,
-                          int pulse,
-                          int wavelengthIndex,
-                          unsigned seed,
-                          double startLevelDb,
-                          std::vector<SynthEvent> events)
+inline TraceDescription DrawnRow(const char* name,
+                                 int range,
+                                 int pulse,
+                                 int wavelengthIndex,
+                                 unsigned seed,
+                                 double startLevelDb,
+                                 std::vector<SynthEvent> events)
 {
-    TraceSpec row = StandardRow(range, pulse, wavelengthIndex, true, seed);
+    TraceDescription row = StandardRow(range, pulse, wavelengthIndex, true, seed);
     row.name = name;
     row.startLevelDb = startLevelDb;
     row.events = std::move(events);
@@ -61,9 +61,9 @@ inline TraceSpec DrawnRow(const char* name,
 /// The table of synthetic traces: every range index with the pulse widths the instrument uses
 /// there, from 5 ns to 20000 ns, plus rows with launch and receive fibres, an 850 nm fibre, a
 /// noisier receiver, a saturating connector and a ghost.
-inline std::vector<TraceSpec> SyntheticTable()
+inline std::vector<TraceDescription> SyntheticTable()
 {
-    std::vector<TraceSpec> rows;
+    std::vector<TraceDescription> rows;
     const std::vector<std::pair<int, std::vector<int>>> combos = {
         {0, {5, 10}},
         {1, {5, 10, 30}},
@@ -84,29 +84,29 @@ inline std::vector<TraceSpec> SyntheticTable()
         }
     }
 
-    TraceSpec launch = StandardRow(5, 1000, 6, true, seed++);
+    TraceDescription launch = StandardRow(5, 1000, 6, true, seed++);
     launch.name = "r5_pw1000_launch_receive";
     launch.events.erase(launch.events.begin() + 1);  // room for the two connectors
     launch.launchKm = 1.0;
     launch.receiveKm = 1.0;
     rows.push_back(launch);
 
-    TraceSpec mm = StandardRow(2, 30, 10, true, seed++);
+    TraceDescription mm = StandardRow(2, 30, 10, true, seed++);
     mm.name = "r2_pw30_850nm";
     rows.push_back(mm);
 
-    TraceSpec noisy = StandardRow(6, 1000, 6, true, seed++);
+    TraceDescription noisy = StandardRow(6, 1000, 6, true, seed++);
     noisy.name = "r6_pw1000_noisy";
     noisy.floorNoise = 1.0;
     noisy.floorDb = 6;
     rows.push_back(noisy);
 
-    TraceSpec strong = StandardRow(4, 160, 6, true, seed++);
+    TraceDescription strong = StandardRow(4, 160, 6, true, seed++);
     strong.name = "r4_pw160_saturating_connector";
     strong.events[1].reflectanceDb = -25;
     rows.push_back(strong);
 
-    TraceSpec ghost = StandardRow(5, 320, 6, true, seed++);
+    TraceDescription ghost = StandardRow(5, 320, 6, true, seed++);
     ghost.name = "r5_pw320_ghost_after_end";
     for (auto& e : ghost.events) {
         if (e.kind != SynthKind::End)
@@ -117,26 +117,26 @@ inline std::vector<TraceSpec> SyntheticTable()
     rows.push_back(ghost);
 
     // A launch fibre of 1 km measured with 500 ns: its connector lies close after the front.
-    TraceSpec launch500 = StandardRow(7, 500, 6, true, seed++);
+    TraceDescription launch500 = StandardRow(7, 500, 6, true, seed++);
     launch500.name = "r7_pw500_launch_1km";
     launch500.launchKm = 1.0;
     rows.push_back(launch500);
 
     // The fibre runs on past the range: no end and no noise floor anywhere in the trace.
-    TraceSpec beyond = StandardRow(5, 320, 6, true, seed++);
+    TraceDescription beyond = StandardRow(5, 320, 6, true, seed++);
     beyond.name = "r5_pw320_beyond_range";
     beyond.events.pop_back();
     rows.push_back(beyond);
 
     // Two connectors a pulse apart (and a twentieth): the second rises as the first falls.
-    TraceSpec pair = StandardRow(5, 1000, 6, true, seed++);
+    TraceDescription pair = StandardRow(5, 1000, 6, true, seed++);
     pair.name = "r5_pw1000_connector_pair";
     const double pulseKm = 1000 * 0.1 / 1000.0;
     pair.events.insert(pair.events.begin() + 2, {SynthKind::Reflection, pair.events[1].km + 1.05 * pulseKm, 0.35, -45});
     rows.push_back(pair);
 
     // A 0.03 dB splice where the backscatter stands 25 dB above the floor.
-    TraceSpec small = StandardRow(6, 1000, 6, true, seed++);
+    TraceDescription small = StandardRow(6, 1000, 6, true, seed++);
     small.name = "r6_pw1000_splice_003";
     small.startLevelDb = small.floorDb + 25.2 + 0.45 + small.attenuationDbKm * 0.45 * small.events.back().km;
     small.events.insert(small.events.begin() + 2, {SynthKind::Loss, 0.45 * small.events.back().km, 0.03, -100});
@@ -144,7 +144,7 @@ inline std::vector<TraceSpec> SyntheticTable()
 
     // A strong end reflection whose echo stands at twice its distance, with an end threshold
     // low enough that the echo's step would pass for a further end.
-    TraceSpec echo = ghost;
+    TraceDescription echo = ghost;
     echo.name = "r5_pw320_echo_low_end_threshold";
     echo.seed = seed++;
     echo.events.back().reflectanceDb = -14;
@@ -154,20 +154,20 @@ inline std::vector<TraceSpec> SyntheticTable()
 
     // A receive connector four pulses before a fibre end without reflection: the trace falls to
     // the noise soon after the connector, but fibre lies between the two.
-    TraceSpec receiveNear = StandardRow(6, 3000, 6, false, seed++);
+    TraceDescription receiveNear = StandardRow(6, 3000, 6, false, seed++);
     receiveNear.name = "r6_pw3000_receive_before_flat_end";
     receiveNear.receiveKm = 1.2;
     rows.push_back(receiveNear);
 
     // The same on the next range, where the receive fibre is shorter than the measurement's fit
     // windows after its connector.
-    TraceSpec receiveShort = StandardRow(8, 3000, 6, false, seed++);
+    TraceDescription receiveShort = StandardRow(8, 3000, 6, false, seed++);
     receiveShort.name = "r8_pw3000_short_receive_fibre";
     receiveShort.receiveKm = 1.05;
     rows.push_back(receiveShort);
 
     // Two splices three and a half pulses apart: each is an event of its own.
-    TraceSpec splices = StandardRow(4, 50, 6, true, seed++);
+    TraceDescription splices = StandardRow(4, 50, 6, true, seed++);
     splices.name = "r4_pw50_splice_pair";
     splices.events.insert(splices.events.begin() + 4, {SynthKind::Loss, splices.events[3].km + 3.5 * 0.005, 0.2, -100});
     rows.push_back(splices);
@@ -184,7 +184,7 @@ inline std::vector<TraceSpec> SyntheticTable()
 
     for (const Pigtail& p : {Pigtail{2, 30, 1, "r2_pw30_splice_after_connector"},
                              Pigtail{5, 1000, 6, "r5_pw1000_splice_after_connector"}}) {
-        TraceSpec pigtail = StandardRow(p.range, p.pulse, p.wavelengthIndex, true, seed++);
+        TraceDescription pigtail = StandardRow(p.range, p.pulse, p.wavelengthIndex, true, seed++);
         pigtail.name = p.name;
         pigtail.events.insert(pigtail.events.begin() + 2,
                               {SynthKind::Loss, pigtail.events[1].km + 3 * p.pulse * 0.1 / 1000.0, 0.4, -100});
@@ -220,7 +220,7 @@ inline std::vector<TraceSpec> SyntheticTable()
     // and ends without a reflection under 3600 samples later: the end follows live fibre, not
     // the tail of the connector's reflection.
     for (const int range : {4, 6}) {
-        TraceSpec falling = StandardRow(range, range == 4 ? 50 : 1000, 6, false, seed++);
+        TraceDescription falling = StandardRow(range, range == 4 ? 50 : 1000, 6, false, seed++);
         falling.name = range == 4 ? "r4_pw50_flat_end_after_connector" : "r6_pw1000_flat_end_after_connector";
         const double end = falling.events.back().km;
         falling.events = {falling.events[0],
@@ -238,9 +238,9 @@ inline std::vector<TraceSpec> SyntheticTable()
 /// end reflection that the detection sees past its peak, a flat end a few pulses after a gain, and
 /// a strong end reflection shortly after a connector, end reflections that saturate, and a flat
 /// end a few tens of metres after a connector.
-inline std::vector<TraceSpec> NearEndRows()
+inline std::vector<TraceDescription> NearEndRows()
 {
-    std::vector<TraceSpec> rows;
+    std::vector<TraceDescription> rows;
     // A weak reflection at the end (-33.5 dB) on a short pulse: the detection sees the end where
     // it falls into the noise, past its peak; the fibre before it is not steep for that.
     rows.push_back(DrawnRow("r4_pw50_weak_end_reflection",
@@ -322,7 +322,7 @@ inline std::vector<TraceSpec> NearEndRows()
     unsigned seed = 301;
     const double sp = SampleSpacingFromRange(4, 1.468);
     for (const auto& [kind, size] : {std::pair{SynthKind::Gain, 0.12}, std::pair{SynthKind::Loss, 0.13}}) {
-        TraceSpec row = StandardRow(4, 50, 1, false, seed++);
+        TraceDescription row = StandardRow(4, 50, 1, false, seed++);
         row.name = kind == SynthKind::Gain ? "r4_pw50_gain_before_flat_end" : "r4_pw50_splice_before_flat_end";
         const double endKm = 7527 * sp / 1000.0;
         row.events = {{SynthKind::Loss, 0.4 * endKm, 0.2, -100},
@@ -335,22 +335,22 @@ inline std::vector<TraceSpec> NearEndRows()
 
 /// Traces of a slow receiver, whose response lasts half a pulse: a reflection's tail reaches
 /// well past two pulses, and the fibre before the next event begins only where it has died away.
-inline std::vector<TraceSpec> SlowReceiverRows()
+inline std::vector<TraceDescription> SlowReceiverRows()
 {
-    std::vector<TraceSpec> rows;
-    TraceSpec tail = DrawnRow("r3_pw160_slow_receiver_splice_after_connector",
-                              3,
-                              160,
-                              1,
-                              23934,
-                              36.6095,
-                              {{SynthKind::Reflection, 0.282928, 0.3026, -53.07},
-                               {SynthKind::Loss, 0.391733, 0.6399, -100},
-                               {SynthKind::Gain, 0.946244, 0.3047, -100},
-                               {SynthKind::Gain, 1.377452, 0.1622, -100},
-                               {SynthKind::Loss, 1.763034, 0.9328, -100},
-                               {SynthKind::Gain, 2.086608, 0.1163, -100},
-                               {SynthKind::End, 2.832125, 0, -100}});
+    std::vector<TraceDescription> rows;
+    TraceDescription tail = DrawnRow("r3_pw160_slow_receiver_splice_after_connector",
+                                     3,
+                                     160,
+                                     1,
+                                     23934,
+                                     36.6095,
+                                     {{SynthKind::Reflection, 0.282928, 0.3026, -53.07},
+                                      {SynthKind::Loss, 0.391733, 0.6399, -100},
+                                      {SynthKind::Gain, 0.946244, 0.3047, -100},
+                                      {SynthKind::Gain, 1.377452, 0.1622, -100},
+                                      {SynthKind::Loss, 1.763034, 0.9328, -100},
+                                      {SynthKind::Gain, 2.086608, 0.1163, -100},
+                                      {SynthKind::End, 2.832125, 0, -100}});
     tail.receiverTauSamples = 31.4;
     rows.push_back(tail);
     return rows;
@@ -360,10 +360,10 @@ inline std::vector<TraceSpec> SlowReceiverRows()
 /// receiver draw it) at long pulses, where a reflection's tail, and a step's, fades only several
 /// pulses on: no event where it fades, and each connector's loss measured from the fibre after
 /// its tail.
-inline std::vector<TraceSpec> SlowReceiverTailRows()
+inline std::vector<TraceDescription> SlowReceiverTailRows()
 {
-    std::vector<TraceSpec> rows;
-    auto halfPulseReceiver = [](TraceSpec row) {
+    std::vector<TraceDescription> rows;
+    auto halfPulseReceiver = [](TraceDescription row) {
         row.receiverTauSamples = 0.5 * row.pulseNs * 0.1 / SampleSpacingFromRange(row.rangeIndex, row.groupIndex);
         return row;
     };
@@ -425,35 +425,35 @@ inline std::vector<TraceSpec> SlowReceiverTailRows()
 /// Traces whose backscatter fluctuates ten times as much as the table's (0.03 dB a sample): the
 /// measurement's test of steps against a straight fibre on such a noisy stretch must weigh them
 /// against the fibre's own noise, not the receiver's after the end.
-inline std::vector<TraceSpec> RippledRows()
+inline std::vector<TraceDescription> RippledRows()
 {
     // A 0.12 dB gain 310 samples before a flat end: the block of 1024 samples that holds both
     // holds the receiver's noise after the end too.
-    TraceSpec row = DrawnRow("r4_pw50_rippled_gain_before_flat_end",
-                             4,
-                             50,
-                             1,
-                             23801,
-                             38.66307,
-                             {{SynthKind::Gain, 1.509785, 0.148, -100},
-                              {SynthKind::Gain, 3.684527, 0.1205, -100},
-                              {SynthKind::End, 3.843012, 0, -100}});
-    row.fibreNoiseDb = 0.03;
-    // A connector 2 km in whose fibre after it runs 500 samples to the next step: the line after
-    // it is short, and its own slope, carried back to the connector, is the noise's.
-    TraceSpec shortAfter = DrawnRow("r4_pw50_rippled_connector_short_fibre_after",
+    TraceDescription row = DrawnRow("r4_pw50_rippled_gain_before_flat_end",
                                     4,
                                     50,
                                     1,
-                                    23809,
-                                    38.08784,
-                                    {{SynthKind::Reflection, 0.573810, 0.5343, -54.00},
-                                     {SynthKind::Reflection, 1.491179, 0.1292, -54.61},
-                                     {SynthKind::Loss, 1.747648, 0.6749, -100},
-                                     {SynthKind::Loss, 2.245335, 0.5696, -100},
-                                     {SynthKind::Loss, 3.452137, 0.3151, -100},
-                                     {SynthKind::Reflection, 3.742284, 0.4385, -45.10},
-                                     {SynthKind::End, 4.294176, 0, -23.00}});
+                                    23801,
+                                    38.66307,
+                                    {{SynthKind::Gain, 1.509785, 0.148, -100},
+                                     {SynthKind::Gain, 3.684527, 0.1205, -100},
+                                     {SynthKind::End, 3.843012, 0, -100}});
+    row.fibreNoiseDb = 0.03;
+    // A connector 2 km in whose fibre after it runs 500 samples to the next step: the line after
+    // it is short, and its own slope, carried back to the connector, is the noise's.
+    TraceDescription shortAfter = DrawnRow("r4_pw50_rippled_connector_short_fibre_after",
+                                           4,
+                                           50,
+                                           1,
+                                           23809,
+                                           38.08784,
+                                           {{SynthKind::Reflection, 0.573810, 0.5343, -54.00},
+                                            {SynthKind::Reflection, 1.491179, 0.1292, -54.61},
+                                            {SynthKind::Loss, 1.747648, 0.6749, -100},
+                                            {SynthKind::Loss, 2.245335, 0.5696, -100},
+                                            {SynthKind::Loss, 3.452137, 0.3151, -100},
+                                            {SynthKind::Reflection, 3.742284, 0.4385, -45.10},
+                                            {SynthKind::End, 4.294176, 0, -23.00}});
     shortAfter.fibreNoiseDb = 0.03;
     return {row, shortAfter};
 }

@@ -65,7 +65,7 @@ struct RunResult
     bool standard = true;
 };
 
-RunResult RunEngine(const TraceSpec& desc, const SyntheticTrace& t)
+RunResult RunEngine(const TraceDescription& desc, const SyntheticTrace& t)
 {
     auto a = CAnalyse::Create();
     RunResult r;
@@ -92,13 +92,13 @@ RunResult RunEngine(const TraceSpec& desc, const SyntheticTrace& t)
     return r;
 }
 
-class SyntheticTableTest : public ::testing::TestWithParam<TraceSpec>
+class SyntheticTableTest : public ::testing::TestWithParam<TraceDescription>
 {
 };
 
 TEST_P(SyntheticTableTest, FindsTheTrueEventsOnly)
 {
-    const TraceSpec& desc = GetParam();
+    const TraceDescription& desc = GetParam();
     const SyntheticTrace t = MakeSyntheticTrace(desc);
     const RunResult r = RunEngine(desc, t);
     std::string failures = Check("ScanTrace", t, r.candidates);
@@ -115,7 +115,7 @@ TEST_P(SyntheticTableTest, FindsTheTrueEventsOnly)
 INSTANTIATE_TEST_SUITE_P(Table,
                          SyntheticTableTest,
                          ::testing::ValuesIn(SyntheticTable()),
-                         [](const ::testing::TestParamInfo<TraceSpec>& row) { return row.param.name; });
+                         [](const ::testing::TestParamInfo<TraceDescription>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace otdr::test

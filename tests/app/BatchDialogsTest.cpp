@@ -68,7 +68,7 @@ void FillSorFolder(const test::TempDir& dir, int n)
     }
 }
 
-void WriteOtdr(const std::string& path, const test::OtdrSpec& desc)
+void WriteOtdr(const std::string& path, const test::OtdrDesc& desc)
 {
     QVERIFY(test::WriteFileBytes(path, test::BuildOtdrText(desc)));
 }
@@ -208,12 +208,12 @@ private slots:
     {
         test::TempDir dir;
         test::TempDir reference;
-        test::OtdrSpec plain;
+        test::OtdrDesc plain;
         plain.events = {{2000, 2, -45.0, 0.3, 0.2, 0.7}, {9000, 1, -20.0, 0.1, 0.2, 1.5}};
-        test::OtdrSpec noisy;
+        test::OtdrDesc noisy;
         noisy.range = 5000;
         noisy.levels = std::vector<double>(19594, 25.0);
-        test::OtdrSpec bad;
+        test::OtdrDesc bad;
         bad.levels = std::vector<double>(20000, 25.0);  // 8000 m takes 16384 points only
         for (const std::string& folder : {dir.File(""), reference.File("")}) {
             WriteOtdr(folder + "/a.otdr", plain);
@@ -262,7 +262,7 @@ private slots:
     void conversionOfManyFilesKeepsTheWindowAnsweringAndCancelsBetweenFiles()
     {
         test::TempDir dir;
-        test::OtdrSpec desc;
+        test::OtdrDesc desc;
         const std::string text = test::BuildOtdrText(desc);
         for (int i = 0; i < 200; ++i)
             QVERIFY(test::WriteFileBytes(dir.File("trace" + std::to_string(1000 + i) + ".otdr"), text));

@@ -51,9 +51,9 @@ std::unique_ptr<ReportJob> SingleTraceJob(int events)
     return job;
 }
 
-std::vector<test::SorEventSpec> EventsEveryKm(int n)
+std::vector<test::SorEventDesc> EventsEveryKm(int n)
 {
-    std::vector<test::SorEventSpec> events;
+    std::vector<test::SorEventDesc> events;
     for (int i = 0; i < n; ++i)
         events.push_back(test::MakeEvent(static_cast<std::uint16_t>(i + 1), KmToTime(i + 1.0, 1.468), 100));
     return events;

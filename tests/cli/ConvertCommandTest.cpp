@@ -29,8 +29,8 @@ CliRun Convert(const std::vector<std::string>& paths)
 TEST(ConvertCommand, AFolderIsConvertedFileByFile)
 {
     test::TempDir dir;
-    test::OtdrSpec good;
-    test::OtdrSpec bad;
+    test::OtdrDesc good;
+    test::OtdrDesc bad;
     bad.wavelength = 1701;
     ASSERT_TRUE(test::WriteFileBytes(dir.File("a.otdr"), test::BuildOtdrText(good)));
     ASSERT_TRUE(test::WriteFileBytes(dir.File("b.OTDR"), test::BuildOtdrText(good)));
@@ -49,11 +49,11 @@ TEST(ConvertCommand, AFolderIsConvertedFileByFile)
 TEST(ConvertCommand, FailedFilesAreNamedWithTheirReason)
 {
     test::TempDir dir;
-    test::OtdrSpec good;
-    test::OtdrSpec wrongRange;
+    test::OtdrDesc good;
+    test::OtdrDesc wrongRange;
     wrongRange.range = 8000;
     wrongRange.levels.assign(20000, 20.0);
-    test::OtdrSpec bad;
+    test::OtdrDesc bad;
     bad.wavelength = 1701;
     ASSERT_TRUE(test::WriteFileBytes(dir.File("good.otdr"), test::BuildOtdrText(good)));
     ASSERT_TRUE(test::WriteFileBytes(dir.File("range.otdr"), test::BuildOtdrText(wrongRange)));
@@ -73,7 +73,7 @@ TEST(ConvertCommand, FailedFilesAreNamedWithTheirReason)
 TEST(ConvertCommand, AnUnwritableTargetFails)
 {
     test::TempDir dir;
-    ASSERT_TRUE(test::WriteFileBytes(dir.File("x.otdr"), test::BuildOtdrText(test::OtdrSpec{})));
+    ASSERT_TRUE(test::WriteFileBytes(dir.File("x.otdr"), test::BuildOtdrText(test::OtdrDesc{})));
     std::filesystem::create_directories(dir.File("x.sor/inside"));  // the target is a folder
     const CliRun r = Convert({dir.File("x.otdr")});
     EXPECT_EQ(r.status, ExitFailed);

@@ -121,7 +121,7 @@ TEST(InfoCommand, UnreadableFilesGiveErrorObjectsAndTheOthersStillPrint)
     ASSERT_TRUE(b.Write(dir.File("bad.sor")));
     test::SorBuilder good;
     good.sup.supplier = "MIRDAX";
-    good.Spcl(test::OwnSpclSpec{}.Bytes());
+    good.Spcl(test::OwnSpclDesc{}.Bytes());
     ASSERT_TRUE(good.Write(dir.File("good.sor")));
 
     ASSERT_TRUE(test::WriteFileBytes(dir.File("text.sor"), "not a trace file at all"));

@@ -13,10 +13,10 @@
 namespace otdr {
 namespace {
 
-using test::OtdrSpec;
+using test::OtdrDesc;
 
 // Metres between the points of an ".otdr" file: c / (2 n f).
-double PointSpacing(const OtdrSpec& desc)
+double PointSpacing(const OtdrDesc& desc)
 {
     return 299792458.0 / (2 * static_cast<float>(desc.groupIndex) * static_cast<float>(desc.samplingRate));
 }
@@ -30,7 +30,7 @@ class SorConversionTest : public testing::Test
 {
 protected:
     // Converts desc in memory; the trace as the store would hold it (65535 − point).
-    bool Convert(const OtdrSpec& desc, std::string* failure = nullptr)
+    bool Convert(const OtdrDesc& desc, std::string* failure = nullptr)
     {
         EXPECT_TRUE(ParseOtdrText(test::BuildOtdrText(desc), *data));
         if (!PrepareConversion(*sor, *data, *store, noise, failure))
@@ -67,7 +67,7 @@ TEST_F(SorConversionTest, NoiseFollowsTheProgramsGenerator)
 
 TEST_F(SorConversionTest, AStoredRangeOf16384PointsIsCopiedPointForPoint)
 {
-    OtdrSpec desc;
+    OtdrDesc desc;
     desc.range = 8000;
     desc.levels = Levels(16384);
     ASSERT_TRUE(Convert(desc));
@@ -86,7 +86,7 @@ TEST_F(SorConversionTest, AStoredRangeOf16384PointsIsCopiedPointForPoint)
 
 TEST_F(SorConversionTest, OneKilometreIsInterpolatedThenFilledWithNoise)
 {
-    OtdrSpec desc;
+    OtdrDesc desc;
     desc.range = 1000;
     desc.levels = Levels(7838);
     // The fibre ends at point 6000; the three noise blocks before the last ten points lie in
@@ -118,7 +118,7 @@ TEST_F(SorConversionTest, OneKilometreIsInterpolatedThenFilledWithNoise)
 
 TEST_F(SorConversionTest, FiveKilometresTakeEverySecondPoint)
 {
-    OtdrSpec desc;
+    OtdrDesc desc;
     desc.range = 5000;
     desc.levels = Levels(19594);
     ASSERT_TRUE(Convert(desc));
@@ -154,7 +154,7 @@ TEST_F(SorConversionTest, FiveKilometresTakeEverySecondPoint)
 
 TEST_F(SorConversionTest, EventsBecomeKeyEventsAfterAStartEvent)
 {
-    OtdrSpec desc;
+    OtdrDesc desc;
     desc.events = {{100, 2, -60.0, 0.25, 0.21, 0.5}, {900, 1, -35.0, 0.5, 0.2, 1.25}, {2000, 0, -14.5, 0.0, 0.19, 3.0}};
     ASSERT_TRUE(Convert(desc));
     const SorKeyEvents& K = sor->m_KeyEvents;
@@ -187,7 +187,7 @@ TEST_F(SorConversionTest, EventsBecomeKeyEventsAfterAStartEvent)
 
 TEST_F(SorConversionTest, TestConditionsAndTexts)
 {
-    OtdrSpec desc;
+    OtdrDesc desc;
     desc.averageTime = 90;
     desc.testKindA = 1;
     store->m_strMainframeId = "OTDR-9";
@@ -220,7 +220,7 @@ TEST_F(SorConversionTest, TestConditionsAndTexts)
 
 TEST_F(SorConversionTest, ASamplingRateOfZeroCannotSpaceThePoints)
 {
-    OtdrSpec desc;
+    OtdrDesc desc;
     desc.samplingRate = 0;
     std::string failure;
     EXPECT_FALSE(Convert(desc, &failure));
@@ -230,9 +230,9 @@ TEST_F(SorConversionTest, ASamplingRateOfZeroCannotSpaceThePoints)
 TEST_F(SorConversionTest, ABatchCountsEveryFileAndNeverStops)
 {
     test::TempDir dir;
-    OtdrSpec good;
+    OtdrDesc good;
     good.events = {{500, 2, -60, 0.3, 0.2, 1.0}};
-    OtdrSpec tooMany;
+    OtdrDesc tooMany;
     tooMany.events.assign(101, {5, 2, -50, 0.1, 0.2, 1});
     ASSERT_TRUE(test::WriteFileBytes(dir.File("a.otdr"), test::BuildOtdrText(good)));
     ASSERT_TRUE(test::WriteFileBytes(dir.File("b.otdr"), test::BuildOtdrText(tooMany)));
@@ -265,7 +265,7 @@ TEST_F(SorConversionTest, ABatchCountsEveryFileAndNeverStops)
 TEST_F(SorConversionTest, AConvertedFileLoadsBack)
 {
     test::TempDir dir;
-    OtdrSpec desc;
+    OtdrDesc desc;
     desc.range = 16000;
     desc.pulseWidth = 320;
     desc.wavelength = 1310;

@@ -12,7 +12,7 @@ namespace {
 class DeviceLoadTest : public testing::Test
 {
 protected:
-    std::string Write(const test::DeviceFileSpec& desc, const std::string& name)
+    std::string Write(const test::DeviceFileDesc& desc, const std::string& name)
     {
         const auto bytes = test::BuildDeviceFile(desc);
         const std::string path = dir.File(name);
@@ -29,7 +29,7 @@ protected:
 
 TEST_F(DeviceLoadTest, ADeviceFileOpensLikeASorFile)
 {
-    test::DeviceFileSpec desc;
+    test::DeviceFileDesc desc;
     desc.version = 201999;
     desc.header.m_nWaveCount = 2;
     desc.header.m_nHasEvents = {1, 0, 0, 0};
@@ -59,7 +59,7 @@ TEST_F(DeviceLoadTest, ADeviceFileOpensLikeASorFile)
 
 TEST_F(DeviceLoadTest, ARefusedDeviceFileLeavesTheStoreAsItWas)
 {
-    test::DeviceFileSpec desc;
+    test::DeviceFileDesc desc;
     desc.version = 202000;
     const std::string path = Write(desc, "new.sor");
     store->m_nWaveCount = 1;

@@ -10,7 +10,7 @@ namespace otdr {
 namespace {
 
 using test::BuildDeviceFile;
-using test::DeviceFileSpec;
+using test::DeviceFileDesc;
 
 class DeviceTraceFileTest : public testing::Test
 {
@@ -39,7 +39,7 @@ protected:
 
 TEST_F(DeviceTraceFileTest, SmallestFileOfTheLastVersionLoads)
 {
-    DeviceFileSpec desc;
+    DeviceFileDesc desc;
     desc.version = 201999;
     const auto bytes = BuildDeviceFile(desc);
     ASSERT_EQ(bytes.size(), 32914u);
@@ -62,7 +62,7 @@ TEST_F(DeviceTraceFileTest, RefusedFilesChangeNothing)
     struct Case
     {
         const char* what;
-        DeviceFileSpec desc;
+        DeviceFileDesc desc;
         const char* reason;
     };
 
@@ -126,7 +126,7 @@ TEST_F(DeviceTraceFileTest, RefusedFilesChangeNothing)
 
 TEST_F(DeviceTraceFileTest, FlaggedWavesCarryTheirEventTables)
 {
-    DeviceFileSpec desc;
+    DeviceFileDesc desc;
     desc.header.m_nWaveCount = 3;
     desc.header.m_nHasEvents = {1, 0, 1, 0};
     desc.events = {test::MakeEventRecord(3), test::MakeEventRecord(200)};
@@ -158,7 +158,7 @@ TEST_F(DeviceTraceFileTest, FlaggedWavesCarryTheirEventTables)
 
 TEST_F(DeviceTraceFileTest, WavelengthIndexesBeyondTheTableBecomeZero)
 {
-    DeviceFileSpec desc;
+    DeviceFileDesc desc;
     desc.header.m_nWaveCount = 2;
     desc.header.m_nWavelengthIndex = {12, 40, 3, 3};
     ASSERT_TRUE(Load(BuildDeviceFile(desc)));

@@ -9,12 +9,12 @@
 namespace otdr {
 namespace {
 
-using test::OtdrSpec;
+using test::OtdrDesc;
 
 class OtdrFileTest : public testing::Test
 {
 protected:
-    bool Read(const OtdrSpec& desc, const std::string& name = "trace.otdr")
+    bool Read(const OtdrDesc& desc, const std::string& name = "trace.otdr")
     {
         const std::string path = dir.File(name);
         EXPECT_TRUE(test::WriteFileBytes(path, test::BuildOtdrText(desc)));
@@ -27,7 +27,7 @@ protected:
 
 TEST_F(OtdrFileTest, ReadsEveryField)
 {
-    OtdrSpec desc;
+    OtdrDesc desc;
     desc.levels = {30.5, 30.25, -1.125};
     desc.events = {{10, 2, -55.5, 0.25, 0.21, 1.5}, {2000, 1, -14.0, 0.5, 0.19, 2.0}};
     ASSERT_TRUE(Read(desc));
@@ -57,37 +57,37 @@ TEST_F(OtdrFileTest, RefusesAndReplacesValues)
     struct Case
     {
         const char* what;
-        void (*change)(OtdrSpec&);
+        void (*change)(OtdrDesc&);
         bool accepted;
     };
 
     const Case cases[] = {
         {"100 events",
-         [](OtdrSpec& s) {
+         [](OtdrDesc& s) {
              s.events.assign(100, {5, 2, -50, 0.1, 0.2, 1});
          },
          true},
         {"101 events",
-         [](OtdrSpec& s) {
+         [](OtdrDesc& s) {
              s.events.assign(101, {5, 2, -50, 0.1, 0.2, 1});
          },
          false},
-        {"wavelength 1700", [](OtdrSpec& s) { s.wavelength = 1700; }, true},
-        {"wavelength 1701", [](OtdrSpec& s) { s.wavelength = 1701; }, false},
-        {"wavelength 799", [](OtdrSpec& s) { s.wavelength = 799; }, false},
-        {"range 399", [](OtdrSpec& s) { s.range = 399; }, false},
-        {"range 500000", [](OtdrSpec& s) { s.range = 500000; }, true},
-        {"range 500001", [](OtdrSpec& s) { s.range = 500001; }, false},
-        {"pulse 0", [](OtdrSpec& s) { s.pulseWidth = 0; }, false},
-        {"pulse 50001", [](OtdrSpec& s) { s.pulseWidth = 50001; }, false},
-        {"32768 points", [](OtdrSpec& s) { s.levels.assign(32768, 10.0); }, true},
-        {"32769 points announced", [](OtdrSpec& s) { s.pointCountOverride = 32769; }, false},
-        {"negative point count", [](OtdrSpec& s) { s.pointCountOverride = -5; }, false},
-        {"fewer levels than announced", [](OtdrSpec& s) { s.pointCountOverride = 16385; }, false},
-        {"ends before the sampling rate", [](OtdrSpec& s) { s.stopBeforeSamplingRate = true; }, false},
+        {"wavelength 1700", [](OtdrDesc& s) { s.wavelength = 1700; }, true},
+        {"wavelength 1701", [](OtdrDesc& s) { s.wavelength = 1701; }, false},
+        {"wavelength 799", [](OtdrDesc& s) { s.wavelength = 799; }, false},
+        {"range 399", [](OtdrDesc& s) { s.range = 399; }, false},
+        {"range 500000", [](OtdrDesc& s) { s.range = 500000; }, true},
+        {"range 500001", [](OtdrDesc& s) { s.range = 500001; }, false},
+        {"pulse 0", [](OtdrDesc& s) { s.pulseWidth = 0; }, false},
+        {"pulse 50001", [](OtdrDesc& s) { s.pulseWidth = 50001; }, false},
+        {"32768 points", [](OtdrDesc& s) { s.levels.assign(32768, 10.0); }, true},
+        {"32769 points announced", [](OtdrDesc& s) { s.pointCountOverride = 32769; }, false},
+        {"negative point count", [](OtdrDesc& s) { s.pointCountOverride = -5; }, false},
+        {"fewer levels than announced", [](OtdrDesc& s) { s.pointCountOverride = 16385; }, false},
+        {"ends before the sampling rate", [](OtdrDesc& s) { s.stopBeforeSamplingRate = true; }, false},
     };
     for (const Case& c : cases) {
-        OtdrSpec desc;
+        OtdrDesc desc;
         c.change(desc);
         EXPECT_EQ(Read(desc), c.accepted) << c.what;
     }
@@ -97,21 +97,21 @@ TEST_F(OtdrFileTest, ARefusalSaysWhichFieldAndValue)
 {
     struct Case
     {
-        void (*change)(OtdrSpec&);
+        void (*change)(OtdrDesc&);
         const char* reason;
     };
 
     const Case cases[] = {
-        {[](OtdrSpec& s) { s.wavelength = 1701; }, "wavelength 1701 outside 800..1700 nm"},
-        {[](OtdrSpec& s) {
+        {[](OtdrDesc& s) { s.wavelength = 1701; }, "wavelength 1701 outside 800..1700 nm"},
+        {[](OtdrDesc& s) {
              s.events.assign(101, {5, 2, -50, 0.1, 0.2, 1});
          },
          "event count 101 outside 0..100"},
-        {[](OtdrSpec& s) { s.stopBeforeSamplingRate = true; }, "file ends before the sampling rate"},
-        {[](OtdrSpec& s) { s.pointCountOverride = 40000; }, "point count 40000 outside 0..32768"},
+        {[](OtdrDesc& s) { s.stopBeforeSamplingRate = true; }, "file ends before the sampling rate"},
+        {[](OtdrDesc& s) { s.pointCountOverride = 40000; }, "point count 40000 outside 0..32768"},
     };
     for (const Case& c : cases) {
-        OtdrSpec desc;
+        OtdrDesc desc;
         c.change(desc);
         std::string reason;
         EXPECT_FALSE(ParseOtdrText(test::BuildOtdrText(desc), *data, &reason));
@@ -121,7 +121,7 @@ TEST_F(OtdrFileTest, ARefusalSaysWhichFieldAndValue)
 
 TEST_F(OtdrFileTest, GroupIndexAndAveragingTimeDefaults)
 {
-    OtdrSpec desc;
+    OtdrDesc desc;
     desc.groupIndex = 1.9;
     desc.averageTime = 0.5;
     ASSERT_TRUE(Read(desc));
@@ -137,7 +137,7 @@ TEST_F(OtdrFileTest, GroupIndexAndAveragingTimeDefaults)
 
 TEST_F(OtdrFileTest, ExtensionInAnyCase)
 {
-    OtdrSpec desc;
+    OtdrDesc desc;
     EXPECT_TRUE(Read(desc, "TRACE.OTDR"));
     EXPECT_TRUE(Read(desc, "Trace.Otdr"));
     EXPECT_FALSE(Read(desc, "trace.txt"));
@@ -154,7 +154,7 @@ TEST_F(OtdrFileTest, NumbersThatAreNotNumbersRefuseTheFile)
 
 TEST_F(OtdrFileTest, TestDateForTheFileLists)
 {
-    OtdrSpec desc;
+    OtdrDesc desc;
     ASSERT_TRUE(test::WriteFileBytes(dir.File("a.otdr"), test::BuildOtdrText(desc)));
     EXPECT_EQ(ReadOtdrTestDate(dir.Path().string(), "a.otdr"), "2024.03.05  07:08:09");
     EXPECT_EQ(ReadOtdrTestDate(dir.Folder(), "a.otdr"), "2024.03.05  07:08:09");
@@ -164,12 +164,12 @@ TEST_F(OtdrFileTest, TestDateForTheFileLists)
     ASSERT_TRUE(test::WriteFileBytes(dir.File("b.otdr"), test::BuildOtdrText(desc)));
     EXPECT_EQ(ReadOtdrTestDate(dir.Folder(), "b.otdr"), "");
 
-    desc = OtdrSpec{};
+    desc = OtdrDesc{};
     desc.levels.clear();
     ASSERT_TRUE(test::WriteFileBytes(dir.File("c.otdr"), test::BuildOtdrText(desc)));
     EXPECT_EQ(ReadOtdrTestDate(dir.Folder(), "c.otdr"), "");
     EXPECT_EQ(ReadOtdrTestDate(dir.Folder(), "missing.otdr"), "");
-    ASSERT_TRUE(test::WriteFileBytes(dir.File("d.txt"), test::BuildOtdrText(OtdrSpec{})));
+    ASSERT_TRUE(test::WriteFileBytes(dir.File("d.txt"), test::BuildOtdrText(OtdrDesc{})));
     EXPECT_EQ(ReadOtdrTestDate(dir.Folder(), "d.txt"), "");
 }
 

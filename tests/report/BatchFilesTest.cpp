@@ -41,7 +41,7 @@ std::vector<std::string> Names(const CFileInformationArray& list)
     return names;
 }
 
-void WriteDevice(const std::string& path, test::DeviceFileSpec desc)
+void WriteDevice(const std::string& path, test::DeviceFileDesc desc)
 {
     const std::vector<std::uint8_t> bytes = test::BuildDeviceFile(desc);
     ASSERT_TRUE(test::WriteFileBytes(path, std::string(bytes.begin(), bytes.end())));
@@ -157,7 +157,7 @@ TEST(BatchFileLists, PreviewWaveTexts)
 TEST(BatchFileLists, FolderListsTraceFilesInAnyCaseAndSkipsDotEntries)
 {
     test::TempDir dir;
-    test::DeviceFileSpec desc;
+    test::DeviceFileDesc desc;
     desc.header.m_nTestTime = 1700000000;  // 2023-11-14 22:13:20 UTC
     WriteDevice(dir.File("b.sor"), desc);
     WriteDevice(dir.File("A.SOR"), desc);
@@ -188,7 +188,7 @@ TEST(BatchFileLists, FolderListsTraceFilesInAnyCaseAndSkipsDotEntries)
 TEST(BatchFilePreview, LoadsSorAndDeviceFilesAndRefusesTheRest)
 {
     test::TempDir dir;
-    test::DeviceFileSpec two;
+    test::DeviceFileDesc two;
     two.header.m_nWaveCount = 2;
     two.header.m_nWavelengthIndex = {1, 8, 0, 0};  // 1310 and 1625 nm
     two.traces = {std::vector<std::uint16_t>(TraceLength, 10000), std::vector<std::uint16_t>(TraceLength, 20000)};
@@ -215,10 +215,10 @@ TEST(BatchFilePreview, LoadsSorAndDeviceFilesAndRefusesTheRest)
     ASSERT_TRUE(LoadPreviewFile(dir.File("noyes.sor"), store));
     EXPECT_EQ(WavelengthNm[static_cast<std::size_t>(store.m_nWavelengthIndex[0])], 1550);
 
-    test::DeviceFileSpec badVersion;
+    test::DeviceFileDesc badVersion;
     badVersion.version = 202000;
     WriteDevice(dir.File("version.sor"), badVersion);
-    test::DeviceFileSpec shortFile;
+    test::DeviceFileDesc shortFile;
     shortFile.truncateTo = 32913;
     WriteDevice(dir.File("short.sor"), shortFile);
     std::filesystem::copy_file(dir.File("two.SOR"), dir.File("two.txt"));

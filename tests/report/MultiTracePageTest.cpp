@@ -70,11 +70,11 @@ protected:
 };
 
 // Key events every km: "1" reflective codes at the ends.
-std::vector<SorEventSpec> EventsEveryKm(int n)
+std::vector<SorEventDesc> EventsEveryKm(int n)
 {
-    std::vector<SorEventSpec> events;
+    std::vector<SorEventDesc> events;
     for (int i = 0; i < n; ++i) {
-        SorEventSpec e = MakeEvent(
+        SorEventDesc e = MakeEvent(
             static_cast<std::uint16_t>(i + 1), KmToTime(i + 1.0, 1.468), 100, i == n - 1 ? "1E9999" : "0F9999");
         e.attenuation = 200;
         events.push_back(e);
@@ -216,7 +216,7 @@ TEST_F(MultiTraceTest, KeyEventsGiveTheTableAndMarkB)
 
 TEST_F(MultiTraceTest, ADeviceFileIsPrintedWithBothWavesAndWaveZerosEvents)
 {
-    DeviceFileSpec desc;
+    DeviceFileDesc desc;
     desc.header.m_nWaveCount = 2;
     desc.header.m_nFiberNumber = 17;
     desc.header.m_nHasEvents = {1, 1, 0, 0};

@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::string_literals;
 using test::SorBuilder;
-using test::SorEventSpec;
+using test::SorEventDesc;
 
 std::unique_ptr<CSorFileRW> Read(const std::vector<std::uint8_t>& bytes, int expected = 0)
 {
@@ -80,7 +80,7 @@ TEST(CSorFileRW, AFileOfKnownBlocksInTheirOrderIsWrittenBackByteForByte)
     b.gen.cableId = "Cable 7";
     b.gen.comment = "spliced twice";
     b.sup.supplier = "ACME";
-    SorEventSpec joint = test::MakeEvent(2, 48967, 120, "0E9999");
+    SorEventDesc joint = test::MakeEvent(2, 48967, 120, "0E9999");
     joint.attenuation = 190;
     joint.reflectance = -45000;
     joint.markers = {1, 2, 3, 4, 5};
@@ -150,7 +150,7 @@ TEST(CSorFileRW, BlocksListedWithSizeZeroAreSkipped)
         SorBuilder b;
         b.gen.cableId = "C-1";
         b.sup.supplier = "ACME";
-        SorEventSpec joint = test::MakeEvent(2, 48967, 120, "0E9999");
+        SorEventDesc joint = test::MakeEvent(2, 48967, 120, "0E9999");
         joint.markers = {1, 2, 3, 4, 5};
         b.Events({test::MakeEvent(1, 0, 0, "1F9999"), joint});
         b.key.endToEndLoss = 1500;
@@ -291,7 +291,7 @@ SorBuilder Issue1File()
     b.fxd.traceType = "RT";                // not written
     b.fxd.window = {1, 2, 3, 4};           // not written
     b.fxd.endThreshold = 4000;
-    SorEventSpec joint = test::MakeEvent(2, 48967, 120, "0E9999");
+    SorEventDesc joint = test::MakeEvent(2, 48967, 120, "0E9999");
     joint.markers = {1, 2, 3, 4, 5};  // not written
     joint.comment = "joint";
     b.Events({test::MakeEvent(1, 0, 0, "1F9999"), joint});
@@ -502,7 +502,7 @@ TEST(CSorFileRW, AnotherMakersProprietaryBlockIsKeptByteForByte)
 
 TEST(CSorFileRW, TheProgramsOwnRecordIsReadField)
 {
-    test::OwnSpclSpec own;
+    test::OwnSpclDesc own;
     own.testMode = 1;
     own.readoutMode = 2;
     own.resolutionMode = 1;
@@ -551,7 +551,7 @@ TEST(CSorFileRW, ALongTextKeepsItsFirst1023BytesAndTheFieldsAfterIt)
 
 TEST(CSorFileRW, KeyEventsBeyondTheEventTableAreDropped)
 {
-    std::vector<SorEventSpec> events;
+    std::vector<SorEventDesc> events;
     for (int i = 0; i < 250; ++i)
         events.push_back(test::MakeEvent(static_cast<std::uint16_t>(i + 1), 1000 * i, 50));
     SorBuilder b;

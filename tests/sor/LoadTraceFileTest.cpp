@@ -296,7 +296,7 @@ TEST_F(LoadTraceFileTest, EventsBecomeTheWavesEventTable)
 {
     SorBuilder b = Trace(1550);
     // 1 m per point at 1.468: 48.967 time units per sample.
-    std::vector<test::SorEventSpec> events = {
+    std::vector<test::SorEventDesc> events = {
         test::MakeEvent(1, 0, 0, "1F9999"),
         test::MakeEvent(2, 48967, -50, "0F9999"),   // 1 km, a gain
         test::MakeEvent(3, 97934, 120, "2F9999"),   // 2 km, code 2: non-reflective
@@ -351,7 +351,7 @@ TEST_F(LoadTraceFileTest, TheProgramsOwnFilesCarryTheirProprietaryValues)
 {
     SorBuilder b = Trace(1550);
     b.sup.supplier = "MIRDAX";
-    test::OwnSpclSpec own;
+    test::OwnSpclDesc own;
     own.testMode = 0;
     own.readoutMode = 1;
     own.setting = 3;
@@ -527,7 +527,7 @@ TEST_F(LoadTraceFileTest, EventsLieWhereTheInstrumentPutThem)
     // 1 m per point at 1.468: 48.967 time units per sample. The front panel lies 100 samples
     // after the first one, the user offset (a 1 km launch fibre) 1000 samples after that; the
     // instrument's event times count from the user offset.
-    const std::vector<test::SorEventSpec> events = {
+    const std::vector<test::SorEventDesc> events = {
         test::MakeEvent(1, 0, 0, "1F9999"),        // the end of the launch fibre
         test::MakeEvent(2, 97934, 250, "1E9999"),  // 2 km further
     };
@@ -562,7 +562,7 @@ TEST_F(LoadTraceFileTest, EventsLieWhereTheInstrumentPutThem)
         b.gen.userOffset = c.userOffset;
         b.sup.supplier = c.supplier;
         if (std::string(c.supplier) == "MIRDAX") {
-            std::vector<std::uint8_t> own = test::OwnSpclSpec{}.Bytes();
+            std::vector<std::uint8_t> own = test::OwnSpclDesc{}.Bytes();
             if (!c.ownEarlier)
                 own[36] = static_cast<std::uint8_t>(EventTimesFromUserOffset);
             b.Spcl(own);

@@ -125,7 +125,7 @@ TEST(SaveWavesRoundTrip, ThreeLoadedWavesAreFoundAgainAsSiblings)
         for (std::size_t i = 4000; i < 4010; ++i)
             points[i] -= static_cast<std::uint16_t>(wave.nm / 10);  // a reflection
         b.Points(points);
-        std::vector<test::SorEventSpec> events = {test::MakeEvent(1, 0, 0, "1F9999"),
+        std::vector<test::SorEventDesc> events = {test::MakeEvent(1, 0, 0, "1F9999"),
                                                   test::MakeEvent(2, 195868, 230, "1F9999"),
                                                   test::MakeEvent(3, 391736, -40, "0F9999"),
                                                   test::MakeEvent(4, 587604, 1500, "1E9999")};

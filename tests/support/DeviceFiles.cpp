@@ -6,7 +6,7 @@
 
 namespace otdr::test {
 
-TestHeader DeviceFileSpec::DefaultHeader()
+TestHeader DeviceFileDesc::DefaultHeader()
 {
     TestHeader h;
     h.m_nTestMode = 2;
@@ -32,7 +32,7 @@ std::vector<std::uint16_t> RampTrace(int wave)
     return t;
 }
 
-std::vector<std::uint8_t> BuildDeviceFile(const DeviceFileSpec& desc)
+std::vector<std::uint8_t> BuildDeviceFile(const DeviceFileDesc& desc)
 {
     std::vector<std::uint8_t> bytes(DeviceFormat::TraceOffset);
     PutLe32(bytes.data(), desc.version);
@@ -74,7 +74,7 @@ DeviceEventRecord MakeEventRecord(int n)
     return r;
 }
 
-std::string BuildOtdrText(const OtdrSpec& s)
+std::string BuildOtdrText(const OtdrDesc& s)
 {
     std::string t;
     char buf[128];

@@ -12,7 +12,7 @@ namespace otdr::test {
 
 /// A device trace file to write: version, header, one trace per wave and the event records of
 /// the waves whose flag is set.
-struct DeviceFileSpec
+struct DeviceFileDesc
 {
     std::uint32_t version = 201801;
     TestHeader header = DefaultHeader();
@@ -24,13 +24,13 @@ struct DeviceFileSpec
 };
 
 /// The bytes of a device trace file.
-std::vector<std::uint8_t> BuildDeviceFile(const DeviceFileSpec& desc);
+std::vector<std::uint8_t> BuildDeviceFile(const DeviceFileDesc& desc);
 
 /// An event record with n events at samples 1000, 2000, ... and plain values.
 DeviceEventRecord MakeEventRecord(int n);
 
 /// An ".otdr" file to write; every field in file order.
-struct OtdrSpec
+struct OtdrDesc
 {
     std::vector<double> levels = std::vector<double>(16384, 30.0);  // dB
     int range = 8000;                                               // m
@@ -56,7 +56,7 @@ struct OtdrSpec
 };
 
 /// The text of an ".otdr" file.
-std::string BuildOtdrText(const OtdrSpec& desc);
+std::string BuildOtdrText(const OtdrDesc& desc);
 
 /// A falling trace in the store's representation (larger = stronger): 45 dB down to the floor.
 std::vector<std::uint16_t> RampTrace(int wave);

@@ -60,9 +60,9 @@ std::uint16_t Crc(const std::vector<std::uint8_t>& bytes, std::size_t n)
 
 }  // namespace
 
-SorEventSpec MakeEvent(std::uint16_t number, std::int32_t time, std::int16_t loss, std::string code)
+SorEventDesc MakeEvent(std::uint16_t number, std::int32_t time, std::int16_t loss, std::string code)
 {
-    SorEventSpec e;
+    SorEventDesc e;
     e.number = number;
     e.time = time;
     e.loss = loss;
@@ -70,7 +70,7 @@ SorEventSpec MakeEvent(std::uint16_t number, std::int32_t time, std::int16_t los
     return e;
 }
 
-std::vector<std::uint8_t> OwnSpclSpec::Bytes() const
+std::vector<std::uint8_t> OwnSpclDesc::Bytes() const
 {
     test::Bytes b;
     b.U16(testMode);
@@ -107,11 +107,11 @@ std::vector<std::uint16_t> SorBuilder::FallingPoints(std::size_t n)
 
 SorBuilder& SorBuilder::Points(std::vector<std::uint16_t> points, std::int16_t scale)
 {
-    data.segments = {SorSegmentSpec{scale, std::move(points)}};
+    data.segments = {SorSegmentDesc{scale, std::move(points)}};
     return *this;
 }
 
-SorBuilder& SorBuilder::Events(std::vector<SorEventSpec> events)
+SorBuilder& SorBuilder::Events(std::vector<SorEventDesc> events)
 {
     key.events = std::move(events);
     if (std::none_of(m_Blocks.begin(), m_Blocks.end(), [](const Block& b) { return b.name == "KeyEvents"; })) {
@@ -241,7 +241,7 @@ std::vector<std::uint8_t> SorBuilder::BlockBytes(const std::string& name) const
     } else if (name == "KeyEvents") {
         id("KeyEvents");
         b.I16(key.count.value_or(static_cast<std::int16_t>(key.events.size())));
-        for (const SorEventSpec& e : key.events) {
+        for (const SorEventDesc& e : key.events) {
             b.U16(e.number);
             b.I32(e.time);
             b.I16(e.attenuation);

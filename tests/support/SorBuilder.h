@@ -9,7 +9,7 @@
 namespace otdr::test {
 
 /// One key event as a SOR file stores it.
-struct SorEventSpec
+struct SorEventDesc
 {
     std::uint16_t number = 1;
     std::int32_t time = 0;         // 100 ps, one-way
@@ -23,17 +23,17 @@ struct SorEventSpec
 };
 
 /// A key event of the given number, time, loss and code; its other fields are 0 or empty.
-SorEventSpec MakeEvent(std::uint16_t number, std::int32_t time, std::int16_t loss = 0, std::string code = "0F9999");
+SorEventDesc MakeEvent(std::uint16_t number, std::int32_t time, std::int16_t loss = 0, std::string code = "0F9999");
 
 /// One DataPts segment: its scale factor and points (loss below the reference, 0.001 dB).
-struct SorSegmentSpec
+struct SorSegmentDesc
 {
     std::int16_t scale = 1000;
     std::vector<std::uint16_t> points;
 };
 
 /// The program's own 36-byte proprietary record (followed by 60 zero bytes in the file).
-struct OwnSpclSpec
+struct OwnSpclDesc
 {
     std::uint16_t testMode = 2;
     std::uint16_t readoutMode = 0;
@@ -119,7 +119,7 @@ public:
     struct Key
     {
         std::optional<std::int16_t> count;  // written instead of events.size()
-        std::vector<SorEventSpec> events;
+        std::vector<SorEventDesc> events;
         std::int32_t endToEndLoss = 0;
         std::array<std::int32_t, 2> endToEndMarkers{};
         std::uint16_t returnLoss = 0;
@@ -130,7 +130,7 @@ public:
     {
         std::optional<std::uint32_t> totalPoints;  // written instead of the sum of the segments
         std::optional<std::int16_t> segmentCount;  // written instead of segments.size()
-        std::vector<SorSegmentSpec> segments;
+        std::vector<SorSegmentDesc> segments;
     };
 
     SorBuilder();
@@ -142,7 +142,7 @@ public:
     Data data;
 
     /// Adds the KeyEvents block (after FxdParams) with these events.
-    SorBuilder& Events(std::vector<SorEventSpec> events);
+    SorBuilder& Events(std::vector<SorEventDesc> events);
     /// Adds a SpclProprietary block (before Cksum) whose content after the id is these bytes.
     SorBuilder& Spcl(std::vector<std::uint8_t> content);
     /// Adds a block of any name with raw bytes (id included), before Cksum.

@@ -45,7 +45,7 @@ double ReflectionHeightDb(double reflectanceDb, int pulseNs, int wavelengthIndex
     return 5.0 * std::log10(1.0 + ratio);
 }
 
-SyntheticTrace MakeSyntheticTrace(const TraceSpec& desc)
+SyntheticTrace MakeSyntheticTrace(const TraceDescription& desc)
 {
     SyntheticTrace out;
     const double sp = desc.spacingM > 0 ? desc.spacingM : SampleSpacingFromRange(desc.rangeIndex, desc.groupIndex);
@@ -195,7 +195,7 @@ SyntheticTrace MakeSyntheticTrace(const TraceSpec& desc)
     return out;
 }
 
-void LoadIntoStore(const TraceSpec& desc, const SyntheticTrace& trace, WaveStore& store, TestHeader& header)
+void LoadIntoStore(const TraceDescription& desc, const SyntheticTrace& trace, WaveStore& store, TestHeader& header)
 {
     store.m_nWaveCount = 1;
     store.m_nCurWave = 0;

@@ -29,7 +29,7 @@ struct SynthEvent
 };
 
 /// Description of one synthetic trace: test conditions, the fibre, its events and the receiver.
-struct TraceSpec
+struct TraceDescription
 {
     std::string name;
     int rangeIndex = 5;
@@ -78,7 +78,7 @@ struct SyntheticTrace
 /// description: backscatter falling linearly in dB along the fibre, each loss smeared over the
 /// pulse length, each reflection a pulse-wide peak whose height follows the reflectance and
 /// the pulse width, the receiver's saturation, and detector noise added in linear power.
-SyntheticTrace MakeSyntheticTrace(const TraceSpec& desc);
+SyntheticTrace MakeSyntheticTrace(const TraceDescription& desc);
 
 /// A word for the kind, in test messages.
 const char* SynthKindName(SynthKind kind);
@@ -90,6 +90,6 @@ double ReflectionHeightDb(double reflectanceDb, int pulseNs, int wavelengthIndex
 /// Puts the trace into the store as the one loaded wave, as a SOR load of it would: its
 /// levels, conditions and group index, and its spacing recorded in header. The event table is
 /// empty and the thresholds keep their start-up values.
-void LoadIntoStore(const TraceSpec& desc, const SyntheticTrace& trace, WaveStore& store, TestHeader& header);
+void LoadIntoStore(const TraceDescription& desc, const SyntheticTrace& trace, WaveStore& store, TestHeader& header);
 
 }  // namespace otdr::test
