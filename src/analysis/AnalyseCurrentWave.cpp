@@ -1014,7 +1014,7 @@ int CAnalyse::MatchedStepStart(const StepSearch& search, int p, int prev, int ne
     // Sample-to-sample noise against that of the means: 1 for independent samples, a few hundredths
     // on a smoothed trace.
     const int q = FibreNoisePlace(p);
-    const double independent = BlockNoiseAt(q) / 1.13 / (MeanNoise(q, 40) * std::sqrt(40.0));
+    const double independent = SampleNoise(q) / (MeanNoise(q, 40) * std::sqrt(40.0));
     if (independent < 0.12)
         return -1;
     const int from = std::max(p - n, prev + n);

@@ -210,7 +210,7 @@ public:
     /// reflection's tail, a step or two) bend the means, as a slow receiver's do.
     double SampleDifferenceNoise(int s, int n) const
     {
-        return 1.414 * std::min(MeanNoise(s, n), BlockNoiseAt(s) / 1.13 / std::sqrt(static_cast<double>(n)));
+        return 1.414 * std::min(MeanNoise(s, n), SampleNoise(s) / std::sqrt(static_cast<double>(n)));
     }
 
     /// Six noise deviations of an n-sample mean against a 40-sample one at s, at least 0.05 dB.
@@ -631,6 +631,10 @@ private:
         return m_BlockNoise[static_cast<std::size_t>(
             std::clamp(s / 1024, 0, static_cast<int>(m_BlockNoise.size()) - 1))];
     }
+
+    // Noise (σ) of one sample near s: the mean absolute change between neighbours is 1.13 σ
+    // for independent samples.
+    double SampleNoise(int s) const { return BlockNoiseAt(s) / 1.13; }
 
     // Noise of the trace itself (mean absolute sample-to-sample change) per block of 1024
     // samples, so that the walk can tell a step from the noise around it.

@@ -619,17 +619,16 @@ double CAnalyse::EventLoss(const MeasuredEvent& ev,
     constexpr double MilliDb = static_cast<double>(0.001f);
     double loss = ((b1 - b2) + ev.p * sp * (a1 - a2)) * MilliDb;
     // Two slopes the noise does not tell apart are the fibre's one slope, found best by both
-    // fits together (each weighted by its length cubed, as one fit through both weighs them):
-    // a short fit's own slope, carried back to the event, adds its noise to the loss.
+    // fits together (each weighted by its squares about its centre, as one fit through both
+    // weighs them): a short fit's own slope, carried back to the event, adds its noise to the
+    // loss.
     {
-        const double n1 = fitBefore.to - fitBefore.from + 1;
-        const double n2 = fitAfter.to - fitAfter.from + 1;
-        const double sigma = BlockNoiseAt(ev.p) / 1.13;
-        const double d1 = sigma * std::sqrt(12.0 / (n1 * n1 * n1)) / sp;
-        const double d2 = sigma * std::sqrt(12.0 / (n2 * n2 * n2)) / sp;
-        if (n1 >= 10 && n2 >= 10 && std::fabs(a1 - a2) <= 2 * std::sqrt(d1 * d1 + d2 * d2)) {
-            const double w1 = n1 * n1 * n1;
-            const double w2 = n2 * n2 * n2;
+        const int n1 = fitBefore.to - fitBefore.from + 1;
+        const int n2 = fitAfter.to - fitAfter.from + 1;
+        const double w1 = SquaresAbout(n1);
+        const double w2 = SquaresAbout(n2);
+        const double sigma = SampleNoise(ev.p) / sp;
+        if (n1 >= 10 && n2 >= 10 && std::fabs(a1 - a2) <= 2 * sigma * std::sqrt(1 / w1 + 1 / w2)) {
             const double a = (a1 * w1 + a2 * w2) / (w1 + w2);
             const double c1 = (fitBefore.from + fitBefore.to) / 2.0;
             const double c2 = (fitAfter.from + fitAfter.to) / 2.0;

@@ -351,7 +351,7 @@ int CAnalyse::SmallStepMargin(int s, int n) const
 {
     // Mean absolute sample-to-sample change ≈ 1.13 σ; an n-sample mean has σ/√n, and its
     // difference from a 40-sample mean σ √(1/n + 1/40).
-    const double sigma = BlockNoiseAt(s) / 1.13;
+    const double sigma = SampleNoise(s);
     return std::max(50, static_cast<int>(6 * sigma * std::sqrt(1.0 / std::max(n, 1) + 1.0 / 40)));
 }
 
@@ -404,7 +404,7 @@ double CAnalyse::MeanNoise(int s, int n) const
     // Noise of a 40-sample mean, measured, and of an n-sample one from it; never below what the
     // sample-to-sample noise gives.
     const auto block = Ix(std::clamp(s / 1024, 0, static_cast<int>(m_BlockMeanNoise.size()) - 1));
-    const double sigma40 = std::max<double>(m_BlockMeanNoise[block], BlockNoiseAt(s) / 1.13 / std::sqrt(40.0));
+    const double sigma40 = std::max<double>(m_BlockMeanNoise[block], SampleNoise(s) / std::sqrt(40.0));
     return sigma40 * std::sqrt(40.0 / std::max(n, 1));
 }
 
