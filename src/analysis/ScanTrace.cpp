@@ -640,10 +640,30 @@ int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)
                 break;
             }
         }
-        // E is the point beyond which the 20-sample means stay 2 dB below the start level, not
+        // Where the step back stopped on a strong connector rather than on the end, the fibre
+        // after it may lie more than 2 dB below the start level (the losses before it): that
+        // fibre's level is the one the end falls from. After an end reflection the trace falls
+        // to the noise instead.
+        int level = startLevel;
+        if (q > f) {
+            int past = q;
+            while (past + 1 < searchTo && 5 * (m_Trace[Ix(past)] + m_Trace[Ix(past + 1)]) >= 8 * maxA)
+                ++past;
+            for (int i = past; i + 100 < searchTo; i += 10) {
+                const int a = MeanOf(i, 50);
+                const int b = MeanOf(i + 50, 50);
+                if (b < floor + margin + 2000)
+                    break;
+                if (std::abs(a - b) < 500) {
+                    level = std::min(level, a);
+                    break;
+                }
+            }
+        }
+        // E is the point beyond which the 20-sample means stay 2 dB below that level, not
         // before the place the step back reached.
         int x = searchTo;
-        while (x > q && x > 51 && MeanOf(x - 20, 20) < startLevel - 2000)
+        while (x > q && x > 51 && MeanOf(x - 20, 20) < level - 2000)
             --x;
         e = std::max(x, 51);
     }

@@ -236,8 +236,9 @@ inline std::vector<TraceDescription> SyntheticTable()
 /// which looks before the end is known, may not: a small step a few hundred samples before a flat
 /// end, in the block of 1024 samples that also holds the receiver's noise after the end, a weak
 /// end reflection that the detection sees past its peak, a flat end a few pulses after a gain, and
-/// a strong end reflection shortly after a connector, end reflections that saturate, and a flat
-/// end a few tens of metres after a connector.
+/// a strong end reflection shortly after a connector, end reflections that saturate, a flat
+/// end a few tens of metres after a connector, and a short range whose first connector stands as
+/// high as an end reflection.
 inline std::vector<TraceDescription> NearEndRows()
 {
     std::vector<TraceDescription> rows;
@@ -318,6 +319,23 @@ inline std::vector<TraceDescription> NearEndRows()
                             {{SynthKind::Loss, 1.015796, 0.132, -100},
                              {SynthKind::Gain, 1.046344, 0.3836, -100},
                              {SynthKind::End, 1.283254, 0, -24.74}}));
+
+    // A short range whose first connector stands out of the fibre like an end reflection: the
+    // end is sought from the fibre after it, 0.6 dB lower, not from the start level, and the scan
+    // looks on for the events behind it (two splices 80 samples apart, two gains).
+    rows.push_back(DrawnRow("r2_pw10_strong_connector_then_close_splices",
+                            2,
+                            10,
+                            1,
+                            31940,
+                            29.82296,
+                            {{SynthKind::Reflection, 0.2571535, 0.5787, -37.76},
+                             {SynthKind::Loss, 0.5842463, 0.8616, -100},
+                             {SynthKind::Loss, 0.5946575, 0.3754, -100},
+                             {SynthKind::Gain, 0.6108785, 0.1851, -100},
+                             {SynthKind::Gain, 0.6325481, 0.2838, -100},
+                             {SynthKind::Loss, 1.1152449, 0.4549, -100},
+                             {SynthKind::End, 1.1644736, 0, -100}}));
 
     unsigned seed = 301;
     const double sp = SampleSpacingFromRange(4, 1.468);
