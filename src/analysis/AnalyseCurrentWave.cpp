@@ -773,12 +773,32 @@ void CAnalyse::AddEndAfterLastEvent(int wp)
     const int e = m_Candidates[Ix(m_nCandidateCount - 1)];
     const EventEntry& last = m_EventList[n - 1];
     const int fibreFrom = last.position + (last.reflective ? wp + wp / 2 + 10 : wp + 10);
+    if (e <= last.position + 2 * wp || !FallsToNoiseAfter(e))
+        return;
+    if (!last.reflective) {
+        if (FibreBetween(fibreFrom, e - wp))
+            m_EventList.Insert(n, {.position = e, .reflective = false, .origin = EventOrigin::Scan});
+        return;
+    }
+    // A slow receiver's tail after the reflection may last past a pulse and a half: the fibre
+    // begins where it has faded.
+    const int pastTail = PastReceiverTail(fibreFrom, e - wp, wp);
+    const int from = std::max(fibreFrom, pastTail);
     // A receiver that saturates may hold a reflection's top flat beyond the pulse, a dB or more
     // above the fibre before it: no fibre, and the end is the reflection.
-    if (last.reflective && last.position >= 2 * wp
-        && MeanOf(fibreFrom, e - wp - fibreFrom) - MeanOf(last.position - 2 * wp, wp) > 1000)
+    if (last.position >= 2 * wp && MeanOf(from, e - wp - from) - MeanOf(last.position - 2 * wp, wp) > 1000)
         return;
-    if (e > last.position + 2 * wp && FallsToNoiseAfter(e) && FibreBetween(fibreFrom, e - wp))
+    bool fibre = FibreBetween(fibreFrom, e - wp);
+    if (!fibre && from > fibreFrom && FibreBetween(from, e - wp)) {
+        // Past a tail the fibre runs on at its own slope (a reflection's slow recovery keeps
+        // falling faster).
+        const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+        const double fibreSlope = -TypicalAttenuationOf(m_nWavelengthIndex) * sp;
+        const int length = e - wp - from;
+        const double allowed = std::max(2 * std::fabs(fibreSlope), 3 * MeanNoise(from, length) * 3.46 / length);
+        fibre = std::fabs(LineThrough(from, e - wp).slope - fibreSlope) <= allowed;
+    }
+    if (fibre)
         m_EventList.Insert(n, {.position = e, .reflective = false, .origin = EventOrigin::Scan});
 }
 

@@ -46,11 +46,9 @@ int BlockMean(const std::uint16_t* t, int from, int count)
 
 }  // namespace
 
-void CAnalyse::PrepareTrace(const std::uint16_t* levels)
+void CAnalyse::SumLevels()
 {
-    std::copy(levels, levels + TraceLength, m_Trace.begin());
-    std::copy(levels, levels + TraceLength, m_TraceCopy.begin());
-    // Running sums for line fits anywhere on the trace.
+    // Running sums for means and line fits anywhere on the trace.
     using analysis::Ix;
     m_SumLevels[0] = 0;
     m_SumMoments[0] = 0;
@@ -58,6 +56,13 @@ void CAnalyse::PrepareTrace(const std::uint16_t* levels)
         m_SumLevels[Ix(i + 1)] = m_SumLevels[Ix(i)] + m_Trace[Ix(i)];
         m_SumMoments[Ix(i + 1)] = m_SumMoments[Ix(i)] + static_cast<double>(i) * m_Trace[Ix(i)];
     }
+}
+
+void CAnalyse::PrepareTrace(const std::uint16_t* levels)
+{
+    std::copy(levels, levels + TraceLength, m_Trace.begin());
+    std::copy(levels, levels + TraceLength, m_TraceCopy.begin());
+    SumLevels();
     if (m_dSampleSpacing <= 0)
         m_dSampleSpacing = 1.0;
 

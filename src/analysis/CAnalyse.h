@@ -69,6 +69,9 @@ public:
     /// start edges, builds the difference array and runs FindEvents. The range index, spacing and
     /// pulse width are the ones the driver has set on this object.
     void PrepareTrace(const std::uint16_t* levels);
+    /// The running sums of the trace (m_SumLevels, m_SumMoments): the scan's means past a
+    /// receiver's tail use them, as does every line fit after.
+    void SumLevels();
     /// m_Diff from m_TraceCopy (level drop over the next 80 samples); clears m_Work.
     void BuildDiffArray();
     /// m_nDiffNoise: the typical difference value along the first stretch of fibre.

@@ -1011,9 +1011,26 @@ bool CAnalyse::FallsToNoiseAfter(int u) const
     // the 10-sample steps place up to ten samples late.
     const int w0 = std::max(1, PulseSamples(m_nPulseWidth, m_dSampleSpacing));
     const int to = std::min(u + 3 * w0 + 200, ScanLimit - 41);
-    for (int i = u + w0; i <= to; i += 10) {
-        if (MeanOf(i, 40) < m_nScanFloor + m_nScanMargin)
-            return !FibreBetween(u + w0 + w0 / 4 + 10, i - 2 * w0 - 10);
+    // A slow receiver draws the fall out into a straight line (in dB) over several pulses: past
+    // the window the search goes on while the trace still falls clearly faster than fibre.
+    const int fall40 =
+        std::max(300, static_cast<int>(3 * 40 * TypicalAttenuationOf(m_nWavelengthIndex) * m_dSampleSpacing));
+    for (int i = u + w0; i + 41 <= ScanLimit; i += 10) {
+        const int m = MeanOf(i, 40);
+        if (m < m_nScanFloor + m_nScanMargin) {
+            if (FibreBetween(u + w0 + w0 / 4 + 10, i - 2 * w0 - 10))
+                return false;
+            // The fibre is looked for past the tail a slow receiver leaves after a reflection: half
+            // a pulse of it where the tail has faded. A saturated receiver's flat top stands
+            // above the fibre before the event: no fibre.
+            const int fibreFrom = PastReceiverTail(u + w0 + w0 / 4 + 10, i, w0);
+            const int fibreTo = fibreFrom + std::max(10, w0 / 2) + std::max(5, w0 / 4);
+            return fibreFrom < 0 || fibreTo > i || u < 2 * w0 + 10
+                   || MeanOf(fibreFrom, fibreTo - fibreFrom) - MeanOf(u - 2 * w0 - 10, w0) > 1000
+                   || !FibreBetween(fibreFrom, fibreTo);
+        }
+        if (i > to && MeanOf(i - 40, 40) - m < fall40)
+            return false;
     }
     return false;
 }
@@ -1086,7 +1103,12 @@ void CAnalyse::EnsureEndCandidate(int start, int end, double deadZone)
     int fitFrom = std::max(start, fitTo - 400);
     // The line is the fibre after the last candidate: a receive connector a few pulses before
     // the end would bend it. Between the two the fit may come closer to the end.
-    const int fibreAfter = m_nCandidateCount > 0 ? m_Candidates[Ix(m_nCandidateCount - 1)] + w0 + w0 / 2 + 10 : 0;
+    int fibreAfter = m_nCandidateCount > 0 ? m_Candidates[Ix(m_nCandidateCount - 1)] + w0 + w0 / 2 + 10 : 0;
+    // A slow receiver's tail after that candidate is no fibre either.
+    if (fibreAfter > 0) {
+        const int pastTail = PastReceiverTail(fibreAfter, end - w0 - 10, w0);
+        fibreAfter = std::max(fibreAfter, pastTail);
+    }
     if (fibreAfter > fitFrom) {
         fitFrom = fibreAfter;
         fitTo = std::max(fitTo, std::min(fitFrom + 40, end - w0 - 10));
@@ -1236,6 +1258,7 @@ void CAnalyse::ScanTrace()
     m_Candidates.fill(0);
     m_nCandidateCount = 0;
     const int maxA = *std::max_element(m_Trace.begin(), m_Trace.begin() + ScanLimit);
+    SumLevels();
     MeasureBlockNoise();
     const int w = ScanPulseWindow();
     m_nScanPulseWindow = w;

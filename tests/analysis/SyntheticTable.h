@@ -376,8 +376,8 @@ inline std::vector<TraceDescription> SlowReceiverRows()
 
 /// Traces of a receiver whose response lasts half a pulse (as the random traces of a slow
 /// receiver draw it) at long pulses, where a reflection's tail, and a step's, fades only several
-/// pulses on: no event where it fades, and each connector's loss measured from the fibre after
-/// its tail.
+/// pulses on: no event where it fades, each connector's loss measured from the fibre after its
+/// tail, and a flat end a few pulses after a connector found past that tail.
 inline std::vector<TraceDescription> SlowReceiverTailRows()
 {
     std::vector<TraceDescription> rows;
@@ -437,6 +437,42 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Reflection, 0.678094, 0.5322, -46.44},
                                                {SynthKind::Gain, 1.216706, 0.2072, -100},
                                                {SynthKind::End, 1.331639, 0, -14.17}})));
+    // A flat end's fall, which the receiver draws out over several pulses, after a connector
+    // whose tail fades two pulses on: the end is found past the tail, where the fall begins.
+    rows.push_back(halfPulseReceiver(DrawnRow("r4_pw320_slow_receiver_flat_end_after_connector",
+                                              4,
+                                              320,
+                                              6,
+                                              26641,
+                                              41.72877,
+                                              {{SynthKind::Loss, 0.8393676, 0.9543, -100},
+                                               {SynthKind::Loss, 1.8688483, 0.1777, -100},
+                                               {SynthKind::Reflection, 4.1127408, 0.4180, -45.56},
+                                               {SynthKind::Reflection, 4.8229422, 0.3554, -42.99},
+                                               {SynthKind::End, 5.0528328, 0, -100}})));
+    // A flat end fifteen short pulses after a strong connector: past its tail the fibre runs on
+    // to the end.
+    rows.push_back(halfPulseReceiver(DrawnRow("r4_pw50_slow_receiver_flat_end_after_strong_connector",
+                                              4,
+                                              50,
+                                              1,
+                                              24088,
+                                              38.80985,
+                                              {{SynthKind::Loss, 1.3420756, 0.5307, -100},
+                                               {SynthKind::Reflection, 2.2203065, 0.3499, -54.51},
+                                               {SynthKind::Loss, 2.6163437, 0.7752, -100},
+                                               {SynthKind::Reflection, 4.5884395, 0.4338, -35.62},
+                                               {SynthKind::End, 4.6657815, 0, -100}})));
+    rows.push_back(halfPulseReceiver(DrawnRow("r2_pw50_slow_receiver_flat_end_after_connector",
+                                              2,
+                                              50,
+                                              6,
+                                              23984,
+                                              33.15946,
+                                              {{SynthKind::Reflection, 0.4555172, 0.4466, -42.89},
+                                               {SynthKind::Gain, 0.7464414, 0.3496, -100},
+                                               {SynthKind::Reflection, 0.9645736, 0.5963, -48.42},
+                                               {SynthKind::End, 1.0112229, 0, -100}})));
     return rows;
 }
 
