@@ -1280,6 +1280,45 @@ void CAnalyse::PlaceAtTransitionStart()
         merge.insert(merge.placeOf(splits[Ix(k)]), {.position = splits[Ix(k)]});
 }
 
+// The detection reports a flat end where its windows see the fall, up to half a pulse into it:
+// the fibre's length would come out long, and a connector shortly before the end would measure
+// part of the fall as its loss. The end's place is where the 5-sample level leaves the line of
+// the fibre before it by more than four times that line's mean deviation (at least 0.05 dB).
+void CAnalyse::PlaceEndAtFallStart()
+{
+    const int n = m_EventList.Size();
+    if (n == 0)
+        return;
+    EventEntry& end = m_EventList[n - 1];
+    if (end.reflective || end.origin == EventOrigin::Forced)
+        return;
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const int pw = std::max(3, PulseSamples(m_nPulseWidth, sp));
+    const int p = end.position;
+    if (p >= ScanLimit || !FallsToNoiseAfter(p))
+        return;
+    int from = std::max<int>(m_nScanWalkStart, 2 * pw);
+    if (n >= 2) {
+        const EventEntry& before = m_EventList[n - 2];
+        from = before.position + (before.reflective ? 2 * pw : pw);
+        if (before.reflective)
+            from = std::max(from, PastReceiverTail(from, p - pw, pw));
+    }
+    const int to = p - pw;
+    from = std::max(from, to - std::max(4 * pw, 30));
+    if (to - from < 20)
+        return;
+    const TraceLine line = LineThrough(from, to + 1);
+    double dev = 0;
+    for (int t = from; t <= to; ++t)
+        dev += std::fabs(m_Trace[Ix(t)] - line(t));
+    const double allowed = std::max(50.0, 4 * dev / (to - from + 1));
+    int q = p;
+    while (q > to && line(q - 2) - MeanOf(q - 4, 5) > allowed)
+        --q;
+    end.position = q;
+}
+
 void CAnalyse::KeepEventsUpToRow(int row)
 {
     m_EventList.Truncate(row + 1);
@@ -1399,8 +1438,10 @@ void DetectEvents(CAnalyse& analyse, const AnalysisInput& in)
         analyse.MergeScanResults();
     }
     analyse.CutAtFibreEnd(in.m_pLevels, in.m_fEndThreshold);
-    if (in.m_bStandard)
+    if (in.m_bStandard) {
         analyse.PlaceAtTransitionStart();
+        analyse.PlaceEndAtFallStart();
+    }
 }
 
 // Measures the list into wave w's table, and again up to the fibre end when an event ends it.

@@ -172,6 +172,9 @@ public:
     /// the pulse smears a step over one pulse length, and the detection sees it only once the
     /// drop is large enough, late by up to a pulse and the later the smaller the step.
     void PlaceAtTransitionStart();
+    /// Moves a flat end (the last event, non-reflective, the trace falling to the noise after it)
+    /// back to where the trace leaves the fibre's line before it.
+    void PlaceEndAtFallStart();
     /// After a measurement: keeps the events up to row (the front panel being row 0) and takes
     /// the front panel out again, for the list to be measured anew.
     void KeepEventsUpToRow(int row);

@@ -190,6 +190,10 @@ TEST_P(AnalysisTableTest, EndsAtTheFibreEndLossesAddUp)
         m_Trace.events.begin(), m_Trace.events.end(), [](const TrueEvent& e) { return e.kind == SynthKind::End; });
     if (ends) {
         EXPECT_LE(std::abs(last.index - m_Trace.endPosition), m_nTolerance) << Table();
+        if (m_bStandard && m_Trace.events.back().reflectanceDb <= -100) {
+            EXPECT_LE(std::abs(last.index - m_Trace.endPosition), std::max(3.0, m_Trace.pulseSamples / 4))
+                << "flat end" << Table();
+        }
         EXPECT_EQ(last.loss, 0.0f) << Table();
         // An end whose reflection stands out of the fibre shows as reflective, saturated or not.
         const TrueEvent& end = m_Trace.events.back();

@@ -237,8 +237,8 @@ inline std::vector<TraceDescription> SyntheticTable()
 /// end, in the block of 1024 samples that also holds the receiver's noise after the end, a weak
 /// end reflection that the detection sees past its peak, a flat end a few pulses after a gain, and
 /// a strong end reflection shortly after a connector, end reflections that saturate, a flat
-/// end a few tens of metres after a connector, and a short range whose first connector stands as
-/// high as an end reflection.
+/// end a few tens of metres after a connector, a short range whose first connector stands as
+/// high as an end reflection, and a connector six pulses before a flat end.
 inline std::vector<TraceDescription> NearEndRows()
 {
     std::vector<TraceDescription> rows;
@@ -336,6 +336,22 @@ inline std::vector<TraceDescription> NearEndRows()
                              {SynthKind::Gain, 0.6325481, 0.2838, -100},
                              {SynthKind::Loss, 1.1152449, 0.4549, -100},
                              {SynthKind::End, 1.1644736, 0, -100}}));
+
+    // A connector six pulses before a flat end, the only stretch of fibre between them short: the
+    // end lies where the fall begins, so that the level before it, which the connector's loss
+    // is measured against, is the fibre's.
+    rows.push_back(DrawnRow("r2_pw30_connector_six_pulses_before_flat_end",
+                            2,
+                            30,
+                            1,
+                            24204,
+                            32.95702,
+                            {{SynthKind::Loss, 0.3034505, 0.8770, -100},
+                             {SynthKind::Loss, 0.3784369, 0.9033, -100},
+                             {SynthKind::Loss, 0.7200382, 0.5557, -100},
+                             {SynthKind::Reflection, 0.9727595, 0.2236, -50.19},
+                             {SynthKind::Reflection, 1.0309775, 0.1229, -46.29},
+                             {SynthKind::End, 1.0497510, 0, -100}}));
 
     unsigned seed = 301;
     const double sp = SampleSpacingFromRange(4, 1.468);
