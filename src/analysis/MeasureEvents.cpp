@@ -694,7 +694,10 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
                 std::array<int, 8> blk{};
                 for (int k = 0; k < 8; ++k)
                     blk[Ix(k)] = MeanOf(ev.p - 4 * b + k * b, b);
-                if (drop / 2 < blk[0] - blk[1] && blk[0] - blk[1] < 6 * drop / 5)
+                const int clearOfPrevious = ev.i > 0 ? ev.prev + (ev.prevRefl ? 3 : 1) * run.pulse : 0;
+                // The fibre's own drop per block, from the first three where they are fibre: blocks
+                // that reach back over the event before would add its step to the slope.
+                if (ev.p - 4 * b >= clearOfPrevious && drop / 2 < blk[0] - blk[1] && blk[0] - blk[1] < 6 * drop / 5)
                     drop = (blk[0] - blk[2]) / 2;
                 // Within the loss threshold, or within two noise deviations of the difference
                 // of two such block means, whichever is larger: a step smaller than the noise
@@ -712,7 +715,6 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
                 // unless all three do (the two are then one step, judged as before).
                 int firstClear = 0;
                 if (ev.i > 0) {
-                    const int clearOfPrevious = ev.prev + (ev.prevRefl ? 3 : 1) * run.pulse;
                     while (firstClear < 3 && ev.p - 4 * b + firstClear * b < clearOfPrevious)
                         ++firstClear;
                     if (firstClear == 3)

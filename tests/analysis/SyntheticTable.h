@@ -494,7 +494,8 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
 
 /// Traces whose backscatter fluctuates ten times as much as the table's (0.03 dB a sample): the
 /// measurement's test of steps against a straight fibre on such a noisy stretch must weigh them
-/// against the fibre's own noise, not the receiver's after the end.
+/// against the fibre's own noise, not the receiver's after the end, and against the fibre's slope,
+/// not the step of an event before.
 inline std::vector<TraceDescription> RippledRows()
 {
     // A 0.12 dB gain 310 samples before a flat end: the block of 1024 samples that holds both
@@ -525,7 +526,22 @@ inline std::vector<TraceDescription> RippledRows()
                                             {SynthKind::Reflection, 3.742284, 0.4385, -45.10},
                                             {SynthKind::End, 4.294176, 0, -23.00}});
     shortAfter.fibreNoiseDb = 0.03;
-    return {row, shortAfter};
+    // A 0.5 dB splice six 10 us pulses after a connector of 0.5 dB: the blocks that weigh the
+    // splice against a straight fibre reach back over the connector, whose step must not pass for
+    // the fibre's slope.
+    TraceDescription afterConnector = DrawnRow("r8_pw10000_rippled_splice_six_pulses_after_connector",
+                                               8,
+                                               10000,
+                                               1,
+                                               23944,
+                                               50.02606,
+                                               {{SynthKind::Reflection, 11.628074, 0.4391, -49.65},
+                                                {SynthKind::Reflection, 20.054851, 0.5150, -36.31},
+                                                {SynthKind::Loss, 26.353725, 0.4990, -100},
+                                                {SynthKind::Loss, 37.969843, 0.4082, -100},
+                                                {SynthKind::End, 89.249906, 0, -17.47}});
+    afterConnector.fibreNoiseDb = 0.03;
+    return {row, shortAfter, afterConnector};
 }
 
 }  // namespace otdr::test
