@@ -688,13 +688,17 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
         if (!ev.refl && dev > att * 60 / 0.3) {
             // On a noisy stretch: a straight fibre through eight blocks around the event
             // explains it as well as a step does.
-            const int b = std::max(10, 2 * run.pulse);
+            int b = std::max(10, 2 * run.pulse);
+            const int clearOfPrevious = ev.i > 0 ? ev.prev + (ev.prevRefl ? 3 : 1) * run.pulse : 0;
+            // Where every block before the event would reach back over the event before, the
+            // blocks are shortened to fit into the fibre between the two (at least 10 samples).
+            if (ev.p - 2 * b < clearOfPrevious && (ev.p - clearOfPrevious) / 4 >= 10)
+                b = (ev.p - clearOfPrevious) / 4;
             if (4 * b < ev.p && ev.p + 4 * b < TraceLength) {
                 int drop = static_cast<int>(b * sp * att + 0.5);
                 std::array<int, 8> blk{};
                 for (int k = 0; k < 8; ++k)
                     blk[Ix(k)] = MeanOf(ev.p - 4 * b + k * b, b);
-                const int clearOfPrevious = ev.i > 0 ? ev.prev + (ev.prevRefl ? 3 : 1) * run.pulse : 0;
                 // The fibre's own drop per block, from the first three where they are fibre: blocks
                 // that reach back over the event before would add its step to the slope.
                 if (ev.p - 4 * b >= clearOfPrevious && drop / 2 < blk[0] - blk[1] && blk[0] - blk[1] < 6 * drop / 5)

@@ -494,8 +494,8 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
 
 /// Traces whose backscatter fluctuates ten times as much as the table's (0.03 dB a sample): the
 /// measurement's test of steps against a straight fibre on such a noisy stretch must weigh them
-/// against the fibre's own noise, not the receiver's after the end, and against the fibre's slope,
-/// not the step of an event before.
+/// against the fibre's own noise, not the receiver's after the end, and against the fibre's slope
+/// and level, not the step of an event before.
 inline std::vector<TraceDescription> RippledRows()
 {
     // A 0.12 dB gain 310 samples before a flat end: the block of 1024 samples that holds both
@@ -541,7 +541,23 @@ inline std::vector<TraceDescription> RippledRows()
                                                 {SynthKind::Loss, 37.969843, 0.4082, -100},
                                                 {SynthKind::End, 89.249906, 0, -17.47}});
     afterConnector.fibreNoiseDb = 0.03;
-    return {row, shortAfter, afterConnector};
+    // A 0.27 dB gain six 3 us pulses after a connector: two-pulse blocks before the gain would all
+    // reach back over the connector, whose loss then offsets the gain.
+    TraceDescription gainAfterConnector = DrawnRow("r6_pw3000_rippled_gain_six_pulses_after_connector",
+                                                   6,
+                                                   3000,
+                                                   1,
+                                                   24638,
+                                                   44.28258,
+                                                   {{SynthKind::Reflection, 3.206947, 0.5750, -53.70},
+                                                    {SynthKind::Gain, 5.180261, 0.2686, -100},
+                                                    {SynthKind::Loss, 8.111452, 0.6600, -100},
+                                                    {SynthKind::Reflection, 14.449087, 0.5770, -39.95},
+                                                    {SynthKind::Loss, 17.133880, 0.7324, -100},
+                                                    {SynthKind::Loss, 19.765822, 0.3364, -100},
+                                                    {SynthKind::End, 23.856731, 0, -43.06}});
+    gainAfterConnector.fibreNoiseDb = 0.03;
+    return {row, shortAfter, afterConnector, gainAfterConnector};
 }
 
 }  // namespace otdr::test
