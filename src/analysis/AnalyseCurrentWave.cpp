@@ -572,22 +572,37 @@ void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
         const int last = std::min(next - wp - 2 - 2 * m, p + clear);
         int best = -1;
         double bestStep = 0;
-        for (int t = s0 + shortest; t <= last; ++t) {
-            const double d = MeanThrough(s0, t) - MeanThrough(t + wp + 2, t + wp + 2 + m);
-            if (std::fabs(d) > std::fabs(bestStep)) {
-                bestStep = d;
-                best = t;
+        auto findStep = [&] {
+            best = -1;
+            bestStep = 0;
+            for (int t = s0 + shortest; t <= last; ++t) {
+                const double d = MeanThrough(s0, t) - MeanThrough(t + wp + 2, t + wp + 2 + m);
+                if (std::fabs(d) > std::fabs(bestStep)) {
+                    bestStep = d;
+                    best = t;
+                }
             }
-        }
+        };
+        findStep();
         if (best < 0)
             continue;
+        // A slow receiver's tail goes on past that fall: where it fades a shelf before the step
+        // (a step's own ramp would read as more of it), the shelf begins there.
+        if (const int settled = PastReceiverTail(s0, best, wp); settled > s0 && settled + shortest <= best) {
+            s0 = settled;
+            findStep();
+            if (best < 0)
+                continue;
+        }
         const int shelf = best - s0;
         const double along = search.fibreSlope * (shelf / 2.0 + wp + 2 + m / 2.0);
         const double step = bestStep + along;
         const double sigma = std::hypot(MeanNoise(best, shelf), MeanNoise(best, m));
         const double margin = std::max(6 * sigma, 2000.0 * m_fLossThreshold);
-        // Flat: the shelf's halves agree, and so do the fibre's two stretches after the step.
-        const double halves = MeanThrough(s0, s0 + shelf / 2) - MeanThrough(s0 + shelf / 2, best);
+        // Flat: the shelf's halves agree (along the fibre's slope), and so do the fibre's two
+        // stretches after the step.
+        const double halves =
+            MeanThrough(s0, s0 + shelf / 2) - MeanThrough(s0 + shelf / 2, best) + search.fibreSlope * (shelf / 2.0);
         const int a = best + wp + 2;
         const double fibre = MeanThrough(a, a + m) - MeanThrough(a + m, a + 2 * m) + search.fibreSlope * m;
         // The trace leaves a shelf three times as fast as it moves along it; a tail's fall only slows.

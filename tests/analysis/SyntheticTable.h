@@ -393,7 +393,8 @@ inline std::vector<TraceDescription> SlowReceiverRows()
 /// Traces of a receiver whose response lasts half a pulse (as the random traces of a slow
 /// receiver draw it) at long pulses, where a reflection's tail, and a step's, fades only several
 /// pulses on: no event where it fades, each connector's loss measured from the fibre after its
-/// tail, and a flat end a few pulses after a connector found past that tail.
+/// tail, a flat end a few pulses after a connector found past that tail, and a splice where the
+/// tail has faded.
 inline std::vector<TraceDescription> SlowReceiverTailRows()
 {
     std::vector<TraceDescription> rows;
@@ -489,6 +490,19 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Gain, 0.7464414, 0.3496, -100},
                                                {SynthKind::Reflection, 0.9645736, 0.5963, -48.42},
                                                {SynthKind::End, 1.0112229, 0, -100}})));
+    // A splice nine pulses after a strong connector, where its tail has faded: the shelf the
+    // splice leaves begins past the tail.
+    rows.push_back(halfPulseReceiver(DrawnRow("r5_pw80_slow_receiver_splice_after_connector_tail",
+                                              5,
+                                              80,
+                                              1,
+                                              24050,
+                                              39.08178,
+                                              {{SynthKind::Loss, 2.1843713, 0.7279, -100},
+                                               {SynthKind::Reflection, 3.6528729, 0.1598, -36.71},
+                                               {SynthKind::Loss, 3.7433824, 0.7591, -100},
+                                               {SynthKind::Gain, 7.1980448, 0.1292, -100},
+                                               {SynthKind::End, 8.3483256, 0, -100}})));
     return rows;
 }
 
