@@ -451,6 +451,14 @@ CAnalyse::TraceLine CAnalyse::LineThrough(int a, int b) const
     return {.origin = centre, .level = mean, .slope = b - a > 1 ? moments / SquaresAbout(b - a) : 0.0};
 }
 
+double CAnalyse::SpreadAbout(const TraceLine& line, int a, int b) const
+{
+    double sum = 0;
+    for (int t = a; t <= b; ++t)
+        sum += std::fabs(m_Trace[Ix(t)] - line(t));
+    return sum / (b - a + 1);
+}
+
 double CAnalyse::LineDifference(const StepSearch& search, int t, double& before, double& after) const
 {
     // The line before t and the line after the pulse from t, both at the middle of the pulse.
@@ -1201,10 +1209,7 @@ void CAnalyse::PlaceAtTransitionStart()
             continue;
         const TraceLine before = LineThrough(b0, b1 + 1);
         // Scatter of the fibre before: a step within it is no transition to place.
-        double spread = 0;
-        for (int t = b0; t <= b1; ++t)
-            spread += std::fabs(m_Trace[Ix(t)] - before(t));
-        spread /= (b1 - b0 + 1);
+        const double spread = SpreadAbout(before, b0, b1);
         int shelfEnd = TraceLength - 1;
         int a0 = FibreAfterStep(p, next, pw, before, spread, shelfEnd);
         if (shelfEnd < TraceLength - 1 && splitCount < static_cast<int>(splits.size()))
@@ -1324,10 +1329,7 @@ void CAnalyse::PlaceEndAtFallStart()
     if (to - from < 20)
         return;
     const TraceLine line = LineThrough(from, to + 1);
-    double dev = 0;
-    for (int t = from; t <= to; ++t)
-        dev += std::fabs(m_Trace[Ix(t)] - line(t));
-    const double allowed = std::max(50.0, 4 * dev / (to - from + 1));
+    const double allowed = std::max(50.0, 4 * SpreadAbout(line, from, to));
     int q = p;
     while (q > to && line(q - 2) - MeanOf(q - 4, 5) > allowed)
         --q;

@@ -349,6 +349,8 @@ private:
     // The mean of m_Trace[a, b) and its least-squares line, from the running sums.
     double MeanThrough(int a, int b) const;
     TraceLine LineThrough(int a, int b) const;
+    // The mean absolute distance of samples a..b (inclusive) from a line.
+    double SpreadAbout(const TraceLine& line, int a, int b) const;
 
     // The mean of the 2h + 1 samples centred on t.
     double MeanAround(int t, int h) const { return MeanThrough(t - h, t + h + 1); }
