@@ -432,7 +432,7 @@ CAnalyse::StepSearch CAnalyse::BeginStepSearch(int wp) const
     for (std::size_t b = 0; b < search.stepMargin.size(); ++b) {
         const double noise = MeanNoise(static_cast<int>(b) * 1024, n);
         search.stepMargin[b] = std::max(5 * search.spread * noise, 20.0);
-        search.slopeMargin[b] = std::max(2 * std::fabs(search.fibreSlope), 3 * noise * 3.46 / n);
+        search.slopeMargin[b] = FibreSlopeMargin(static_cast<int>(b) * 1024, n);
     }
     return search;
 }
@@ -457,6 +457,12 @@ double CAnalyse::SpreadAbout(const TraceLine& line, int a, int b) const
     for (int t = a; t <= b; ++t)
         sum += std::fabs(m_Trace[Ix(t)] - line(t));
     return sum / (b - a + 1);
+}
+
+double CAnalyse::FibreSlopeMargin(int s, int n) const
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    return std::max(2 * TypicalAttenuationOf(m_nWavelengthIndex) * sp, 3 * MeanNoise(s, n) * 3.46 / n);
 }
 
 double CAnalyse::LineDifference(const StepSearch& search, int t, double& before, double& after) const
@@ -798,29 +804,21 @@ void CAnalyse::AddEndAfterLastEvent(int wp)
     const int fibreFrom = last.position + (last.reflective ? wp + wp / 2 + 10 : wp + 10);
     if (e <= last.position + 2 * wp || !FallsToNoiseAfter(e))
         return;
-    if (!last.reflective) {
-        if (FibreBetween(fibreFrom, e - wp))
-            m_EventList.Insert(n, {.position = e, .reflective = false, .origin = EventOrigin::Scan});
-        return;
-    }
-    // A slow receiver's tail after the reflection may last past a pulse and a half: the fibre
+    // A slow receiver's tail after a reflection may last past a pulse and a half: the fibre
     // begins where it has faded.
-    const int pastTail = PastReceiverTail(fibreFrom, e - wp, wp);
-    const int from = std::max(fibreFrom, pastTail);
-    // A receiver that saturates may hold a reflection's top flat beyond the pulse, a dB or more
-    // above the fibre before it: no fibre, and the end is the reflection.
-    if (last.position >= 2 * wp && MeanOf(from, e - wp - from) - MeanOf(last.position - 2 * wp, wp) > 1000)
+    const int from = last.reflective ? std::max(fibreFrom, PastReceiverTail(fibreFrom, e - wp, wp)) : fibreFrom;
+    // A receiver that saturates may hold a reflection's top flat beyond the pulse: no fibre, and
+    // the end is the reflection.
+    if (last.reflective && last.position >= 2 * wp && AboveFibreBefore(last.position, wp, from, e - wp))
         return;
-    bool fibre = FibreBetween(fibreFrom, e - wp);
-    if (!fibre && from > fibreFrom && FibreBetween(from, e - wp)) {
-        // Past a tail the fibre runs on at its own slope (a reflection's slow recovery keeps
-        // falling faster).
-        const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
-        const double fibreSlope = -TypicalAttenuationOf(m_nWavelengthIndex) * sp;
-        const int length = e - wp - from;
-        const double allowed = std::max(2 * std::fabs(fibreSlope), 3 * MeanNoise(from, length) * 3.46 / length);
-        fibre = std::fabs(LineThrough(from, e - wp).slope - fibreSlope) <= allowed;
-    }
+    // Past a tail the fibre runs on at its own slope (a reflection's slow recovery keeps falling
+    // faster).
+    const double fibreSlope =
+        -TypicalAttenuationOf(m_nWavelengthIndex) * (m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0);
+    const bool fibre =
+        FibreBetween(fibreFrom, e - wp)
+        || (from > fibreFrom && FibreBetween(from, e - wp)
+            && std::fabs(LineThrough(from, e - wp).slope - fibreSlope) <= FibreSlopeMargin(from, e - wp - from));
     if (fibre)
         m_EventList.Insert(n, {.position = e, .reflective = false, .origin = EventOrigin::Scan});
 }

@@ -351,6 +351,17 @@ private:
     TraceLine LineThrough(int a, int b) const;
     // The mean absolute distance of samples a..b (inclusive) from a line.
     double SpreadAbout(const TraceLine& line, int a, int b) const;
+    // How far a line's slope (level units per sample) fitted over n samples near s may stand
+    // from the fibre's and still be fibre: twice the fibre's attenuation, or three deviations of
+    // such a slope.
+    double FibreSlopeMargin(int s, int n) const;
+    // The first of two adjacent 50-sample means, stepping from `from` by `step` while both lie
+    // before `to`, that agree within 0.5 dB: the level the trace has settled on; -1 where none
+    // does, or where the later mean falls below `low` first.
+    int SettledLevel(int from, int to, int step, int low) const;
+    // The level over [from, to) stands more than 1 dB above the fibre a pulse (w) before u: a
+    // saturated receiver still holding a reflection's top, no fibre. u must be at least 2w.
+    bool AboveFibreBefore(int u, int w, int from, int to) const;
 
     // The mean of the 2h + 1 samples centred on t.
     double MeanAround(int t, int h) const { return MeanThrough(t - h, t + h + 1); }

@@ -621,16 +621,7 @@ int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)
         }
         while (f < 2000 && 5 * (m_Trace[Ix(f)] + m_Trace[Ix(f + 1)]) >= 8 * maxA)
             ++f;
-        int startLevel = 0;
-        for (int i = f; i + 100 < 4000; i += 50) {
-            const int a = MeanOf(i, 50);
-            const int b = MeanOf(i + 50, 50);
-            if (std::abs(a - b) < 500) {
-                startLevel = a;
-                break;
-            }
-        }
-        startLevel = std::max(startLevel, 5000);
+        const int startLevel = std::max(SettledLevel(f, 4000, 50, 0), 5000);
         // The noise entry: the first 50-sample mean after E that lies within the noise margin.
         // Nothing beyond it is fibre, whatever rises there later (a ghost, a noise burst).
         int searchTo = std::min(coarse, 16200);
@@ -649,16 +640,8 @@ int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)
             int past = q;
             while (past + 1 < searchTo && 5 * (m_Trace[Ix(past)] + m_Trace[Ix(past + 1)]) >= 8 * maxA)
                 ++past;
-            for (int i = past; i + 100 < searchTo; i += 10) {
-                const int a = MeanOf(i, 50);
-                const int b = MeanOf(i + 50, 50);
-                if (b < floor + margin + 2000)
-                    break;
-                if (std::abs(a - b) < 500) {
-                    level = std::min(level, a);
-                    break;
-                }
-            }
+            if (const int after = SettledLevel(past, searchTo, 10, floor + margin + 2000); after >= 0)
+                level = std::min(level, after);
         }
         // E is the point beyond which the 20-sample means stay 2 dB below that level, not
         // before the place the step back reached.
@@ -1025,14 +1008,31 @@ bool CAnalyse::FallsToNoiseAfter(int u) const
             // above the fibre before the event: no fibre.
             const int fibreFrom = PastReceiverTail(u + w0 + w0 / 4 + 10, i, w0);
             const int fibreTo = fibreFrom + std::max(10, w0 / 2) + std::max(5, w0 / 4);
-            return fibreFrom < 0 || fibreTo > i || u < 2 * w0 + 10
-                   || MeanOf(fibreFrom, fibreTo - fibreFrom) - MeanOf(u - 2 * w0 - 10, w0) > 1000
+            return fibreFrom < 0 || fibreTo > i || u < 2 * w0 || AboveFibreBefore(u, w0, fibreFrom, fibreTo)
                    || !FibreBetween(fibreFrom, fibreTo);
         }
         if (i > to && MeanOf(i - 40, 40) - m < fall40)
             return false;
     }
     return false;
+}
+
+int CAnalyse::SettledLevel(int from, int to, int step, int low) const
+{
+    for (int i = from; i + 100 < to; i += step) {
+        const int a = MeanOf(i, 50);
+        const int b = MeanOf(i + 50, 50);
+        if (b < low)
+            return -1;
+        if (std::abs(a - b) < 500)
+            return a;
+    }
+    return -1;
+}
+
+bool CAnalyse::AboveFibreBefore(int u, int w, int from, int to) const
+{
+    return MeanOf(from, to - from) - MeanOf(u - 2 * w, w) > 1000;
 }
 
 bool CAnalyse::FibreBetween(int from, int to) const

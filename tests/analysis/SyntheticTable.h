@@ -512,9 +512,14 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
 /// and level, not the step of an event before.
 inline std::vector<TraceDescription> RippledRows()
 {
+    std::vector<TraceDescription> rows;
+    auto rippled = [](TraceDescription row) {
+        row.fibreNoiseDb = 0.03;
+        return row;
+    };
     // A 0.12 dB gain 310 samples before a flat end: the block of 1024 samples that holds both
     // holds the receiver's noise after the end too.
-    TraceDescription row = DrawnRow("r4_pw50_rippled_gain_before_flat_end",
+    rows.push_back(rippled(DrawnRow("r4_pw50_rippled_gain_before_flat_end",
                                     4,
                                     50,
                                     1,
@@ -522,56 +527,52 @@ inline std::vector<TraceDescription> RippledRows()
                                     38.66307,
                                     {{SynthKind::Gain, 1.509785, 0.148, -100},
                                      {SynthKind::Gain, 3.684527, 0.1205, -100},
-                                     {SynthKind::End, 3.843012, 0, -100}});
-    row.fibreNoiseDb = 0.03;
+                                     {SynthKind::End, 3.843012, 0, -100}})));
     // A connector 2 km in whose fibre after it runs 500 samples to the next step: the line after
     // it is short, and its own slope, carried back to the connector, is the noise's.
-    TraceDescription shortAfter = DrawnRow("r4_pw50_rippled_connector_short_fibre_after",
-                                           4,
-                                           50,
-                                           1,
-                                           23809,
-                                           38.08784,
-                                           {{SynthKind::Reflection, 0.573810, 0.5343, -54.00},
-                                            {SynthKind::Reflection, 1.491179, 0.1292, -54.61},
-                                            {SynthKind::Loss, 1.747648, 0.6749, -100},
-                                            {SynthKind::Loss, 2.245335, 0.5696, -100},
-                                            {SynthKind::Loss, 3.452137, 0.3151, -100},
-                                            {SynthKind::Reflection, 3.742284, 0.4385, -45.10},
-                                            {SynthKind::End, 4.294176, 0, -23.00}});
-    shortAfter.fibreNoiseDb = 0.03;
+    rows.push_back(rippled(DrawnRow("r4_pw50_rippled_connector_short_fibre_after",
+                                    4,
+                                    50,
+                                    1,
+                                    23809,
+                                    38.08784,
+                                    {{SynthKind::Reflection, 0.573810, 0.5343, -54.00},
+                                     {SynthKind::Reflection, 1.491179, 0.1292, -54.61},
+                                     {SynthKind::Loss, 1.747648, 0.6749, -100},
+                                     {SynthKind::Loss, 2.245335, 0.5696, -100},
+                                     {SynthKind::Loss, 3.452137, 0.3151, -100},
+                                     {SynthKind::Reflection, 3.742284, 0.4385, -45.10},
+                                     {SynthKind::End, 4.294176, 0, -23.00}})));
     // A 0.5 dB splice six 10 us pulses after a connector of 0.5 dB: the blocks that weigh the
     // splice against a straight fibre reach back over the connector, whose step must not pass for
     // the fibre's slope.
-    TraceDescription afterConnector = DrawnRow("r8_pw10000_rippled_splice_six_pulses_after_connector",
-                                               8,
-                                               10000,
-                                               1,
-                                               23944,
-                                               50.02606,
-                                               {{SynthKind::Reflection, 11.628074, 0.4391, -49.65},
-                                                {SynthKind::Reflection, 20.054851, 0.5150, -36.31},
-                                                {SynthKind::Loss, 26.353725, 0.4990, -100},
-                                                {SynthKind::Loss, 37.969843, 0.4082, -100},
-                                                {SynthKind::End, 89.249906, 0, -17.47}});
-    afterConnector.fibreNoiseDb = 0.03;
+    rows.push_back(rippled(DrawnRow("r8_pw10000_rippled_splice_six_pulses_after_connector",
+                                    8,
+                                    10000,
+                                    1,
+                                    23944,
+                                    50.02606,
+                                    {{SynthKind::Reflection, 11.628074, 0.4391, -49.65},
+                                     {SynthKind::Reflection, 20.054851, 0.5150, -36.31},
+                                     {SynthKind::Loss, 26.353725, 0.4990, -100},
+                                     {SynthKind::Loss, 37.969843, 0.4082, -100},
+                                     {SynthKind::End, 89.249906, 0, -17.47}})));
     // A 0.27 dB gain six 3 us pulses after a connector: two-pulse blocks before the gain would all
     // reach back over the connector, whose loss then offsets the gain.
-    TraceDescription gainAfterConnector = DrawnRow("r6_pw3000_rippled_gain_six_pulses_after_connector",
-                                                   6,
-                                                   3000,
-                                                   1,
-                                                   24638,
-                                                   44.28258,
-                                                   {{SynthKind::Reflection, 3.206947, 0.5750, -53.70},
-                                                    {SynthKind::Gain, 5.180261, 0.2686, -100},
-                                                    {SynthKind::Loss, 8.111452, 0.6600, -100},
-                                                    {SynthKind::Reflection, 14.449087, 0.5770, -39.95},
-                                                    {SynthKind::Loss, 17.133880, 0.7324, -100},
-                                                    {SynthKind::Loss, 19.765822, 0.3364, -100},
-                                                    {SynthKind::End, 23.856731, 0, -43.06}});
-    gainAfterConnector.fibreNoiseDb = 0.03;
-    return {row, shortAfter, afterConnector, gainAfterConnector};
+    rows.push_back(rippled(DrawnRow("r6_pw3000_rippled_gain_six_pulses_after_connector",
+                                    6,
+                                    3000,
+                                    1,
+                                    24638,
+                                    44.28258,
+                                    {{SynthKind::Reflection, 3.206947, 0.5750, -53.70},
+                                     {SynthKind::Gain, 5.180261, 0.2686, -100},
+                                     {SynthKind::Loss, 8.111452, 0.6600, -100},
+                                     {SynthKind::Reflection, 14.449087, 0.5770, -39.95},
+                                     {SynthKind::Loss, 17.133880, 0.7324, -100},
+                                     {SynthKind::Loss, 19.765822, 0.3364, -100},
+                                     {SynthKind::End, 23.856731, 0, -43.06}})));
+    return rows;
 }
 
 }  // namespace otdr::test
