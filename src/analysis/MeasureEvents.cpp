@@ -16,6 +16,9 @@ using namespace analysis;
 
 namespace {
 
+// Pulses after an event by which the fit of the fibre after it has begun at the latest.
+constexpr int AfterFitPulses = 8;
+
 // Factor of the fit-range base length by pulse band and range index.
 double LsaFactor(int pwc, int r)
 {
@@ -574,6 +577,12 @@ CAnalyse::LineFit CAnalyse::FitAfterEvent(const MeasuredEvent& ev, const Measure
         g0 = ev.p + 3 * span / 5;
     else
         g0 = std::max(g0, ev.p + reach);
+    // A fifth of a long section lies hundreds of pulses past the event. The backscatter of real
+    // fibre undulates by a few hundredths of a dB over such distances, and a line fitted there
+    // and carried back to the event measures the undulation with the step: a 0.07 dB splice on
+    // a 0.7 km fit measured 0.005 dB. The fit starts next to the event, once its pulse and the
+    // receiver's recovery have passed (eight pulses; a reflection's slower tail is sought below).
+    g0 = std::min(g0, ev.p + std::max(reach, AfterFitPulses * run.pulse));
     // A slow receiver's tail after a reflection may reach past the fit's start and tilt the
     // line: the fit begins where it has died away, and may then run on to half a pulse before
     // the next event, which starts where its transition does, to keep room for a line.

@@ -308,3 +308,57 @@ INSTANTIATE_TEST_SUITE_P(Receivers, AnalysisPlacement, ::testing::Values(0.0, 12
 
 }  // namespace
 }  // namespace otdr::test
+
+namespace otdr::test {
+namespace {
+
+// The backscatter of real fibre undulates by a few hundredths of a dB over kilometres. A splice
+// in the middle of a long section is measured from the fibre next to it: a line fitted a fifth of
+// the section away follows the undulation, and carried back to the splice it puts the
+// undulation's slope into the loss (0.08 dB off on these traces, or the splice lost). The line
+// before each splice still spans its whole section and follows the undulation too, so a splice
+// is held to 0.05 dB. Each phase puts the splices on another part of the wave.
+class UndulatingFibre : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P(UndulatingFibre, SplicesOnLongSectionsAreMeasuredFromTheFibreNextToThem)
+{
+    TraceDescription desc = StandardRow(5, 100, 6, true, 31);
+    desc.name = "r5_pw100_undulating";
+    desc.undulationDb = 0.03;
+    desc.undulationKm = 2.4;
+    desc.undulationPhase = GetParam();
+    desc.events = {
+        {SynthKind::Loss, 3.0, 0.12, -100},
+        {SynthKind::Loss, 8.0, 0.15, -100},
+        {SynthKind::End, 12.0, 0, -14},
+    };
+    const SyntheticTrace t = MakeSyntheticTrace(desc);
+    auto store = std::make_unique<WaveStore>();
+    TestHeader header;
+    LoadIntoStore(desc, t, *store, header);
+    store->m_fLossThreshold = 0.05f;
+    auto analyse = CAnalyse::Create();
+    NullMessageSink sink;
+    AnalyseCurrentWave(*store, header, SorFile, *analyse, sink);
+    std::ostringstream table;
+    for (int i = 0; i < store->m_nEventCount[0]; ++i)
+        table << " " << store->m_nEventIndex[0][static_cast<std::size_t>(i)] << " ("
+              << store->m_fEventLoss[0][static_cast<std::size_t>(i)] << " dB)";
+    for (std::size_t e = 0; e + 1 < t.events.size(); ++e) {
+        int row = -1;
+        for (int i = 1; i < store->m_nEventCount[0]; ++i) {
+            if (std::abs(store->m_nEventIndex[0][static_cast<std::size_t>(i)] - t.events[e].position) <= 10)
+                row = i;
+        }
+        ASSERT_GE(row, 1) << "splice at " << t.events[e].position << " missed; table:" << table.str();
+        EXPECT_NEAR(store->m_fEventLoss[0][static_cast<std::size_t>(row)], t.events[e].lossDb, 0.05)
+            << "splice at " << t.events[e].position << "; table:" << table.str();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibre, ::testing::Values(0.0, 1.6, 3.1, 4.7));
+
+}  // namespace
+}  // namespace otdr::test

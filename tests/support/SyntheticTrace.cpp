@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <random>
 
 namespace otdr::test {
@@ -83,7 +84,13 @@ SyntheticTrace MakeSyntheticTrace(const TraceDescription& desc)
                     stepSum += e.lossDb;
                 ++next;
             }
-            levelDb[static_cast<std::size_t>(x)] = desc.startLevelDb - desc.attenuationDbKm * x * sp / 1000.0 - stepSum;
+            // The backscatter coefficient of real fibre varies slowly along it (the core's
+            // diameter and index from the draw): the level undulates about its straight line.
+            const double undulation =
+                desc.undulationDb
+                * std::sin(2.0 * std::numbers::pi * x * sp / 1000.0 / desc.undulationKm + desc.undulationPhase);
+            levelDb[static_cast<std::size_t>(x)] =
+                desc.startLevelDb - desc.attenuationDbKm * x * sp / 1000.0 - stepSum + undulation;
             alive[static_cast<std::size_t>(x)] = endKm <= 0 || x < toSample(endKm);
         }
     }

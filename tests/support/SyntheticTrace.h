@@ -46,6 +46,9 @@ struct TraceDescription
     double floorDb = 4;             // noise floor level (where the signal-to-noise ratio is 1)
     double floorNoise = 0.3;        // standard deviation of the detector noise, relative to the floor power
     double fibreNoiseDb = 0.003;    // residual noise of the averaged backscatter (Rayleigh fading), dB rms
+    double undulationDb = 0;        // slow undulation of the backscatter along the fibre: its amplitude
+    double undulationKm = 2;        // and its period
+    double undulationPhase = 0;     // radians at the front panel
     double saturationDb = 0;        // receiver saturation level; 0 = start level + 12 dB
     double ghostAboveFloorDb = 0;   // > 0: a ghost of the end reflection at twice its distance
     float endThresholdDb = 10;      // the end threshold the analysis runs with
