@@ -362,3 +362,53 @@ INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibre, ::testing::Values(0.0, 1.6, 3.
 
 }  // namespace
 }  // namespace otdr::test
+
+namespace otdr::test {
+namespace {
+
+// A 20 us pulse is two kilometres of fibre: between two connectors 30 km apart there is no room
+// for lines of four pulses either side of a step, and a clean trace there shows steps of a
+// hundredth of a dB. With the table reporting losses from 0.01 dB, a 0.02 dB splice or gain
+// between them is an event; nothing else is.
+class LongPulseSmallStep : public ::testing::TestWithParam<SynthKind>
+{
+};
+
+TEST_P(LongPulseSmallStep, IsFoundBetweenConnectorsTooCloseForLongLines)
+{
+    TraceDescription desc = StandardRow(9, 20000, 6, true, 41);
+    desc.name = "r9_pw20000_small_step_between_connectors";
+    desc.events = {
+        {SynthKind::Reflection, 10.0, 0.3, -45},
+        {GetParam(), 28.0, 0.02, -100},
+        {SynthKind::Reflection, 40.0, 0.3, -45},
+        {SynthKind::End, 90.0, 0, -14},
+    };
+    const SyntheticTrace t = MakeSyntheticTrace(desc);
+    auto store = std::make_unique<WaveStore>();
+    TestHeader header;
+    LoadIntoStore(desc, t, *store, header);
+    store->m_fLossThreshold = 0.01f;
+    auto analyse = CAnalyse::Create();
+    NullMessageSink sink;
+    AnalyseCurrentWave(*store, header, SorFile, *analyse, sink);
+    std::ostringstream table;
+    for (int i = 0; i < store->m_nEventCount[0]; ++i)
+        table << " " << store->m_nEventIndex[0][static_cast<std::size_t>(i)] << " ("
+              << store->m_fEventLoss[0][static_cast<std::size_t>(i)] << " dB)";
+    const int tolerance = static_cast<int>(std::ceil(t.pulseSamples));
+    ASSERT_EQ(store->m_nEventCount[0], static_cast<int>(t.events.size()) + 1) << "table:" << table.str();
+    for (std::size_t e = 0; e < t.events.size(); ++e) {
+        EXPECT_LE(std::abs(store->m_nEventIndex[0][e + 1] - t.events[e].position), tolerance)
+            << "event at " << t.events[e].position << "; table:" << table.str();
+    }
+    EXPECT_NEAR(store->m_fEventLoss[0][2], t.events[1].lossDb, 0.01) << "table:" << table.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds,
+                         LongPulseSmallStep,
+                         ::testing::Values(SynthKind::Loss, SynthKind::Gain),
+                         [](const ::testing::TestParamInfo<SynthKind>& row) { return SynthKindName(row.param); });
+
+}  // namespace
+}  // namespace otdr::test
