@@ -122,9 +122,6 @@ void CAnalyse::MergeScanResults()
     AddScanRises(wp);
     const StepSearch search = BeginStepSearch(wp);
     AddMissedSteps(search);
-    // Long pulses leave sections between events too short for lines of eight pulses either side
-    // of a step: there the lines are two pulses long (their margins follow their own noise).
-    AddMissedSteps(BeginStepSearch(wp, ShortStepLines(wp)), search.n);
     AddStepsAfterReflections(search);
     DropStepsWithinNoise(search);
     DropStepsWithinSectionNoise(wp);
@@ -419,26 +416,26 @@ void CAnalyse::AddScanRises(int wp)
 // The search for steps between two fibre lines: its lines' length and margins. The lines are
 // fitted from the running sums PrepareTrace keeps: the search fits two at every place of the
 // trace, where FitLeastSquares would sum each line anew.
-CAnalyse::StepSearch CAnalyse::BeginStepSearch(int wp, int n) const
+CAnalyse::StepSearch CAnalyse::BeginStepSearch(int wp) const
 {
     StepSearch search;
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     search.wp = wp;
-    search.n = n > 0 ? n : LongStepLines(wp);
+    search.n = 2 * std::max(4 * wp, 40);
     search.fibreSlope = -TypicalAttenuationOf(m_nWavelengthIndex) * sp;
-    const int lines = search.n;
+    const int n = search.n;
     // Margins per noise block: five deviations of the difference of the two lines at the step
     // (their reach from their middles included), at least 0.02 dB or the smallest loss the table
     // reports where that is less (a clean long-pulse trace shows steps of a hundredth of a dB);
     // the slopes within twice the fibre's attenuation of it, or three deviations of a line's
     // slope.
     const double smallest = std::min(20.0, 1000.0 * m_fLossThreshold);
-    const double reach = lines / 2.0 + wp / 2.0 + 0.5;
-    search.spread = 1.414 * std::sqrt(1 + 12 * reach * reach / (static_cast<double>(lines) * lines));
+    const double reach = n / 2.0 + wp / 2.0 + 0.5;
+    search.spread = 1.414 * std::sqrt(1 + 12 * reach * reach / (static_cast<double>(n) * n));
     for (std::size_t b = 0; b < search.stepMargin.size(); ++b) {
-        const double noise = MeanNoise(static_cast<int>(b) * 1024, lines);
+        const double noise = MeanNoise(static_cast<int>(b) * 1024, n);
         search.stepMargin[b] = std::max(5 * search.spread * noise, smallest);
-        search.slopeMargin[b] = FibreSlopeMargin(static_cast<int>(b) * 1024, lines);
+        search.slopeMargin[b] = FibreSlopeMargin(static_cast<int>(b) * 1024, n);
     }
     return search;
 }
@@ -514,7 +511,7 @@ int CAnalyse::StrongestStepAround(const StepSearch& search, int t, int stride) c
 // deviations of that difference (from the measured scatter of means, the reach of the lines
 // included), and both run as fibre does, the place of the largest difference is a step. Only
 // between events and clear of them by three pulses and the fits, before the fibre end.
-void CAnalyse::AddMissedSteps(const StepSearch& search, int longerLines)
+void CAnalyse::AddMissedSteps(const StepSearch& search)
 {
     if (m_EventList.Empty())
         return;
@@ -530,8 +527,8 @@ void CAnalyse::AddMissedSteps(const StepSearch& search, int longerLines)
     int count = 0;
     const int room = static_cast<int>(steps.size());
     // A slow receiver's tail after the front, a reflection or a step lasts several pulses and
-    // tilts a line fitted on it (short lines the more): a section's lines begin where it has
-    // faded, and a tail that lasts to the next event leaves the section unsearched.
+    // tilts a line fitted on it: a section's lines begin where it has faded, and a tail that
+    // lasts to the next event leaves the section unsearched.
     auto pastTail = [&](int t, int limit) {
         const int fibre = PastReceiverTail(std::max(t, HalfPulseReach(wp)), limit, wp);
         return fibre < 0 ? TraceLength : fibre + search.n;
@@ -541,10 +538,7 @@ void CAnalyse::AddMissedSteps(const StepSearch& search, int longerLines)
         const int to = k < m_EventList.Size() ? m_EventList[k].position - clear : end - clear;
         int best = -1;
         double bestStep = 0;
-        // A section the longer lines have room in was searched with them.
-        const int longer = longerLines - search.n;
-        const bool searched = longerLines > 0 && to - longer > from + longer;
-        for (int t = searched ? to : from; t < to && count < room; t += stride) {
+        for (int t = from; t < to && count < room; t += stride) {
             const double step = LineStep(search, t);
             if (std::fabs(step) > std::fabs(bestStep)) {
                 best = t;

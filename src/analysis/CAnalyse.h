@@ -313,20 +313,11 @@ private:
         std::array<double, TraceLength / 1024> slopeMargin{};
     };
 
-    // The search with lines n samples long (LongStepLines unless given).
-    StepSearch BeginStepSearch(int wp, int n = 0) const;
-
-    // The length of each of the search's lines: eight pulses (at least 80 samples), and two
-    // pulses for the sections between events too short for those.
-    static int LongStepLines(int wp) { return 2 * std::max(4 * wp, 40); }
-
-    static int ShortStepLines(int wp) { return std::max(2 * wp, 80); }
-
+    StepSearch BeginStepSearch(int wp) const;
     double LineDifference(const StepSearch& search, int t, double& before, double& after) const;
     double LineStep(const StepSearch& search, int t) const;
     int StrongestStepAround(const StepSearch& search, int t, int stride) const;
-    // With longerLines set, only the sections too short for a search with lines that long.
-    void AddMissedSteps(const StepSearch& search, int longerLines = 0);
+    void AddMissedSteps(const StepSearch& search);
     void AddStepsAfterReflections(const StepSearch& search);
     // Where the noise of the fibre at p is measured: the block that holds the fibre end (the last
     // event) mixes in the receiver's own noise after it, so there the block before it tells.

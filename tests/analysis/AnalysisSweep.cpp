@@ -4,12 +4,14 @@
 // floor). A measurement for developers, not a test: it prints each trace that fails and the
 // totals per kind of event and per pulse width.
 //
-//   analysis_sweep [--slow] [--rippled] [COUNT [SEED [INDEX]]]
+//   analysis_sweep [--slow] [--rippled] [--undulating] [COUNT [SEED [INDEX]]]
 //
 // COUNT traces (300) from SEED (1); with INDEX, only that trace, with its description, its true
 // events and the table, and its levels written to analysis-sweep-trace.txt (sample, level).
 // --slow: a receiver whose response lasts half a pulse (transitions drawn out, as some
-// instruments' are); --rippled: backscatter that fluctuates ten times as much (0.03 dB).
+// instruments' are); --rippled: backscatter that fluctuates ten times as much (0.03 dB);
+// --undulating: backscatter whose level undulates by 0.02 dB along the fibre, over a period of
+// 1-4 km (as real fibre's does).
 //
 // Each trace: a range index from 2 to 8 with a pulse width the instrument uses there, 1310 or
 // 1550 nm, a start level within 3 dB of the usual for the pulse, a fibre of 45-75 % of the range,
@@ -77,6 +79,7 @@ struct Variant
 {
     bool slowReceiver = false;
     bool rippled = false;
+    bool undulating = false;
 };
 
 TraceDescription RandomTrace(unsigned seed, int index, const Variant& variant)
@@ -105,6 +108,13 @@ TraceDescription RandomTrace(unsigned seed, int index, const Variant& variant)
         s.receiverTauSamples = std::max(0.5, 0.5 * s.pulseNs * 0.1 / sp);
     if (variant.rippled)
         s.fibreNoiseDb = 0.03;
+    if (variant.undulating) {
+        // Drawn apart, so that the traces' events stay those of the other variants.
+        std::mt19937 wave(s.seed);
+        s.undulationDb = 0.02;
+        s.undulationKm = std::uniform_real_distribution<double>(1.0, 4.0)(wave);
+        s.undulationPhase = std::uniform_real_distribution<double>(0.0, 6.2832)(wave);
+    }
     const double fibreKm = uniform(0.45, 0.75) * 16000 * sp / 1000.0;
     const double pulseKm = s.pulseNs * 0.1 / 1000.0;
     const double gap = std::max(6 * pulseKm, 80 * sp / 1000.0);
@@ -148,6 +158,8 @@ int main(int argc, char** argv)
             variant.slowReceiver = true;
         else if (arg == "--rippled")
             variant.rippled = true;
+        else if (arg == "--undulating")
+            variant.undulating = true;
         else
             numbers.push_back(std::atoi(argv[a]));
     }

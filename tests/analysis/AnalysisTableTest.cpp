@@ -366,23 +366,22 @@ INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibre, ::testing::Values(0.0, 1.6, 3.
 namespace otdr::test {
 namespace {
 
-// A 20 us pulse is two kilometres of fibre: between two connectors 30 km apart there is no room
-// for lines of four pulses either side of a step, and a clean trace there shows steps of a
-// hundredth of a dB. With the table reporting losses from 0.01 dB, a 0.02 dB splice or gain
-// between them is an event; nothing else is.
+// A clean 20 us trace shows steps of a hundredth of a dB. With the table reporting losses from
+// 0.01 dB, a 0.015 dB splice or gain between two connectors is an event, although it stays under
+// the 0.02 dB that the search for missed steps asks of a noisier trace; nothing else is.
 class LongPulseSmallStep : public ::testing::TestWithParam<SynthKind>
 {
 };
 
-TEST_P(LongPulseSmallStep, IsFoundBetweenConnectorsTooCloseForLongLines)
+TEST_P(LongPulseSmallStep, IsFoundWhereTheTableAsksForIt)
 {
     TraceDescription desc = StandardRow(9, 20000, 6, true, 41);
     desc.name = "r9_pw20000_small_step_between_connectors";
     desc.events = {
         {SynthKind::Reflection, 10.0, 0.3, -45},
-        {GetParam(), 28.0, 0.02, -100},
-        {SynthKind::Reflection, 40.0, 0.3, -45},
-        {SynthKind::End, 90.0, 0, -14},
+        {GetParam(), 45.0, 0.015, -100},
+        {SynthKind::Reflection, 80.0, 0.3, -45},
+        {SynthKind::End, 110.0, 0, -14},
     };
     const SyntheticTrace t = MakeSyntheticTrace(desc);
     auto store = std::make_unique<WaveStore>();
@@ -402,7 +401,7 @@ TEST_P(LongPulseSmallStep, IsFoundBetweenConnectorsTooCloseForLongLines)
         EXPECT_LE(std::abs(store->m_nEventIndex[0][e + 1] - t.events[e].position), tolerance)
             << "event at " << t.events[e].position << "; table:" << table.str();
     }
-    EXPECT_NEAR(store->m_fEventLoss[0][2], t.events[1].lossDb, 0.01) << "table:" << table.str();
+    EXPECT_NEAR(store->m_fEventLoss[0][2], t.events[1].lossDb, 0.005) << "table:" << table.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds,

@@ -416,6 +416,20 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Reflection, 12.731362, 0.3348, -39.58},
                                                {SynthKind::Reflection, 16.173522, 0.3594, -44.68},
                                                {SynthKind::End, 18.664108, 0, -100}})));
+    // The search for missed steps keeps off a connector's slow tail: a step it found there cut
+    // the line after the connector short, and went itself once its loss was measured, after the
+    // connector's (0.224 dB for 0.276).
+    rows.push_back(halfPulseReceiver(DrawnRow("r8_pw3000_slow_receiver_no_step_on_connector_tail",
+                                              8,
+                                              3000,
+                                              6,
+                                              23791,
+                                              45.75573022,
+                                              {{SynthKind::Reflection, 20.67413934, 0.2755577036, -35.26116629},
+                                               {SynthKind::Reflection, 36.51358484, 0.2975363372, -52.33501569},
+                                               {SynthKind::Loss, 58.12351959, 0.3047975451, -100},
+                                               {SynthKind::Loss, 77.3504376, 0.6022759518, -100},
+                                               {SynthKind::End, 94.31494176, 0, -100}})));
     // A gain's rise fades slowly too: no second gain where it ends.
     rows.push_back(halfPulseReceiver(DrawnRow("r7_pw1000_slow_receiver_gain_tails",
                                               7,
