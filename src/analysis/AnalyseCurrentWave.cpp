@@ -291,6 +291,10 @@ void CAnalyse::MergeScanReflections()
         int j = 0;
         while (j < n && merge.pos(j) < a)
             ++j;
+        // The scan's list may hold one place twice (a reflection and a sub-event split off at
+        // it): an event is listed once.
+        if (j < n && merge.pos(j) == a && merge.fromScan(j))
+            continue;
         if (j == n) {
             const int last = merge.pos(n - 1);
             if (a > last + 200 || merge.fromScan(n - 1))
