@@ -1284,6 +1284,24 @@ void CAnalyse::PlaceAtTransitionStart()
         // a step that turns into the next one is measured whole, to its turn, and the detection
         // may have taken the bend where a slow receiver's ramp sets in for its start.
         int start = std::clamp(middle - half, lo, turn >= 0 ? middle : p);
+        // The step begins where the trace sets out on its fall (or rise), as a reflection begins
+        // at the foot of its rise. A trace the instrument has smoothed draws that first part out
+        // into a shoulder the ramp's middle and length do not see: back from the start, up to a
+        // pulse, while each sample still moves the step's way beyond the fibre by more than two
+        // deviations of a sample's noise and the level's unit (on a trace of independent samples
+        // the noise ends the walk at once). The last event, the fibre end, is placed by its own
+        // rules below.
+        if (i + 1 < n) {
+            const double sign = step > 0 ? 1.0 : -1.0;
+            const double fibreDrop = TypicalAttenuationOf(m_nWavelengthIndex) * sp;
+            const double margin = std::max(2 * SampleNoise(FibreNoisePlace(p)), 1.0);
+            const int limit = std::max(lo, start - pw);
+            auto setsOut = [&](int t) {
+                return sign * (m_Trace[Ix(t - 1)] - m_Trace[Ix(t)]) - sign * fibreDrop > margin;
+            };
+            while (start > limit && setsOut(start))
+                --start;
+        }
         // The fibre end begins with its reflection, however weak: where the level stands out of
         // the fibre's scatter above the line just before the fall, the end starts where it rose.
         if (step >= 1000.0 * m_fEndThreshold) {

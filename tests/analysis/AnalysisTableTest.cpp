@@ -411,3 +411,53 @@ INSTANTIATE_TEST_SUITE_P(Kinds,
 
 }  // namespace
 }  // namespace otdr::test
+
+namespace otdr::test {
+namespace {
+
+// An instrument that smooths its trace (a symmetric window) sets every edge out a few samples
+// before its place: a connector's rise starts there, and so must a splice's or a gain's fall or
+// rise. Each event is placed where its transition sets out on the trace, so the steps stand off
+// their place as far as the connector does, and the distances between events stay whole.
+class SmoothedTrace : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(SmoothedTrace, StepsAndConnectorsStartWhereTheirTransitionsSetOut)
+{
+    TraceDescription desc = StandardRow(5, 100, 6, true, 53);
+    desc.name = "r5_pw100_smoothed";
+    desc.smoothingSamples = GetParam();
+    desc.events = {
+        {SynthKind::Reflection, 2.0, 0.3, -45},
+        {SynthKind::Loss, 4.0, 0.3, -100},
+        {SynthKind::Gain, 6.0, 0.2, -100},
+        {SynthKind::Loss, 8.0, 0.6, -100},
+        {SynthKind::End, 11.0, 0, -14},
+    };
+    const SyntheticTrace t = MakeSyntheticTrace(desc);
+    auto store = std::make_unique<WaveStore>();
+    TestHeader header;
+    LoadIntoStore(desc, t, *store, header);
+    store->m_fLossThreshold = 0.05f;
+    auto analyse = CAnalyse::Create();
+    NullMessageSink sink;
+    AnalyseCurrentWave(*store, header, SorFile, *analyse, sink);
+    std::ostringstream table;
+    for (int i = 0; i < store->m_nEventCount[0]; ++i)
+        table << " " << store->m_nEventIndex[0][static_cast<std::size_t>(i)];
+    ASSERT_EQ(store->m_nEventCount[0], static_cast<int>(t.events.size()) + 1) << "table:" << table.str();
+    const int connector = store->m_nEventIndex[0][1] - t.events[0].position;
+    for (std::size_t e = 1; e + 1 < t.events.size(); ++e) {
+        const int offset = store->m_nEventIndex[0][e + 1] - t.events[e].position;
+        EXPECT_LE(std::abs(offset - connector), t.pulseSamples / 3)
+            << "event at " << t.events[e].position << " placed " << offset << " samples off, the connector "
+            << connector << "; table:" << table.str();
+    }
+}
+
+// Half-widths of the window: none, and about half and once the pulse (ten samples).
+INSTANTIATE_TEST_SUITE_P(Windows, SmoothedTrace, ::testing::Values(0, 5, 10));
+
+}  // namespace
+}  // namespace otdr::test

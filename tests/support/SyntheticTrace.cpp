@@ -175,6 +175,24 @@ SyntheticTrace MakeSyntheticTrace(const TraceDescription& desc)
             static_cast<std::uint16_t>(std::clamp(std::lround(db * 1000.0), 0L, 65535L));
     }
 
+    // Some instruments smooth the recorded trace with a symmetric (triangular) window: every
+    // edge then sets out that many samples before its place and its noise is averaged.
+    if (desc.smoothingSamples > 0) {
+        const int w = desc.smoothingSamples;
+        const std::array<std::uint16_t, TraceLength> raw = out.levels;
+        for (int x = 0; x < TraceLength; ++x) {
+            double sum = 0;
+            double weights = 0;
+            for (int k = -w; k <= w; ++k) {
+                const int at = std::clamp(x + k, 0, TraceLength - 1);
+                const double weight = w + 1 - std::abs(k);
+                sum += weight * raw[static_cast<std::size_t>(at)];
+                weights += weight;
+            }
+            out.levels[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(std::lround(sum / weights));
+        }
+    }
+
     // Where the front reflection has died away: the noiseless level within 0.05 dB of the level
     // without it.
     out.deadZoneEnd = TraceLength;

@@ -49,6 +49,7 @@ struct TraceDescription
     double undulationDb = 0;        // slow undulation of the backscatter along the fibre: its amplitude
     double undulationKm = 2;        // and its period
     double undulationPhase = 0;     // radians at the front panel
+    int smoothingSamples = 0;       // > 0: the instrument smooths the recorded levels (symmetric, this half-width)
     double saturationDb = 0;        // receiver saturation level; 0 = start level + 12 dB
     double ghostAboveFloorDb = 0;   // > 0: a ghost of the end reflection at twice its distance
     float endThresholdDb = 10;      // the end threshold the analysis runs with
