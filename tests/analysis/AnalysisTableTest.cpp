@@ -312,6 +312,42 @@ INSTANTIATE_TEST_SUITE_P(Receivers, AnalysisPlacement, ::testing::Values(0.0, 12
 namespace otdr::test {
 namespace {
 
+// One synthetic trace analysed as the window analyses it, with the table's smallest loss given:
+// its rows' places and losses, and the table as a test message shows it.
+struct AnalysedTrace
+{
+    SyntheticTrace trace;
+    std::unique_ptr<WaveStore> store = std::make_unique<WaveStore>();
+
+    int Count() const { return store->m_nEventCount[0]; }
+
+    int Index(int row) const { return store->m_nEventIndex[0][static_cast<std::size_t>(row)]; }
+
+    float Loss(int row) const { return store->m_fEventLoss[0][static_cast<std::size_t>(row)]; }
+
+    std::string Table() const
+    {
+        std::ostringstream out;
+        out << " table:";
+        for (int i = 0; i < Count(); ++i)
+            out << " " << Index(i) << " (" << Loss(i) << " dB)";
+        return out.str();
+    }
+};
+
+AnalysedTrace Analysed(const TraceDescription& desc, float lossThreshold)
+{
+    AnalysedTrace a;
+    a.trace = MakeSyntheticTrace(desc);
+    TestHeader header;
+    LoadIntoStore(desc, a.trace, *a.store, header);
+    a.store->m_fLossThreshold = lossThreshold;
+    auto analyse = CAnalyse::Create();
+    NullMessageSink sink;
+    AnalyseCurrentWave(*a.store, header, SorFile, *analyse, sink);
+    return a;
+}
+
 // The backscatter of real fibre undulates by a few hundredths of a dB over kilometres. A splice
 // in the middle of a long section is measured from the fibre next to it: a line fitted a fifth of
 // the section away follows the undulation, and carried back to the splice it puts the
@@ -334,37 +370,20 @@ TEST_P(UndulatingFibre, SplicesOnLongSectionsAreMeasuredFromTheFibreNextToThem)
         {SynthKind::Loss, 8.0, 0.15, -100},
         {SynthKind::End, 12.0, 0, -14},
     };
-    const SyntheticTrace t = MakeSyntheticTrace(desc);
-    auto store = std::make_unique<WaveStore>();
-    TestHeader header;
-    LoadIntoStore(desc, t, *store, header);
-    store->m_fLossThreshold = 0.05f;
-    auto analyse = CAnalyse::Create();
-    NullMessageSink sink;
-    AnalyseCurrentWave(*store, header, SorFile, *analyse, sink);
-    std::ostringstream table;
-    for (int i = 0; i < store->m_nEventCount[0]; ++i)
-        table << " " << store->m_nEventIndex[0][static_cast<std::size_t>(i)] << " ("
-              << store->m_fEventLoss[0][static_cast<std::size_t>(i)] << " dB)";
-    for (std::size_t e = 0; e + 1 < t.events.size(); ++e) {
+    const AnalysedTrace a = Analysed(desc, 0.05f);
+    const auto& events = a.trace.events;
+    for (std::size_t e = 0; e + 1 < events.size(); ++e) {
         int row = -1;
-        for (int i = 1; i < store->m_nEventCount[0]; ++i) {
-            if (std::abs(store->m_nEventIndex[0][static_cast<std::size_t>(i)] - t.events[e].position) <= 10)
+        for (int i = 1; i < a.Count(); ++i) {
+            if (std::abs(a.Index(i) - events[e].position) <= 10)
                 row = i;
         }
-        ASSERT_GE(row, 1) << "splice at " << t.events[e].position << " missed; table:" << table.str();
-        EXPECT_NEAR(store->m_fEventLoss[0][static_cast<std::size_t>(row)], t.events[e].lossDb, 0.05)
-            << "splice at " << t.events[e].position << "; table:" << table.str();
+        ASSERT_GE(row, 1) << "splice at " << events[e].position << " missed;" << a.Table();
+        EXPECT_NEAR(a.Loss(row), events[e].lossDb, 0.05) << "splice at " << events[e].position << ";" << a.Table();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibre, ::testing::Values(0.0, 1.6, 3.1, 4.7));
-
-}  // namespace
-}  // namespace otdr::test
-
-namespace otdr::test {
-namespace {
 
 // A clean 20 us trace shows steps of a hundredth of a dB. With the table reporting losses from
 // 0.01 dB, a 0.015 dB splice or gain between two connectors is an event, although it stays under
@@ -383,37 +402,21 @@ TEST_P(LongPulseSmallStep, IsFoundWhereTheTableAsksForIt)
         {SynthKind::Reflection, 80.0, 0.3, -45},
         {SynthKind::End, 110.0, 0, -14},
     };
-    const SyntheticTrace t = MakeSyntheticTrace(desc);
-    auto store = std::make_unique<WaveStore>();
-    TestHeader header;
-    LoadIntoStore(desc, t, *store, header);
-    store->m_fLossThreshold = 0.01f;
-    auto analyse = CAnalyse::Create();
-    NullMessageSink sink;
-    AnalyseCurrentWave(*store, header, SorFile, *analyse, sink);
-    std::ostringstream table;
-    for (int i = 0; i < store->m_nEventCount[0]; ++i)
-        table << " " << store->m_nEventIndex[0][static_cast<std::size_t>(i)] << " ("
-              << store->m_fEventLoss[0][static_cast<std::size_t>(i)] << " dB)";
-    const int tolerance = static_cast<int>(std::ceil(t.pulseSamples));
-    ASSERT_EQ(store->m_nEventCount[0], static_cast<int>(t.events.size()) + 1) << "table:" << table.str();
-    for (std::size_t e = 0; e < t.events.size(); ++e) {
-        EXPECT_LE(std::abs(store->m_nEventIndex[0][e + 1] - t.events[e].position), tolerance)
-            << "event at " << t.events[e].position << "; table:" << table.str();
+    const AnalysedTrace a = Analysed(desc, 0.01f);
+    const auto& events = a.trace.events;
+    const int tolerance = static_cast<int>(std::ceil(a.trace.pulseSamples));
+    ASSERT_EQ(a.Count(), static_cast<int>(events.size()) + 1) << a.Table();
+    for (std::size_t e = 0; e < events.size(); ++e) {
+        EXPECT_LE(std::abs(a.Index(static_cast<int>(e) + 1) - events[e].position), tolerance)
+            << "event at " << events[e].position << ";" << a.Table();
     }
-    EXPECT_NEAR(store->m_fEventLoss[0][2], t.events[1].lossDb, 0.005) << "table:" << table.str();
+    EXPECT_NEAR(a.Loss(2), events[1].lossDb, 0.005) << a.Table();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds,
                          LongPulseSmallStep,
                          ::testing::Values(SynthKind::Loss, SynthKind::Gain),
                          [](const ::testing::TestParamInfo<SynthKind>& row) { return SynthKindName(row.param); });
-
-}  // namespace
-}  // namespace otdr::test
-
-namespace otdr::test {
-namespace {
 
 // An instrument that smooths its trace (a symmetric window) sets every edge out a few samples
 // before its place: a connector's rise starts there, and so must a splice's or a gain's fall or
@@ -435,24 +438,15 @@ TEST_P(SmoothedTrace, StepsAndConnectorsStartWhereTheirTransitionsSetOut)
         {SynthKind::Loss, 8.0, 0.6, -100},
         {SynthKind::End, 11.0, 0, -14},
     };
-    const SyntheticTrace t = MakeSyntheticTrace(desc);
-    auto store = std::make_unique<WaveStore>();
-    TestHeader header;
-    LoadIntoStore(desc, t, *store, header);
-    store->m_fLossThreshold = 0.05f;
-    auto analyse = CAnalyse::Create();
-    NullMessageSink sink;
-    AnalyseCurrentWave(*store, header, SorFile, *analyse, sink);
-    std::ostringstream table;
-    for (int i = 0; i < store->m_nEventCount[0]; ++i)
-        table << " " << store->m_nEventIndex[0][static_cast<std::size_t>(i)];
-    ASSERT_EQ(store->m_nEventCount[0], static_cast<int>(t.events.size()) + 1) << "table:" << table.str();
-    const int connector = store->m_nEventIndex[0][1] - t.events[0].position;
-    for (std::size_t e = 1; e + 1 < t.events.size(); ++e) {
-        const int offset = store->m_nEventIndex[0][e + 1] - t.events[e].position;
-        EXPECT_LE(std::abs(offset - connector), t.pulseSamples / 3)
-            << "event at " << t.events[e].position << " placed " << offset << " samples off, the connector "
-            << connector << "; table:" << table.str();
+    const AnalysedTrace a = Analysed(desc, 0.05f);
+    const auto& events = a.trace.events;
+    ASSERT_EQ(a.Count(), static_cast<int>(events.size()) + 1) << a.Table();
+    const int connector = a.Index(1) - events[0].position;
+    for (std::size_t e = 1; e + 1 < events.size(); ++e) {
+        const int offset = a.Index(static_cast<int>(e) + 1) - events[e].position;
+        EXPECT_LE(std::abs(offset - connector), a.trace.pulseSamples / 3)
+            << "event at " << events[e].position << " placed " << offset << " samples off, the connector " << connector
+            << ";" << a.Table();
     }
 }
 
