@@ -98,13 +98,28 @@ struct ScanMerge
         return j;
     }
 
+    // An event is listed once: the scan's lists may hold one place twice (a reflection and a
+    // sub-event split off at it), and a place the list holds already takes the scan's entry in.
     void replace(int i, const EventEntry& entry)
     {
         list[i] = {.position = entry.position, .reflective = entry.reflective, .origin = EventOrigin::Scan};
+        for (const int other : {i - 1, i + 1}) {
+            if (other >= 0 && other < count() && pos(other) == entry.position) {
+                list[i].reflective = list[i].reflective || list[other].reflective;
+                list.Remove(other);
+                return;
+            }
+        }
     }
 
     void insert(int i, const EventEntry& entry)
     {
+        for (const int at : {i, i - 1}) {
+            if (at >= 0 && at < count() && pos(at) == entry.position) {
+                replace(at, {.position = entry.position, .reflective = entry.reflective || list[at].reflective});
+                return;
+            }
+        }
         list.Insert(i, {.position = entry.position, .reflective = entry.reflective, .origin = EventOrigin::Scan});
     }
 };
@@ -291,10 +306,6 @@ void CAnalyse::MergeScanReflections()
         int j = 0;
         while (j < n && merge.pos(j) < a)
             ++j;
-        // The scan's list may hold one place twice (a reflection and a sub-event split off at
-        // it): an event is listed once.
-        if (j < n && merge.pos(j) == a && merge.fromScan(j))
-            continue;
         if (j == n) {
             const int last = merge.pos(n - 1);
             if (a > last + 200 || merge.fromScan(n - 1))
@@ -1293,11 +1304,11 @@ void CAnalyse::PlaceAtTransitionStart()
         // rules below.
         if (i + 1 < n) {
             const double sign = step > 0 ? 1.0 : -1.0;
-            const double fibreDrop = TypicalAttenuationOf(m_nWavelengthIndex) * sp;
             const double margin = std::max(2 * SampleNoise(FibreNoisePlace(p)), 1.0);
             const int limit = std::max(lo, start - pw);
+            // The fall from t - 1 to t less the fibre's own (fibreSlope is the level's change a sample).
             auto setsOut = [&](int t) {
-                return sign * (m_Trace[Ix(t - 1)] - m_Trace[Ix(t)]) - sign * fibreDrop > margin;
+                return sign * (m_Trace[Ix(t - 1)] - m_Trace[Ix(t)] + search.fibreSlope) > margin;
             };
             while (start > limit && setsOut(start))
                 --start;

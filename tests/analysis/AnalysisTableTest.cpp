@@ -255,63 +255,6 @@ INSTANTIATE_TEST_SUITE_P(SlowReceiverTails, SlowReceiverTailTest, ::testing::Val
 namespace otdr::test {
 namespace {
 
-// The pulse smears a step over one pulse length; the table places small losses and gains where
-// their transition starts (where the instrument places them). The placement must not pull an
-// event away from that start, early or late, whatever its size and sign: at 500 ns a pulse is
-// about 25 samples, each event stays within a fifth of it.
-class AnalysisPlacement : public ::testing::TestWithParam<double>
-{
-};
-
-TEST_P(AnalysisPlacement, SmallStepsSitAtTheStartOfTheirTransition)
-{
-    TraceDescription desc = StandardRow(6, 500, 6, true, 77);
-    desc.receiverTauSamples = GetParam();
-    desc.name = "r6_pw500_small_steps";
-    const double km = desc.events.back().km;
-    desc.events = {
-        {SynthKind::Loss, 0.15 * km, 0.08, -100},
-        {SynthKind::Loss, 0.3 * km, 0.15, -100},
-        {SynthKind::Gain, 0.45 * km, 0.12, -100},
-        {SynthKind::Loss, 0.6 * km, 0.3, -100},
-        {SynthKind::End, km, 0, -14},
-    };
-    const SyntheticTrace t = MakeSyntheticTrace(desc);
-    auto store = std::make_unique<WaveStore>();
-    TestHeader header;
-    LoadIntoStore(desc, t, *store, header);
-    store->m_fLossThreshold = 0.05f;
-    auto analyse = CAnalyse::Create();
-    NullMessageSink sink;
-    AnalyseCurrentWave(*store, header, SorFile, *analyse, sink);
-    const int tolerance = std::max(2, static_cast<int>(t.pulseSamples / 5));
-    std::ostringstream table;
-    for (int i = 0; i < store->m_nEventCount[0]; ++i)
-        table << " " << store->m_nEventIndex[0][static_cast<std::size_t>(i)];
-    for (std::size_t e = 0; e + 1 < t.events.size(); ++e) {
-        const int truth = t.events[e].position;
-        int nearest = -100000;
-        for (int i = 1; i < store->m_nEventCount[0]; ++i) {
-            const int p = store->m_nEventIndex[0][static_cast<std::size_t>(i)];
-            if (std::abs(p - truth) < std::abs(nearest - truth))
-                nearest = p;
-        }
-        EXPECT_LE(std::abs(nearest - truth), tolerance)
-            << "event at " << truth << " (" << t.events[e].lossDb << " dB), pulse " << t.pulseSamples
-            << " samples; table:" << table.str();
-    }
-}
-
-// A fast receiver (a tenth of the pulse) and a slow one (half the pulse, about 12 samples), whose
-// response stretches each transition well beyond the pulse.
-INSTANTIATE_TEST_SUITE_P(Receivers, AnalysisPlacement, ::testing::Values(0.0, 12.0));
-
-}  // namespace
-}  // namespace otdr::test
-
-namespace otdr::test {
-namespace {
-
 // One synthetic trace analysed as the window analyses it, with the table's smallest loss given:
 // its rows' places and losses, and the table as a test message shows it.
 struct AnalysedTrace
@@ -347,6 +290,46 @@ AnalysedTrace Analysed(const TraceDescription& desc, float lossThreshold)
     AnalyseCurrentWave(*a.store, header, SorFile, *analyse, sink);
     return a;
 }
+
+// The pulse smears a step over one pulse length; the table places small losses and gains where
+// their transition starts (where the instrument places them). The placement must not pull an
+// event away from that start, early or late, whatever its size and sign: at 500 ns a pulse is
+// about 25 samples, each event stays within a fifth of it.
+class AnalysisPlacement : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P(AnalysisPlacement, SmallStepsSitAtTheStartOfTheirTransition)
+{
+    TraceDescription desc = StandardRow(6, 500, 6, true, 77);
+    desc.receiverTauSamples = GetParam();
+    desc.name = "r6_pw500_small_steps";
+    const double km = desc.events.back().km;
+    desc.events = {
+        {SynthKind::Loss, 0.15 * km, 0.08, -100},
+        {SynthKind::Loss, 0.3 * km, 0.15, -100},
+        {SynthKind::Gain, 0.45 * km, 0.12, -100},
+        {SynthKind::Loss, 0.6 * km, 0.3, -100},
+        {SynthKind::End, km, 0, -14},
+    };
+    const AnalysedTrace a = Analysed(desc, 0.05f);
+    const SyntheticTrace& t = a.trace;
+    const int tolerance = std::max(2, static_cast<int>(t.pulseSamples / 5));
+    for (std::size_t e = 0; e + 1 < t.events.size(); ++e) {
+        const int truth = t.events[e].position;
+        int nearest = -100000;
+        for (int i = 1; i < a.Count(); ++i) {
+            if (std::abs(a.Index(i) - truth) < std::abs(nearest - truth))
+                nearest = a.Index(i);
+        }
+        EXPECT_LE(std::abs(nearest - truth), tolerance) << "event at " << truth << " (" << t.events[e].lossDb
+                                                        << " dB), pulse " << t.pulseSamples << " samples;" << a.Table();
+    }
+}
+
+// A fast receiver (a tenth of the pulse) and a slow one (half the pulse, about 12 samples), whose
+// response stretches each transition well beyond the pulse.
+INSTANTIATE_TEST_SUITE_P(Receivers, AnalysisPlacement, ::testing::Values(0.0, 12.0));
 
 // The backscatter of real fibre undulates by a few hundredths of a dB over kilometres. A splice
 // in the middle of a long section is measured from the fibre next to it: a line fitted a fifth of
