@@ -133,20 +133,34 @@ void CAnalyse::MergeScanResults()
     for (EventEntry& e : m_EventList)
         e.origin = EventOrigin::Detected;
     MergeScanReflections();
+    ReportStage("MergeScanReflections");
     MoveOntoScanRises(wp);
+    ReportStage("MoveOntoScanRises");
     AddScanRises(wp);
+    ReportStage("AddScanRises");
     const StepSearch search = BeginStepSearch(wp);
     AddMissedSteps(search);
+    ReportStage("AddMissedSteps");
     AddStepsAfterReflections(search);
+    ReportStage("AddStepsAfterReflections");
     DropStepsWithinNoise(search);
+    ReportStage("DropStepsWithinNoise");
     DropStepsWithinSectionNoise(wp);
+    ReportStage("DropStepsWithinSectionNoise");
     MergeSlopeChanges(wp);
+    ReportStage("MergeSlopeChanges");
     AddEndAfterLastEvent(wp);
+    ReportStage("AddEndAfterLastEvent");
     DropBeyondScanEnd();
+    ReportStage("DropBeyondScanEnd");
     CheckSaturation();
+    ReportStage("CheckSaturation");
     CheckEventLevels();
+    ReportStage("CheckEventLevels");
     DropFrontRecovery(wp);
+    ReportStage("DropFrontRecovery");
     DropReceiverTails(wp);
+    ReportStage("DropReceiverTails");
 }
 
 // The receiver recovering from the front reflection lets the trace come down to the fibre over
@@ -1476,6 +1490,7 @@ AnalysisInput PrepareAnalysis(WaveStore& store, const TestHeader& header, FileKi
     in.m_fEndThreshold = AnalysisEndThreshold(store.m_fEndThreshold);
     analyse.m_fEndThreshold = in.m_fEndThreshold;
     analyse.m_fLossThreshold = AnalysisLossThreshold(store.m_fLossThreshold);
+    analyse.m_nStageOffset = in.m_nSkip;
     return in;
 }
 
@@ -1497,11 +1512,16 @@ void DetectEvents(CAnalyse& analyse, const AnalysisInput& in)
     if (in.m_bStandard) {
         analyse.PrepareTrace(in.m_pLevels);
         analyse.MergeScanResults();
+    } else {
+        analyse.ReportStage("ScanTrace");  // the short-pulse list: the scan's candidates
     }
     analyse.CutAtFibreEnd(in.m_pLevels, in.m_fEndThreshold);
+    analyse.ReportStage("CutAtFibreEnd");
     if (in.m_bStandard) {
         analyse.PlaceAtTransitionStart();
+        analyse.ReportStage("PlaceAtTransitionStart");
         analyse.PlaceEndAtFallStart();
+        analyse.ReportStage("PlaceEndAtFallStart");
     }
 }
 
@@ -1509,6 +1529,7 @@ void DetectEvents(CAnalyse& analyse, const AnalysisInput& in)
 void MeasureUpToFibreEnd(WaveStore& store, int w, CAnalyse& analyse, const AnalysisInput& in)
 {
     MeasureEventList(store, analyse, in);
+    analyse.ReportStage("Measure");
     // The fibre ends at the first event whose loss reaches the end threshold: what follows it
     // is the tail of its reflection, its echoes and the noise. The table is measured again
     // without them, so that the end shows as the last event.
@@ -1520,6 +1541,7 @@ void MeasureUpToFibreEnd(WaveStore& store, int w, CAnalyse& analyse, const Analy
     if (const int end = FirstEndEvent(store, w, endLoss); end > 0) {
         analyse.KeepEventsUpToRow(end);
         MeasureEventList(store, analyse, in);
+        analyse.ReportStage("MeasureUpToFibreEnd");
     }
 }
 
@@ -1563,6 +1585,8 @@ int AnalyseCurrentWave(WaveStore& store,
     // The scan result and the event list, with the user's launch and receive events.
     DetectEvents(analyse, in);
     const int result = PlaceLaunchAndReceive(analyse, in.m_nLaunch, in.m_nReceive);
+    if (in.m_nLaunch != 0 || in.m_nReceive != 0)
+        analyse.ReportStage("PlaceLaunchAndReceive");
     // The measured rows.
     MeasureUpToFibreEnd(store, w, analyse, in);
     PlaceRowsOnStoredTrace(store, w, in, result);

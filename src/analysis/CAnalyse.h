@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace otdr {
 
@@ -39,6 +40,16 @@ enum class CandidateKind : std::int32_t
     HighRise = 3,    ///< a rise of more than 5 dB
     SteepFall = 4,   ///< a drop of more than 2 dB, or a change to a steeper slope
     SubEvent = 9,    ///< a further rise right before or after a main candidate
+};
+
+/// Sees the engine's event list after each stage of a run, for a look at how the analysis came
+/// to its table. Positions are samples of the analysed trace; offset turns them into samples of
+/// the stored trace (the samples before the front panel).
+class StageObserver
+{
+public:
+    virtual ~StageObserver() = default;
+    virtual void Stage(std::string_view stage, const EventList& list, int offset) = 0;
 };
 
 /// The analysis engine: a copy of one trace, the conditions it was taken under, every
@@ -228,6 +239,18 @@ public:
     /// inside the instrument's window (2..6 dB); returns the shift in level units (0 for traces
     /// whose floor already lies there, which are analysed exactly as they are).
     int ShiftToInstrumentLevels(const std::uint16_t* levels);
+
+    /// Shows m_EventList to the observer, when there is one, as it stands after the stage named.
+    void ReportStage(std::string_view stage) const
+    {
+        if (m_pStageObserver != nullptr)
+            m_pStageObserver->Stage(stage, m_EventList, m_nStageOffset);
+    }
+
+    /// Told of every stage of the automatic analysis when set; none by default (nothing to pay).
+    StageObserver* m_pStageObserver = nullptr;
+    /// The samples before the front panel that the analysed trace leaves out.
+    int m_nStageOffset = 0;
 
     // --- Members, in the engine's declared order --------------------------------------------
 

@@ -112,24 +112,35 @@ void CAnalyse::FindEvents()
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const int i0 = (m_nRangeIndex == 3 && m_nPulseWidth >= 100) ? static_cast<int>(30 / sp) : 10;
     MarkPass(i0, m_EventList, 198);
+    ReportStage("MarkPass");
     MergeAdaptiveCandidates(local, n1);
+    ReportStage("MergeAdaptiveCandidates");
     CheckStartEdges();
+    ReportStage("CheckStartEdges");
     MergeStartEdges();
+    ReportStage("MergeStartEdges");
 
     // Trimming: a trailing bump, the steep tail, the low end; large drops flagged; reflections
     // beyond the noise start added.
     DropTrailingBump();
+    ReportStage("DropTrailingBump");
     DropSteepTail();
+    ReportStage("DropSteepTail");
     CutAtLowLevel();
+    ReportStage("CutAtLowLevel");
     FindReflectionsBeyondNoise(n1);
+    ReportStage("FindReflectionsBeyondNoise");
 
     // Every event refined to its foot (hidden reflections found, flagged events without a peak
     // dropped), close events merged, the last event checked.
     int floor = 0;
     EstimateNoiseFloor(floor);
     RefineEvents(floor);
+    ReportStage("RefineEvents");
     MergeCloseEvents();
+    ReportStage("MergeCloseEvents");
     CheckLastEvent(floor);
+    ReportStage("CheckLastEvent");
 }
 
 // The difference array relative to the typical fibre value, × 20; returns the adaptive mark

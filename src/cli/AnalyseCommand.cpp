@@ -39,6 +39,7 @@ struct AnalyseOptions
     std::vector<std::string> m_Files;
     std::string m_strSave;
     bool m_bCompare = false;
+    bool m_bStages = false;
     int m_nWave = 0;  // 1-based; 0: every wave
     Format m_Format = Format::Text;
     std::optional<double> m_dLaunchKm;
@@ -96,6 +97,8 @@ std::string ParseAnalyseArgs(const std::vector<std::string>& args, AnalyseOption
             (a == "--launch" ? o.m_dLaunchKm : o.m_dReceiveKm) = *km;
         } else if (a == "--compare") {
             o.m_bCompare = true;
+        } else if (a == "--stages") {
+            o.m_bStages = true;
         } else if (a == "--save") {
             const std::string* v = value();
             if (v == nullptr || v->empty())
@@ -109,6 +112,8 @@ std::string ParseAnalyseArgs(const std::vector<std::string>& args, AnalyseOption
     }
     if (o.m_Files.empty())
         return "no trace file given";
+    if (o.m_bStages && o.m_Format != Format::Text)
+        return "--stages prints text";
     if (o.m_bCompare) {
         if (o.m_Format == Format::Csv)
             return "--compare prints text or json";
@@ -134,6 +139,52 @@ public:
 
     StreamMessageSink m_Err;
     std::vector<std::string> m_Texts;
+};
+
+// Prints the engine's event list after each stage of a wave's analysis: the stage and the
+// places of its events on the stored trace, R for a reflection, F for an event the user asked
+// for (launch and receive fibre).
+class StagePrinter : public StageObserver
+{
+public:
+    StagePrinter(std::ostream& out, CAnalyse& analyse, bool on)
+        : m_Out(out)
+        , m_Analyse(analyse)
+    {
+        if (on)
+            m_Analyse.m_pStageObserver = this;
+    }
+
+    ~StagePrinter() override { m_Analyse.m_pStageObserver = nullptr; }
+
+    StagePrinter(const StagePrinter&) = delete;
+    StagePrinter& operator=(const StagePrinter&) = delete;
+
+    // The header before a wave's stages.
+    void BeginWave(int w)
+    {
+        if (m_Analyse.m_pStageObserver == this)
+            m_Out << "Wave " << w + 1 << ": stages of the analysis\n";
+    }
+
+    void Stage(std::string_view stage, const EventList& list, int offset) override
+    {
+        char name[40];
+        std::snprintf(name, sizeof name, "  %-28.*s", static_cast<int>(stage.size()), stage.data());
+        m_Out << name;
+        for (const EventEntry& e : list) {
+            m_Out << ' ' << e.position + offset;
+            if (e.reflective)
+                m_Out << 'R';
+            if (e.origin == EventOrigin::Forced)
+                m_Out << 'F';
+        }
+        m_Out << '\n';
+    }
+
+private:
+    std::ostream& m_Out;
+    CAnalyse& m_Analyse;
 };
 
 int WavelengthNmOf(const WaveStore& s, int w)
@@ -485,6 +536,8 @@ int RunCompare(const AnalyseOptions& o, std::ostream& out, std::ostream& err)
             }
             ShowWave(*store, files->m_TestHeader, w);
             NullMessageSink quiet;
+            StagePrinter stages(out, *analyse, o.m_bStages);
+            stages.BeginWave(w);
             AnalyseCurrentWave(*store, files->m_TestHeader, files->m_nFileKind, *analyse, quiet);
             const EventComparison c = CompareEvents(*instrument, *store, w);
             PrintCompareWave(out, json, o.m_Format, *instrument, *store, w, c);
@@ -579,6 +632,8 @@ int AnalyseFile(const std::string& path,
         if (o.m_dReceiveKm)
             SetReceiveFiberKm(*store, w, *o.m_dReceiveKm);
         WaveMessages messages(err);
+        StagePrinter stages(out, analyse, o.m_bStages);
+        stages.BeginWave(w);
         AnalyseCurrentWave(*store, files->m_TestHeader, files->m_nFileKind, analyse, messages);
         if (o.m_Format == Format::Text)
             PrintTextWave(out, *store, w, messages.m_Texts);
@@ -612,6 +667,7 @@ void PrintAnalyseUsage(std::ostream& s)
          "                               [--launch KM] [--receive KM]\n"
          "       velkrin-cli analyse FILE [options above] [--save OUT.sor]\n"
          "       velkrin-cli analyse PATH... --compare [--wave N] [--format text|json]\n"
+         "       velkrin-cli analyse PATH... [--compare] --stages [--wave N]\n"
          "\n"
          "Loads each trace file with the files of its other wavelengths, runs the automatic event\n"
          "analysis on each chosen wave and prints its new event table. A PATH is a trace file or a\n"
@@ -639,6 +695,10 @@ void PrintAnalyseUsage(std::ostream& s)
          "                   the instrument stored: each instrument event found (by our nearest\n"
          "                   event within one pulse length, at least 10 samples) or missed, our\n"
          "                   events that match none, and a summary per wave and in total\n"
+         "  --stages         before each wave's table (or comparison), the event list after each\n"
+         "                   stage of the analysis: the stage and its events' samples on the\n"
+         "                   stored trace (R a reflection, F a launch or receive fibre end);\n"
+         "                   text only\n"
          "\n"
          "Exit status: 0 all analysed, 1 some file failed, 2 bad arguments.\n";
 }

@@ -10,6 +10,7 @@
 #include "support/Samples.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -180,6 +181,7 @@ TEST(AnalyseCommand, RefusesBadArgumentsAndMissingFiles)
              {"analyse", "a.sor", "--frobnicate"},
              {"analyse", "a.sor", "--compare", "--format", "csv"},
              {"analyse", "a.sor", "--compare", "--save", "b.sor"},
+             {"analyse", "a.sor", "--stages", "--format", "json"},
          }) {
         const CliRun r = RunWith(args);
         EXPECT_EQ(r.status, ExitBadArguments) << args.back();
@@ -405,6 +407,67 @@ TEST(AnalyseCommand, TheSavedMarksAreThoseOfTheAnalysis)
 
 namespace otdr::cli {
 namespace {
+
+// --stages: before the table, the event list after each stage in the engine's order, from the
+// detection's first pass to the measurement; the measured list is the table, on the stored trace
+// (this file starts 16 samples before its front panel). Reflections carry R.
+TEST(AnalyseCommand, StagesShowTheListAfterEachStage)
+{
+    const std::string path = SorSamplePath("JamesHarrison__example3-anritsu-accessmastermt9085.sor");
+    const CliRun r = RunWith({"analyse", path, "--stages"});
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    ASSERT_EQ(r.out.rfind("Wave 1: stages of the analysis\n", 0), 0u) << r.out.substr(0, 200);
+    std::istringstream in(r.out);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> stages;
+    std::vector<std::string> measured;
+    while (std::getline(in, line) && line.rfind("  ", 0) == 0) {
+        std::istringstream words(line);
+        std::string stage;
+        words >> stage;
+        stages.push_back(stage);
+        measured.clear();
+        for (std::string place; words >> place;)
+            measured.push_back(place);
+    }
+    ASSERT_GE(stages.size(), 3u);
+    EXPECT_EQ(stages.front(), "MarkPass");
+    EXPECT_EQ(stages.back(), "Measure");
+    const std::vector<std::string> inOrder{"RefineEvents",
+                                           "MergeCloseEvents",
+                                           "MergeScanReflections",
+                                           "CheckEventLevels",
+                                           "CutAtFibreEnd",
+                                           "PlaceAtTransitionStart"};
+    auto at = stages.begin();
+    for (const std::string& stage : inOrder) {
+        at = std::find(at, stages.end(), stage);
+        EXPECT_NE(at, stages.end()) << stage << " missing or out of order";
+    }
+    // What follows the stages is the usual table.
+    EXPECT_EQ(line.rfind("Wave 1: 1310 nm", 0), 0u) << line;
+
+    const CliRun csv = RunWith({"analyse", path, "--format", "csv"});
+    std::vector<std::string> table;
+    for (const int index : CsvIndexes(csv.out))
+        table.push_back(std::to_string(index));
+    ASSERT_EQ(measured.size(), table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(measured[i].substr(0, table[i].size()), table[i]) << i;
+        EXPECT_TRUE(measured[i].size() == table[i].size() || measured[i].substr(table[i].size()) == "R") << measured[i];
+    }
+    EXPECT_NE(std::find(measured.begin() + 1, measured.end(), table.back() + "R"), measured.end())
+        << "the fibre end's reflection is marked";
+
+    // Without the option nothing of the stages shows; with --compare they come before each wave's comparison.
+    EXPECT_EQ(RunWith({"analyse", path}).out.find("stages of the analysis"), std::string::npos);
+    const CliRun compared = RunWith({"analyse", path, "--compare", "--stages"});
+    EXPECT_EQ(compared.status, ExitOk);
+    const auto stagesAt = compared.out.find("Wave 1: stages of the analysis");
+    ASSERT_NE(stagesAt, std::string::npos);
+    EXPECT_LT(stagesAt, compared.out.find("  found "));
+}
 
 // --compare over two samples: every instrument event of each file's own waves is named found or
 // missed, the per-wave and total summaries agree with the engine's comparison, exit 0.
