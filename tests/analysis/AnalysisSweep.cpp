@@ -7,7 +7,8 @@
 //   analysis_sweep [--slow] [--rippled] [--undulating] [COUNT [SEED [INDEX]]]
 //
 // COUNT traces (300) from SEED (1); with INDEX, only that trace, with its description, its true
-// events and the table, and its levels written to analysis-sweep-trace.txt (sample, level).
+// events and the table, and its levels written to analysis-sweep-trace.txt (sample, level); the
+// event list after each stage of the analysis comes first.
 // --slow: a receiver whose response lasts half a pulse (transitions drawn out, as some
 // instruments' are); --rippled: backscatter that fluctuates ten times as much (0.03 dB);
 // --undulating: backscatter whose level undulates by 0.02 dB along the fibre, over a period of
@@ -74,6 +75,19 @@ const char* KindName(const TrueEvent& e)
         return e.reflectanceDb > -100 ? "reflective end" : "flat end";
     return SynthKindName(e.kind);
 }
+
+// Prints the engine's list after each stage (the trace of INDEX).
+class PrintStages : public StageObserver
+{
+public:
+    void Stage(std::string_view stage, const EventList& list, int offset) override
+    {
+        std::printf("  %-28.*s", static_cast<int>(stage.size()), stage.data());
+        for (const EventEntry& e : list)
+            std::printf(" %d%s", e.position + offset, e.reflective ? "R" : "");
+        std::printf("\n");
+    }
+};
 
 struct Variant
 {
@@ -179,8 +193,12 @@ int main(int argc, char** argv)
         LoadIntoStore(desc, trace, *store, header);
         store->m_fLossThreshold = 0.05f;
         auto analyse = CAnalyse::Create();
+        PrintStages stages;
+        if (only >= 0)
+            analyse->m_pStageObserver = &stages;
         NullMessageSink sink;
         AnalyseCurrentWave(*store, header, SorFile, *analyse, sink);
+        analyse->m_pStageObserver = nullptr;
         std::vector<int> rows;
         for (int i = 1; i < store->m_nEventCount[0]; ++i)
             rows.push_back(store->m_nEventIndex[0][static_cast<std::size_t>(i)]);
