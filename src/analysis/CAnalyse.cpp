@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ostream>
 
 namespace otdr {
 
@@ -22,6 +24,21 @@ int PulseSamples(int pulseWidthNs, double spacing)
         spacing = 1.0;
     const double w = pulseWidthNs * 0.1 / spacing + 0.5;
     return w > 16384.0 ? 16384 : static_cast<int>(w);
+}
+
+void StageWriter::Stage(std::string_view stage, const EventList& list, int offset)
+{
+    char name[40];
+    std::snprintf(name, sizeof name, "  %-28.*s", static_cast<int>(stage.size()), stage.data());
+    m_Out << name;
+    for (const EventEntry& e : list) {
+        m_Out << ' ' << e.position + offset;
+        if (e.reflective)
+            m_Out << 'R';
+        if (e.origin == EventOrigin::Forced)
+            m_Out << 'F';
+    }
+    m_Out << '\n';
 }
 
 CAnalyse::CAnalyse(HeapToken) {}

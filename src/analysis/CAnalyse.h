@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string_view>
 
@@ -50,6 +51,21 @@ class StageObserver
 public:
     virtual ~StageObserver() = default;
     virtual void Stage(std::string_view stage, const EventList& list, int offset) = 0;
+};
+
+/// Writes each stage as a line: its name and its events' samples on the stored trace, R after a
+/// reflection, F after an event the user asked for (launch and receive fibre).
+class StageWriter : public StageObserver
+{
+public:
+    explicit StageWriter(std::ostream& out)
+        : m_Out(out)
+    {}
+
+    void Stage(std::string_view stage, const EventList& list, int offset) override;
+
+private:
+    std::ostream& m_Out;
 };
 
 /// The analysis engine: a copy of one trace, the conditions it was taken under, every

@@ -141,51 +141,12 @@ public:
     std::vector<std::string> m_Texts;
 };
 
-// Prints the engine's event list after each stage of a wave's analysis: the stage and the
-// places of its events on the stored trace, R for a reflection, F for an event the user asked
-// for (launch and receive fibre).
-class StagePrinter : public StageObserver
+// The header of a wave's stages, when --stages asks for them (the engine's writer prints them).
+void PrintStagesHeader(std::ostream& out, const AnalyseOptions& o, int w)
 {
-public:
-    StagePrinter(std::ostream& out, CAnalyse& analyse, bool on)
-        : m_Out(out)
-        , m_Analyse(analyse)
-    {
-        if (on)
-            m_Analyse.m_pStageObserver = this;
-    }
-
-    ~StagePrinter() override { m_Analyse.m_pStageObserver = nullptr; }
-
-    StagePrinter(const StagePrinter&) = delete;
-    StagePrinter& operator=(const StagePrinter&) = delete;
-
-    // The header before a wave's stages.
-    void BeginWave(int w)
-    {
-        if (m_Analyse.m_pStageObserver == this)
-            m_Out << "Wave " << w + 1 << ": stages of the analysis\n";
-    }
-
-    void Stage(std::string_view stage, const EventList& list, int offset) override
-    {
-        char name[40];
-        std::snprintf(name, sizeof name, "  %-28.*s", static_cast<int>(stage.size()), stage.data());
-        m_Out << name;
-        for (const EventEntry& e : list) {
-            m_Out << ' ' << e.position + offset;
-            if (e.reflective)
-                m_Out << 'R';
-            if (e.origin == EventOrigin::Forced)
-                m_Out << 'F';
-        }
-        m_Out << '\n';
-    }
-
-private:
-    std::ostream& m_Out;
-    CAnalyse& m_Analyse;
-};
+    if (o.m_bStages)
+        out << "Wave " << w + 1 << ": stages of the analysis\n";
+}
 
 int WavelengthNmOf(const WaveStore& s, int w)
 {
@@ -502,6 +463,9 @@ int RunCompare(const AnalyseOptions& o, std::ostream& out, std::ostream& err)
     CompareTotals totals;
     bool failed = false;
     auto analyse = CAnalyse::Create();
+    StageWriter stages(out);
+    if (o.m_bStages)
+        analyse->m_pStageObserver = &stages;
     JsonWriter json(out);
     if (o.m_Format == Format::Json)
         json.BeginObject().Key("files").BeginArray();
@@ -536,8 +500,7 @@ int RunCompare(const AnalyseOptions& o, std::ostream& out, std::ostream& err)
             }
             ShowWave(*store, files->m_TestHeader, w);
             NullMessageSink quiet;
-            StagePrinter stages(out, *analyse, o.m_bStages);
-            stages.BeginWave(w);
+            PrintStagesHeader(out, o, w);
             AnalyseCurrentWave(*store, files->m_TestHeader, files->m_nFileKind, *analyse, quiet);
             const EventComparison c = CompareEvents(*instrument, *store, w);
             PrintCompareWave(out, json, o.m_Format, *instrument, *store, w, c);
@@ -632,8 +595,7 @@ int AnalyseFile(const std::string& path,
         if (o.m_dReceiveKm)
             SetReceiveFiberKm(*store, w, *o.m_dReceiveKm);
         WaveMessages messages(err);
-        StagePrinter stages(out, analyse, o.m_bStages);
-        stages.BeginWave(w);
+        PrintStagesHeader(out, o, w);
         AnalyseCurrentWave(*store, files->m_TestHeader, files->m_nFileKind, analyse, messages);
         if (o.m_Format == Format::Text)
             PrintTextWave(out, *store, w, messages.m_Texts);
@@ -724,6 +686,9 @@ int RunAnalyse(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
 
     auto analyse = CAnalyse::Create();
+    StageWriter stages(out);
+    if (o.m_bStages)
+        analyse->m_pStageObserver = &stages;
     JsonWriter json(out);
     if (o.m_Format == Format::Json)
         json.BeginObject().Key("waves").BeginArray();

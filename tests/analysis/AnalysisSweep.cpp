@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <random>
@@ -75,19 +76,6 @@ const char* KindName(const TrueEvent& e)
         return e.reflectanceDb > -100 ? "reflective end" : "flat end";
     return SynthKindName(e.kind);
 }
-
-// Prints the engine's list after each stage (the trace of INDEX).
-class PrintStages : public StageObserver
-{
-public:
-    void Stage(std::string_view stage, const EventList& list, int offset) override
-    {
-        std::printf("  %-28.*s", static_cast<int>(stage.size()), stage.data());
-        for (const EventEntry& e : list)
-            std::printf(" %d%s", e.position + offset, e.reflective ? "R" : "");
-        std::printf("\n");
-    }
-};
 
 struct Variant
 {
@@ -193,12 +181,11 @@ int main(int argc, char** argv)
         LoadIntoStore(desc, trace, *store, header);
         store->m_fLossThreshold = 0.05f;
         auto analyse = CAnalyse::Create();
-        PrintStages stages;
+        StageWriter stages(std::cout);
         if (only >= 0)
             analyse->m_pStageObserver = &stages;
         NullMessageSink sink;
         AnalyseCurrentWave(*store, header, SorFile, *analyse, sink);
-        analyse->m_pStageObserver = nullptr;
         std::vector<int> rows;
         for (int i = 1; i < store->m_nEventCount[0]; ++i)
             rows.push_back(store->m_nEventIndex[0][static_cast<std::size_t>(i)]);
