@@ -709,6 +709,14 @@ void CAnalyse::DropStepsWithinNoise(const StepSearch& search)
     }
 }
 
+CAnalyse::FibreSpan CAnalyse::FibreAround(int i, int wp) const
+{
+    // Two pulses after the event before (three after a reflection) to a pulse before the next.
+    const int from =
+        i > 0 ? m_EventList[i - 1].position + (m_EventList[i - 1].reflective ? 3 : 2) * wp : m_nScanWalkStart + 2 * wp;
+    return {from, m_EventList[i + 1].position - wp};
+}
+
 // A step that the whole fibre sections either side, fitted with one slope (the fibre is the same
 // on both sides), do not set apart by three noise deviations of that offset is not told from the
 // fibre. The deviation comes from the scatter of means: a smoothed trace's backscatter undulates
@@ -721,25 +729,14 @@ void CAnalyse::DropStepsWithinSectionNoise(int wp)
     while (i + 1 < m_EventList.Size()) {
         const EventEntry& e = m_EventList[i];
         const int p = e.position;
-        const int from = i > 0 ? m_EventList[i - 1].position + (m_EventList[i - 1].reflective ? 3 : 2) * wp
-                               : m_nScanWalkStart + 2 * wp;
-        const int to = m_EventList[i + 1].position - wp;
+        const auto [from, to] = FibreAround(i, wp);
         const int shortest = 2 * wp + 10;
         if (e.reflective || e.origin == EventOrigin::Forced || p - wp - from < shortest || to - p - 2 * wp < shortest) {
             ++i;
             continue;
         }
-        const int nb = p - wp - from;
-        const int na = to - p - 2 * wp;
-        const TraceLine before = LineThrough(from, p - wp);
-        const TraceLine after = LineThrough(p + 2 * wp, to);
-        // The one slope of both sections, weighted as a fit through both finds it.
-        const double squares = SquaresAbout(nb) + SquaresAbout(na);
-        const double slope = (before.slope * SquaresAbout(nb) + after.slope * SquaresAbout(na)) / squares;
-        const double gap = after.origin - before.origin;
-        const double offset = before.level - after.level + slope * gap;
-        const double sigma = MeanNoise(FibreNoisePlace(p), 1);
-        const double deviation = sigma * std::sqrt(1.0 / nb + 1.0 / na + gap * gap / squares);
+        double deviation = 0;
+        const double offset = CommonSlopeOffset(from, p - wp, p + 2 * wp, to, FibreNoisePlace(p), deviation);
         if (std::fabs(offset) < 3 * deviation) {
             // The event before is tested again: its section after now reaches further.
             m_EventList.Remove(i);
@@ -747,6 +744,62 @@ void CAnalyse::DropStepsWithinSectionNoise(int wp)
         } else {
             ++i;
         }
+    }
+}
+
+double CAnalyse::CommonSlopeOffset(int a, int b, int c, int d, int noiseAt, double& deviation) const
+{
+    const int nb = b - a;
+    const int na = d - c;
+    const TraceLine before = LineThrough(a, b);
+    const TraceLine after = LineThrough(c, d);
+    // The one slope of both stretches, weighted as a fit through both finds it.
+    const double squares = SquaresAbout(nb) + SquaresAbout(na);
+    const double slope = (before.slope * SquaresAbout(nb) + after.slope * SquaresAbout(na)) / squares;
+    const double gap = after.origin - before.origin;
+    deviation = MeanNoise(noiseAt, 1) * std::sqrt(1.0 / nb + 1.0 / na + gap * gap / squares);
+    return before.level - after.level + slope * gap;
+}
+
+// A step is sudden: the trace steps within its pulse. Fibre whose backscatter undulates over
+// kilometres sets lines fitted to its whole sections apart as a step would, yet the fibre right
+// next to the pulse, fitted with one slope, shows no step there. An event whose step that fibre
+// puts below the smallest loss the table reports by two noise deviations of it is such a bend.
+// The fibre: two pulses of it either side, from half a pulse before the transition and from two
+// pulses after its start (past a slow receiver's tail), clear of the events either side.
+void CAnalyse::DropGradualSteps()
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const int wp = std::max(3, PulseSamples(m_nPulseWidth, sp));
+    const int m = std::max(2 * wp, 20);
+    const double limit = 1000.0 * m_fLossThreshold;
+    // The fibre fitted must be short against the kilometre and more over which backscatter
+    // undulates: under a longer pulse a bend is as sharp as the pulse's ramp, and tells a step
+    // on it from a step on the fibre no better than the section lines do.
+    if ((2 * m + 2.5 * wp) * sp > 1000.0)
+        return;
+    int i = 0;
+    while (i + 1 < m_EventList.Size()) {
+        const EventEntry& e = m_EventList[i];
+        const int p = e.position;
+        const auto [from, to] = FibreAround(i, wp);
+        const int b = p - wp / 2;
+        const int c = p + 2 * wp;
+        // After a reflection (the front's too) the fibre begins where a slow receiver's tail has
+        // died away.
+        const int fibre = i == 0 || m_EventList[i - 1].reflective ? PastReceiverTail(from, b - m / 2, wp) : from;
+        const int a = std::max(fibre, b - m);
+        const int d = std::min(to, c + m);
+        if (e.reflective || e.origin == EventOrigin::Forced || fibre < 0 || b - a < m / 2 || d - c < m / 2) {
+            ++i;
+            continue;
+        }
+        double deviation = 0;
+        const double offset = CommonSlopeOffset(a, b, c, d, FibreNoisePlace(p), deviation);
+        if (std::fabs(offset) + 2 * deviation < limit)
+            m_EventList.Remove(i);
+        else
+            ++i;
     }
 }
 
@@ -1522,6 +1575,8 @@ void DetectEvents(CAnalyse& analyse, const AnalysisInput& in)
         analyse.ReportStage("PlaceAtTransitionStart");
         analyse.PlaceEndAtFallStart();
         analyse.ReportStage("PlaceEndAtFallStart");
+        analyse.DropGradualSteps();
+        analyse.ReportStage("DropGradualSteps");
     }
 }
 

@@ -202,6 +202,9 @@ public:
     /// Moves a flat end (the last event, non-reflective, the trace falling to the noise after it)
     /// back to where the trace leaves the fibre's line before it.
     void PlaceEndAtFallStart();
+    /// Removes the losses and gains the fibre right next to their pulse does not show as a step:
+    /// bends of a backscatter that undulates along the fibre.
+    void DropGradualSteps();
     /// After a measurement: keeps the events up to row (the front panel being row 0) and takes
     /// the front panel out again, for the list to be measured anew.
     void KeepEventsUpToRow(int row);
@@ -373,6 +376,18 @@ private:
 
     RiseTop RiseTopAfter(int b, int wp) const;
     void DropStepsWithinSectionNoise(int wp);
+
+    /// The fibre either side of event i (not the last) that keeps clear of its neighbours.
+    struct FibreSpan
+    {
+        int from = 0;
+        int to = 0;
+    };
+
+    FibreSpan FibreAround(int i, int wp) const;
+    /// The offset between the fibre a..b and c..d, fitted with one slope, and its noise
+    /// deviation.
+    double CommonSlopeOffset(int a, int b, int c, int d, int noiseAt, double& deviation) const;
     int MatchedStepStart(const StepSearch& search, int p, int prev, int next) const;
 
     // A straight line through the trace: its level at sample x.

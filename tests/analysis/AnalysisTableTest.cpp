@@ -368,6 +368,35 @@ TEST_P(UndulatingFibre, SplicesOnLongSectionsAreMeasuredFromTheFibreNextToThem)
 
 INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibre, ::testing::Values(0.0, 1.6, 3.1, 4.7));
 
+// The same undulation under a 1 us pulse, ten pulses and more to its period: each of its falls
+// sets the lines of the sections around it apart by 0.05-0.07 dB, over the 0.05 dB the table
+// reports, yet the fibre a pulse or two either side shows no step. The table holds the splice
+// and the end, nothing of the undulation.
+class UndulatingFibreUnderLongPulse : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P(UndulatingFibreUnderLongPulse, ItsBendsAreNoEvents)
+{
+    TraceDescription desc = StandardRow(7, 1000, 6, true, 7919);
+    desc.name = "r7_pw1000_undulating";
+    desc.undulationDb = 0.02;
+    desc.undulationKm = 1.85;
+    desc.undulationPhase = GetParam();
+    desc.events = {
+        {SynthKind::Loss, 14.0, 0.12, -100},
+        {SynthKind::End, 32.0, 0, -39},
+    };
+    const AnalysedTrace a = Analysed(desc, 0.05f);
+    const auto& events = a.trace.events;
+    ASSERT_EQ(a.Count(), 3) << a.Table();
+    EXPECT_NEAR(a.Index(1), events[0].position, 25) << a.Table();
+    EXPECT_NEAR(a.Loss(1), 0.12, 0.05) << a.Table();
+    EXPECT_NEAR(a.Index(2), events[1].position, 25) << a.Table();
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibreUnderLongPulse, ::testing::Values(0.0, 1.6, 3.1, 4.7));
+
 // A clean 20 us trace shows steps of a hundredth of a dB. With the table reporting losses from
 // 0.01 dB, a 0.015 dB splice or gain between two connectors is an event, although it stays under
 // the 0.02 dB that the search for missed steps asks of a noisier trace; nothing else is.

@@ -481,6 +481,21 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Reflection, 4.1127408, 0.4180, -45.56},
                                                {SynthKind::Reflection, 4.8229422, 0.3554, -42.99},
                                                {SynthKind::End, 5.0528328, 0, -100}})));
+    // A splice seven pulses after a strong connector, whose tail still falls there: the fibre
+    // that tells the splice's step from a bend of the fibre begins past the tail.
+    rows.push_back(halfPulseReceiver(DrawnRow("r4_pw320_slow_receiver_splice_on_connector_tail",
+                                              4,
+                                              320,
+                                              6,
+                                              16600,
+                                              40.98768,
+                                              {{SynthKind::Loss, 0.436771, 0.2087, -100},
+                                               {SynthKind::Reflection, 0.977736, 0.4703, -48.82},
+                                               {SynthKind::Reflection, 2.023519, 0.1887, -35.07},
+                                               {SynthKind::Loss, 2.249267, 0.2237, -100},
+                                               {SynthKind::Loss, 2.800495, 0.5515, -100},
+                                               {SynthKind::Reflection, 3.348031, 0.2569, -50.39},
+                                               {SynthKind::End, 3.955924, 0, -43.97}})));
     // A flat end fifteen short pulses after a strong connector: past its tail the fibre runs on
     // to the end.
     rows.push_back(halfPulseReceiver(DrawnRow("r4_pw50_slow_receiver_flat_end_after_strong_connector",
