@@ -366,17 +366,11 @@ TEST_P(UndulatingFibre, SplicesOnLongSectionsAreMeasuredFromTheFibreNextToThem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibre, ::testing::Values(0.0, 1.6, 3.1, 4.7));
-
 // The same undulation under a 1 us pulse, ten pulses and more to its period: each of its falls
 // sets the lines of the sections around it apart by 0.05-0.07 dB, over the 0.05 dB the table
 // reports, yet the fibre a pulse or two either side shows no step. The table holds the splice
 // and the end, nothing of the undulation.
-class UndulatingFibreUnderLongPulse : public ::testing::TestWithParam<double>
-{
-};
-
-TEST_P(UndulatingFibreUnderLongPulse, ItsBendsAreNoEvents)
+TEST_P(UndulatingFibre, ItsBendsUnderALongPulseAreNoEvents)
 {
     TraceDescription desc = StandardRow(7, 1000, 6, true, 7919);
     desc.name = "r7_pw1000_undulating";
@@ -395,7 +389,7 @@ TEST_P(UndulatingFibreUnderLongPulse, ItsBendsAreNoEvents)
     EXPECT_NEAR(a.Index(2), events[1].position, 25) << a.Table();
 }
 
-INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibreUnderLongPulse, ::testing::Values(0.0, 1.6, 3.1, 4.7));
+INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibre, ::testing::Values(0.0, 1.6, 3.1, 4.7));
 
 // A clean 20 us trace shows steps of a hundredth of a dB. With the table reporting losses from
 // 0.01 dB, a 0.015 dB splice or gain between two connectors is an event, although it stays under
