@@ -50,7 +50,7 @@ bool CAnalyse::IsStepAt(int b, int fibreFrom) const
     // through the level before by more than the noise of such means allows.
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
-    const int w0 = std::max(3, PulseSamples(m_nPulseWidth, sp));
+    const int w0 = PulseLength();
     constexpr int m = 40;
     const int n = WindowBefore(b - 1, std::max<int>(fibreFrom, m_nScanWalkStart));
     if (n == 0 || b < 2 * n || b + w0 + 5 + 2 * m >= TraceLength)
@@ -128,8 +128,7 @@ struct ScanMerge
 
 void CAnalyse::MergeScanResults()
 {
-    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
-    const int wp = std::max(3, PulseSamples(m_nPulseWidth, sp));
+    const int wp = PulseLength();
     for (EventEntry& e : m_EventList)
         e.origin = EventOrigin::Detected;
     MergeScanReflections();
@@ -770,7 +769,7 @@ double CAnalyse::CommonSlopeOffset(int a, int b, int c, int d, int noiseAt, doub
 void CAnalyse::DropGradualSteps()
 {
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
-    const int wp = std::max(3, PulseSamples(m_nPulseWidth, sp));
+    const int wp = PulseLength();
     const int m = std::max(2 * wp, 20);
     const double limit = 1000.0 * m_fLossThreshold;
     // The fibre fitted must be short against the kilometre and more over which backscatter
@@ -813,7 +812,7 @@ int CAnalyse::CloseStepAt(int b, int fibreFrom) const
     // half a pulse before the level has come half of it down. -1 when there is no such step.
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const double att = TypicalAttenuationOf(m_nWavelengthIndex);
-    const int w0 = std::max(3, PulseSamples(m_nPulseWidth, sp));
+    const int w0 = PulseLength();
     constexpr int m = 40;
     const int n = b - fibreFrom;
     if (n < 4 || WindowBefore(b - 1, fibreFrom) > 0 || b + 3 * w0 + 2 * m >= TraceLength)
@@ -1255,8 +1254,7 @@ int CAnalyse::TurnAfterStep(int p, int next, int limit, int pw, const TraceLine&
 
 void CAnalyse::PlaceAtTransitionStart()
 {
-    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
-    const int pw = std::max(3, PulseSamples(m_nPulseWidth, sp));
+    const int pw = PulseLength();
     // Straight fibre either side: as long as the measurement's fits, never shorter than 30 samples.
     const int fit = std::max(4 * pw, 30);
     const StepSearch search = BeginStepSearch(pw);
@@ -1423,8 +1421,7 @@ void CAnalyse::PlaceEndAtFallStart()
     EventEntry& end = m_EventList[n - 1];
     if (end.reflective || end.origin == EventOrigin::Forced)
         return;
-    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
-    const int pw = std::max(3, PulseSamples(m_nPulseWidth, sp));
+    const int pw = PulseLength();
     const int p = end.position;
     if (p >= ScanLimit || !FallsToNoiseAfter(p))
         return;

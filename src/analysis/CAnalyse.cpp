@@ -41,6 +41,11 @@ void StageWriter::Stage(std::string_view stage, const EventList& list, int offse
     m_Out << '\n';
 }
 
+int CAnalyse::PulseLength() const
+{
+    return std::max(3, PulseSamples(m_nPulseWidth, m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0));
+}
+
 CAnalyse::CAnalyse(HeapToken) {}
 
 CAnalyse::~CAnalyse() = default;

@@ -202,6 +202,8 @@ public:
     /// Moves a flat end (the last event, non-reflective, the trace falling to the noise after it)
     /// back to where the trace leaves the fibre's line before it.
     void PlaceEndAtFallStart();
+    /// The pulse's length in samples of the trace, never under 3.
+    int PulseLength() const;
     /// Removes the losses and gains the fibre right next to their pulse does not show as a step:
     /// bends of a backscatter that undulates along the fibre.
     void DropGradualSteps();

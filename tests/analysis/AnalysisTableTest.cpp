@@ -339,15 +339,22 @@ INSTANTIATE_TEST_SUITE_P(Receivers, AnalysisPlacement, ::testing::Values(0.0, 12
 // is held to 0.05 dB. Each phase puts the splices on another part of the wave.
 class UndulatingFibre : public ::testing::TestWithParam<double>
 {
+protected:
+    // A standard row whose backscatter undulates by db over a period of km, at this phase.
+    static TraceDescription Undulating(int range, int pulse, unsigned seed, double db, double km, const char* name)
+    {
+        TraceDescription desc = StandardRow(range, pulse, 6, true, seed);
+        desc.name = name;
+        desc.undulationDb = db;
+        desc.undulationKm = km;
+        desc.undulationPhase = GetParam();
+        return desc;
+    }
 };
 
 TEST_P(UndulatingFibre, SplicesOnLongSectionsAreMeasuredFromTheFibreNextToThem)
 {
-    TraceDescription desc = StandardRow(5, 100, 6, true, 31);
-    desc.name = "r5_pw100_undulating";
-    desc.undulationDb = 0.03;
-    desc.undulationKm = 2.4;
-    desc.undulationPhase = GetParam();
+    TraceDescription desc = Undulating(5, 100, 31, 0.03, 2.4, "r5_pw100_undulating");
     desc.events = {
         {SynthKind::Loss, 3.0, 0.12, -100},
         {SynthKind::Loss, 8.0, 0.15, -100},
@@ -372,11 +379,7 @@ TEST_P(UndulatingFibre, SplicesOnLongSectionsAreMeasuredFromTheFibreNextToThem)
 // and the end, nothing of the undulation.
 TEST_P(UndulatingFibre, ItsBendsUnderALongPulseAreNoEvents)
 {
-    TraceDescription desc = StandardRow(7, 1000, 6, true, 7919);
-    desc.name = "r7_pw1000_undulating";
-    desc.undulationDb = 0.02;
-    desc.undulationKm = 1.85;
-    desc.undulationPhase = GetParam();
+    TraceDescription desc = Undulating(7, 1000, 7919, 0.02, 1.85, "r7_pw1000_undulating");
     desc.events = {
         {SynthKind::Loss, 14.0, 0.12, -100},
         {SynthKind::End, 32.0, 0, -39},
