@@ -693,7 +693,7 @@ private:
     int LineDeparture(int p, const RefineSpot& spot);
     // A flagged event: the foot of its peak, a loss when it starts a drop, or dropped.
     Refined RefineReflection(int p, const RefineSpot& spot) const;
-    // Merges events closer than the pulse (a reflection keeps its loss).
+    // Merges events closer than the pulse to the one kept before them (a reflection keeps its loss).
     void MergeCloseEvents();
     // Drops a last event that shows no loss, and what follows the last reflection in the noise.
     void CheckLastEvent(int floor);

@@ -646,9 +646,11 @@ void CAnalyse::MergeCloseEvents()
 {
     const int w = PulseSamples(m_nPulseWidth, m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0);
     auto& t = m_Trace;
-    for (int k = m_EventList.Size() - 1; k >= 1; --k) {
-        if (k >= m_EventList.Size())
-            continue;
+    // Front to back, each detection against the one the group before it kept: a group spans no
+    // more than the reach of one event. Merging neighbour by neighbour would let a slow fall under
+    // a long pulse, detected every pulse or so, chain into its first detection, which sees no step
+    // yet, and the loss would be lost with it.
+    for (int k = 1; k < m_EventList.Size();) {
         const bool reflA = m_EventList[k - 1].reflective;
         const bool reflB = m_EventList[k].reflective;
         const int a = m_EventList[k - 1].position;
@@ -661,6 +663,7 @@ void CAnalyse::MergeCloseEvents()
             if (!reflA && reflB)
                 m_EventList[k - 1] = m_EventList[k];
             m_EventList.Remove(k);
+            continue;
         } else if (reflA && a > 100 && (b - a < 500 || b <= a + 2 * w) && Mean3(b) > Mean3(a) + 500) {
             const int len = (b - a) / 8;
             const int ref = (t[Ix(a - 4)] + t[Ix(a - 3)] + t[Ix(a - 2)] + t[Ix(a - 1)] + t[Ix(a)]) / 5 + 300;
@@ -676,9 +679,12 @@ void CAnalyse::MergeCloseEvents()
                     }
                 }
             }
-            if (found < 3)
+            if (found < 3) {
                 m_EventList.Remove(k);
+                continue;
+            }
         }
+        ++k;
     }
 }
 

@@ -291,6 +291,24 @@ TEST(SampleLongPulseBend, IsNoEvent)
     }
 }
 
+// A 0.75 dB loss under a 20 µs pulse comes down over one and a half pulses (Yokogawa AQ1210,
+// 1310 nm, 7.72 km: the instrument's sample 1232), detected every half pulse along its ramp and
+// on the fibre just before it: an event where the ramp begins, with most of the step as its loss.
+TEST(SampleLongPulseSlowLoss, IsAnEventWhereItsRampBegins)
+{
+    const auto store = AnalysedSample("diolan12__Core-1.SOR");
+    const int pulse = PulseSamples(20000, store->m_dSampleSpacing);
+    int row = -1;
+    for (int i = 1; i < store->m_nEventCount[0]; ++i) {
+        if (std::abs(store->m_nEventIndex[0][Ix(i)] - 1232) <= pulse / 4)
+            row = i;
+    }
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(store->m_nEventType[0][Ix(row)], NonReflective);
+    EXPECT_GT(store->m_fEventLoss[0][Ix(row)], 0.5);
+    EXPECT_LT(store->m_fEventLoss[0][Ix(row)], 0.85);
+}
+
 // A 0.22 dB splice the EXFO FTB-7400 (1625 nm, 100 ns) draws out over three pulses, which the
 // detection takes twice, at the foot of its ramp (17.986 km) and halfway down (18.009 km): one
 // event where the ramp begins (the instrument: sample 11767), with the loss of the whole step.
