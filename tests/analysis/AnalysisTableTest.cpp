@@ -462,5 +462,26 @@ TEST_P(SmoothedTrace, StepsAndConnectorsStartWhereTheirTransitionsSetOut)
 // Half-widths of the window: none, and about half and once the pulse (ten samples).
 INSTANTIATE_TEST_SUITE_P(Windows, SmoothedTrace, ::testing::Values(0, 5, 10));
 
+// The fibre end of a slow receiver under a long pulse: found where the fibre ends, and the splice
+// before it stays a splice.
+class LongPulseSlowEndTest : public AnalysisTableTest
+{
+};
+
+TEST_P(LongPulseSlowEndTest, EndsAtTheFibreEnd)
+{
+    ASSERT_GE(m_Rows.size(), 2u) << Table();
+    EXPECT_LE(std::abs(m_Rows.back().index - m_Trace.endPosition), m_nTolerance) << Table();
+    for (const auto& e : m_Trace.events) {
+        const int i = RowAt(e.position);
+        EXPECT_GE(i, 1) << "event at " << e.position << Table();
+        if (e.kind == SynthKind::Loss && i >= 1) {
+            EXPECT_NE(m_Rows[static_cast<std::size_t>(i)].loss, 0.0) << Table();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LongPulseSlowEnd, LongPulseSlowEndTest, ::testing::ValuesIn(LongPulseSlowEndRows()), RowName);
+
 }  // namespace
 }  // namespace otdr::test

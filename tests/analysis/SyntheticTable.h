@@ -535,6 +535,24 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
     return rows;
 }
 
+/// Traces of a half-pulse receiver at 20 µs, kept for their fibre end: the end's fall lasts
+/// several pulses, and the detection's refined end lies a little past where the scan saw the trace
+/// end. The connector losses such a receiver leaves are not what these rows hold the analysis to.
+inline std::vector<TraceDescription> LongPulseSlowEndRows()
+{
+    TraceDescription row = DrawnRow("r8_pw20000_slow_receiver_flat_end",
+                                    8,
+                                    20000,
+                                    6,
+                                    8274,
+                                    48.92533729,
+                                    {{SynthKind::Reflection, 25.78166132, 0.5171012211, -48.4671438},
+                                     {SynthKind::Loss, 39.10235564, 0.4814663936, -100},
+                                     {SynthKind::End, 64.3396594, 0, -100}});
+    row.receiverTauSamples = 0.5 * row.pulseNs * 0.1 / SampleSpacingFromRange(row.rangeIndex, row.groupIndex);
+    return {row};
+}
+
 /// Traces whose backscatter fluctuates ten times as much as the table's (0.03 dB a sample): the
 /// measurement's test of steps against a straight fibre on such a noisy stretch must weigh them
 /// against the fibre's own noise, not the receiver's after the end, and against the fibre's slope
