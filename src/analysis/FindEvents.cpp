@@ -784,7 +784,13 @@ void CAnalyse::CheckLastEvent(int floor)
         if (mean(pr + 32 * j, 32) < floor + 4000)
             ++noiseBlocks;
     }
-    if (total == 0 || noiseBlocks * 4 >= total * 3) {
+    // Where the reflection's fall reaches the last event (a slow receiver's tail lasts so), the
+    // block just before that event is the one to judge: a flat end still stands on live fibre.
+    if (total == 0) {
+        total = 1;
+        noiseBlocks = mean(p - 32, 32) < floor + 4000 ? 1 : 0;
+    }
+    if (noiseBlocks * 4 >= total * 3) {
         m_EventList.Truncate(r + 1);
     }
 }

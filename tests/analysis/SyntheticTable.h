@@ -532,6 +532,17 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Loss, 3.7433824, 0.7591, -100},
                                                {SynthKind::Gain, 7.1980448, 0.1292, -100},
                                                {SynthKind::End, 8.3483256, 0, -100}})));
+    // A flat end thirteen pulses after a connector whose tail lasts up to it: the block before
+    // the end stands on live fibre, so the end is no noise after the connector.
+    rows.push_back(halfPulseReceiver(DrawnRow("r5_pw80_slow_receiver_flat_end_on_connector_tail",
+                                              5,
+                                              80,
+                                              6,
+                                              8166,
+                                              37.13934437,
+                                              {{SynthKind::Reflection, 8.464295733, 0.1649189534, -47.81209689},
+                                               {SynthKind::Reflection, 10.9526768, 0.1820467735, -42.88851759},
+                                               {SynthKind::End, 11.0885365, 0, -100}})));
     return rows;
 }
 
