@@ -740,7 +740,10 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
                 }
             }
         }
-        if (!ev.refl && std::fabs(loss) < run.lossThreshold)
+        // The end has no loss of its own to judge: the trace falls there, and the end's own
+        // checks (the last event's, the blocks above) decide. A slow receiver draws that fall
+        // out past the fit after it, and the measured step comes out small.
+        if (!ev.refl && !ev.isEnd && std::fabs(loss) < run.lossThreshold)
             remove = true;
         if (ev.d < 20 && pw > 10 && (std::fabs(loss) > 2.0 || ev.p < 180))
             remove = true;

@@ -543,6 +543,19 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                               {{SynthKind::Reflection, 8.464295733, 0.1649189534, -47.81209689},
                                                {SynthKind::Reflection, 10.9526768, 0.1820467735, -42.88851759},
                                                {SynthKind::End, 11.0885365, 0, -100}})));
+    // A flat end thirteen long pulses after a connector: its fall, drawn out by the receiver,
+    // leaves the measured step across it small, and the end stays the end all the same.
+    rows.push_back(halfPulseReceiver(DrawnRow("r7_pw3000_slow_receiver_flat_end_after_connector",
+                                              7,
+                                              3000,
+                                              6,
+                                              8074,
+                                              47.23745922,
+                                              {{SynthKind::Loss, 24.42651121, 0.9463051239, -100},
+                                               {SynthKind::Loss, 32.67451273, 0.1083609531, -100},
+                                               {SynthKind::Loss, 42.02535908, 0.7578556899, -100},
+                                               {SynthKind::Reflection, 44.91263774, 0.2973591765, -36.55181664},
+                                               {SynthKind::End, 48.92323092, 0, -100}})));
     return rows;
 }
 
