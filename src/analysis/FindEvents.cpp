@@ -786,13 +786,9 @@ void CAnalyse::CheckLastEvent(int floor)
     }
     // Where the reflection's fall reaches the last event (a slow receiver's tail lasts so), the
     // block just before that event is the one to judge: a flat end still stands on live fibre.
-    if (total == 0) {
-        total = 1;
-        noiseBlocks = mean(p - 32, 32) < floor + 4000 ? 1 : 0;
-    }
-    if (noiseBlocks * 4 >= total * 3) {
+    const bool inNoise = total == 0 ? mean(p - 32, 32) < floor + 4000 : noiseBlocks * 4 >= total * 3;
+    if (inNoise)
         m_EventList.Truncate(r + 1);
-    }
 }
 
 }  // namespace otdr

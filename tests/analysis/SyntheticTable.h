@@ -390,6 +390,13 @@ inline std::vector<TraceDescription> SlowReceiverRows()
     return rows;
 }
 
+/// A row as a receiver whose response lasts half a pulse draws it (the slow random traces' receiver).
+inline TraceDescription HalfPulseReceiver(TraceDescription row)
+{
+    row.receiverTauSamples = 0.5 * row.pulseNs * 0.1 / SampleSpacingFromRange(row.rangeIndex, row.groupIndex);
+    return row;
+}
+
 /// Traces of a receiver whose response lasts half a pulse (as the random traces of a slow
 /// receiver draw it) at long pulses, where a reflection's tail, and a step's, fades only several
 /// pulses on: no event where it fades, each connector's loss measured from the fibre after its
@@ -398,13 +405,9 @@ inline std::vector<TraceDescription> SlowReceiverRows()
 inline std::vector<TraceDescription> SlowReceiverTailRows()
 {
     std::vector<TraceDescription> rows;
-    auto halfPulseReceiver = [](TraceDescription row) {
-        row.receiverTauSamples = 0.5 * row.pulseNs * 0.1 / SampleSpacingFromRange(row.rangeIndex, row.groupIndex);
-        return row;
-    };
     // Each connector's tail, and the front's, fades two to four pulses on, where the detection
     // sees a loss of its own.
-    rows.push_back(halfPulseReceiver(DrawnRow("r6_pw3000_slow_receiver_connector_tails",
+    rows.push_back(HalfPulseReceiver(DrawnRow("r6_pw3000_slow_receiver_connector_tails",
                                               6,
                                               3000,
                                               1,
@@ -419,7 +422,7 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
     // The search for missed steps keeps off a connector's slow tail: a step it found there cut
     // the line after the connector short, and went itself once its loss was measured, after the
     // connector's (0.224 dB for 0.276).
-    rows.push_back(halfPulseReceiver(DrawnRow("r8_pw3000_slow_receiver_no_step_on_connector_tail",
+    rows.push_back(HalfPulseReceiver(DrawnRow("r8_pw3000_slow_receiver_no_step_on_connector_tail",
                                               8,
                                               3000,
                                               6,
@@ -431,7 +434,7 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Loss, 77.3504376, 0.6022759518, -100},
                                                {SynthKind::End, 94.31494176, 0, -100}})));
     // A gain's rise fades slowly too: no second gain where it ends.
-    rows.push_back(halfPulseReceiver(DrawnRow("r7_pw1000_slow_receiver_gain_tails",
+    rows.push_back(HalfPulseReceiver(DrawnRow("r7_pw1000_slow_receiver_gain_tails",
                                               7,
                                               1000,
                                               1,
@@ -444,7 +447,7 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::End, 37.655707, 0, -100}})));
     // A gain six pulses after a strong connector, whose tail lasts nearly as long: no fibre
     // before the gain to place it by.
-    rows.push_back(halfPulseReceiver(DrawnRow("r6_pw3000_slow_receiver_gain_on_connector_tail",
+    rows.push_back(HalfPulseReceiver(DrawnRow("r6_pw3000_slow_receiver_gain_on_connector_tail",
                                               6,
                                               3000,
                                               1,
@@ -458,7 +461,7 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::End, 17.830852, 0, -23.39}})));
     // A strong end reflection holds the saturated receiver's top for four pulses: no fibre
     // there, and no second end where it falls.
-    rows.push_back(halfPulseReceiver(DrawnRow("r2_pw30_slow_receiver_saturated_end",
+    rows.push_back(HalfPulseReceiver(DrawnRow("r2_pw30_slow_receiver_saturated_end",
                                               2,
                                               30,
                                               6,
@@ -470,7 +473,7 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::End, 1.331639, 0, -14.17}})));
     // A flat end's fall, which the receiver draws out over several pulses, after a connector
     // whose tail fades two pulses on: the end is found past the tail, where the fall begins.
-    rows.push_back(halfPulseReceiver(DrawnRow("r4_pw320_slow_receiver_flat_end_after_connector",
+    rows.push_back(HalfPulseReceiver(DrawnRow("r4_pw320_slow_receiver_flat_end_after_connector",
                                               4,
                                               320,
                                               6,
@@ -483,7 +486,7 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::End, 5.0528328, 0, -100}})));
     // A splice seven pulses after a strong connector, whose tail still falls there: the fibre
     // that tells the splice's step from a bend of the fibre begins past the tail.
-    rows.push_back(halfPulseReceiver(DrawnRow("r4_pw320_slow_receiver_splice_on_connector_tail",
+    rows.push_back(HalfPulseReceiver(DrawnRow("r4_pw320_slow_receiver_splice_on_connector_tail",
                                               4,
                                               320,
                                               6,
@@ -498,7 +501,7 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::End, 3.955924, 0, -43.97}})));
     // A flat end fifteen short pulses after a strong connector: past its tail the fibre runs on
     // to the end.
-    rows.push_back(halfPulseReceiver(DrawnRow("r4_pw50_slow_receiver_flat_end_after_strong_connector",
+    rows.push_back(HalfPulseReceiver(DrawnRow("r4_pw50_slow_receiver_flat_end_after_strong_connector",
                                               4,
                                               50,
                                               1,
@@ -509,7 +512,7 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Loss, 2.6163437, 0.7752, -100},
                                                {SynthKind::Reflection, 4.5884395, 0.4338, -35.62},
                                                {SynthKind::End, 4.6657815, 0, -100}})));
-    rows.push_back(halfPulseReceiver(DrawnRow("r2_pw50_slow_receiver_flat_end_after_connector",
+    rows.push_back(HalfPulseReceiver(DrawnRow("r2_pw50_slow_receiver_flat_end_after_connector",
                                               2,
                                               50,
                                               6,
@@ -521,7 +524,7 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::End, 1.0112229, 0, -100}})));
     // A splice nine pulses after a strong connector, where its tail has faded: the shelf the
     // splice leaves begins past the tail.
-    rows.push_back(halfPulseReceiver(DrawnRow("r5_pw80_slow_receiver_splice_after_connector_tail",
+    rows.push_back(HalfPulseReceiver(DrawnRow("r5_pw80_slow_receiver_splice_after_connector_tail",
                                               5,
                                               80,
                                               1,
@@ -534,7 +537,7 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::End, 8.3483256, 0, -100}})));
     // A flat end thirteen pulses after a connector whose tail lasts up to it: the block before
     // the end stands on live fibre, so the end is no noise after the connector.
-    rows.push_back(halfPulseReceiver(DrawnRow("r5_pw80_slow_receiver_flat_end_on_connector_tail",
+    rows.push_back(HalfPulseReceiver(DrawnRow("r5_pw80_slow_receiver_flat_end_on_connector_tail",
                                               5,
                                               80,
                                               6,
@@ -545,7 +548,7 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::End, 11.0885365, 0, -100}})));
     // A flat end thirteen long pulses after a connector: its fall, drawn out by the receiver,
     // leaves the measured step across it small, and the end stays the end all the same.
-    rows.push_back(halfPulseReceiver(DrawnRow("r7_pw3000_slow_receiver_flat_end_after_connector",
+    rows.push_back(HalfPulseReceiver(DrawnRow("r7_pw3000_slow_receiver_flat_end_after_connector",
                                               7,
                                               3000,
                                               6,
@@ -564,17 +567,15 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
 /// end. The connector losses such a receiver leaves are not what these rows hold the analysis to.
 inline std::vector<TraceDescription> LongPulseSlowEndRows()
 {
-    TraceDescription row = DrawnRow("r8_pw20000_slow_receiver_flat_end",
-                                    8,
-                                    20000,
-                                    6,
-                                    8274,
-                                    48.92533729,
-                                    {{SynthKind::Reflection, 25.78166132, 0.5171012211, -48.4671438},
-                                     {SynthKind::Loss, 39.10235564, 0.4814663936, -100},
-                                     {SynthKind::End, 64.3396594, 0, -100}});
-    row.receiverTauSamples = 0.5 * row.pulseNs * 0.1 / SampleSpacingFromRange(row.rangeIndex, row.groupIndex);
-    return {row};
+    return {HalfPulseReceiver(DrawnRow("r8_pw20000_slow_receiver_flat_end",
+                                       8,
+                                       20000,
+                                       6,
+                                       8274,
+                                       48.92533729,
+                                       {{SynthKind::Reflection, 25.78166132, 0.5171012211, -48.4671438},
+                                        {SynthKind::Loss, 39.10235564, 0.4814663936, -100},
+                                        {SynthKind::End, 64.3396594, 0, -100}}))};
 }
 
 /// Traces whose backscatter fluctuates ten times as much as the table's (0.03 dB a sample): the
