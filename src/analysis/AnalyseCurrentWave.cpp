@@ -766,6 +766,9 @@ double CAnalyse::CommonSlopeOffset(int a, int b, int c, int d, int noiseAt, doub
 // puts below the smallest loss the table reports by two noise deviations of it is such a bend.
 // The fibre: two pulses of it either side, from half a pulse before the transition and from two
 // pulses after its start (past a slow receiver's tail), clear of the events either side.
+// The deviation is the lines' own, from the trace's scatter about them, where that is the smaller:
+// the scatter of 40-sample means along the block counts the undulation itself as noise, and with
+// its bends a kilometre apart that noise would keep every one of them.
 void CAnalyse::DropGradualSteps()
 {
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
@@ -795,7 +798,15 @@ void CAnalyse::DropGradualSteps()
         }
         double deviation = 0;
         const double offset = CommonSlopeOffset(a, b, c, d, FibreNoisePlace(p), deviation);
-        if (std::fabs(offset) + 2 * deviation < limit)
+        const TraceLine before = LineThrough(a, b);
+        const TraceLine after = LineThrough(c, d);
+        // 1.25 mean absolute deviations make a standard deviation.
+        const double sigma =
+            1.25 * (SpreadAbout(before, a, b - 1) * (b - a) + SpreadAbout(after, c, d - 1) * (d - c)) / (b - a + d - c);
+        const double gap = after.origin - before.origin;
+        const double own =
+            sigma * std::sqrt(1.0 / (b - a) + 1.0 / (d - c) + gap * gap / (SquaresAbout(b - a) + SquaresAbout(d - c)));
+        if (std::fabs(offset) + 2 * std::min(deviation, own) < limit)
             m_EventList.Remove(i);
         else
             ++i;

@@ -376,20 +376,34 @@ TEST_P(UndulatingFibre, SplicesOnLongSectionsAreMeasuredFromTheFibreNextToThem)
 // The same undulation under a 1 us pulse, ten pulses and more to its period: each of its falls
 // sets the lines of the sections around it apart by 0.05-0.07 dB, over the 0.05 dB the table
 // reports, yet the fibre a pulse or two either side shows no step. The table holds the splice
-// and the end, nothing of the undulation.
+// and the end, nothing of the undulation. At a kilometre's period (1310 nm) the undulation is
+// all the scatter the means along the fibre show: taken for noise, it kept a bend in every wave.
 TEST_P(UndulatingFibre, ItsBendsUnderALongPulseAreNoEvents)
 {
-    TraceDescription desc = Undulating(7, 1000, 7919, 0.02, 1.85, "r7_pw1000_undulating");
-    desc.events = {
-        {SynthKind::Loss, 14.0, 0.12, -100},
-        {SynthKind::End, 32.0, 0, -39},
+    struct Case
+    {
+        int wavelengthIndex;
+        double km;
+        unsigned seed;
+        const char* name;
     };
-    const AnalysedTrace a = Analysed(desc, 0.05f);
-    const auto& events = a.trace.events;
-    ASSERT_EQ(a.Count(), 3) << a.Table();
-    EXPECT_NEAR(a.Index(1), events[0].position, 25) << a.Table();
-    EXPECT_NEAR(a.Loss(1), 0.12, 0.05) << a.Table();
-    EXPECT_NEAR(a.Index(2), events[1].position, 25) << a.Table();
+
+    for (const Case& c :
+         {Case{6, 1.85, 7919, "r7_pw1000_undulating"}, Case{1, 1.05, 8055, "r7_pw1000_wl1_short_undulation"}}) {
+        TraceDescription desc = Undulating(7, 1000, c.seed, 0.02, c.km, c.name);
+        desc.wavelengthIndex = c.wavelengthIndex;
+        desc.attenuationDbKm = c.wavelengthIndex == 1 ? 0.34 : 0.2;
+        desc.events = {
+            {SynthKind::Loss, 14.0, 0.12, -100},
+            {SynthKind::End, 32.0, 0, -39},
+        };
+        const AnalysedTrace a = Analysed(desc, 0.05f);
+        const auto& events = a.trace.events;
+        ASSERT_EQ(a.Count(), 3) << c.name << a.Table();
+        EXPECT_NEAR(a.Index(1), events[0].position, 25) << c.name << a.Table();
+        EXPECT_NEAR(a.Loss(1), 0.12, 0.05) << c.name << a.Table();
+        EXPECT_NEAR(a.Index(2), events[1].position, 25) << c.name << a.Table();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibre, ::testing::Values(0.0, 1.6, 3.1, 4.7));
