@@ -660,10 +660,18 @@ void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
             MeanThrough(s0, s0 + shelf / 2) - MeanThrough(s0 + shelf / 2, best) + search.fibreSlope * (shelf / 2.0);
         const int a = best + wp + 2;
         const double fibre = MeanThrough(a, a + m) - MeanThrough(a + m, a + 2 * m) + search.fibreSlope * m;
-        // The trace leaves a shelf three times as fast as it moves along it; a tail's fall only slows.
-        const bool flat = std::fabs(halves) <= 4 * DifferenceNoise(best, shelf / 2)
-                          && 3 * std::fabs(halves) * (wp + 2) < std::fabs(step) * (shelf / 2.0);
-        if (std::fabs(step) < margin || !flat || std::fabs(fibre) > 4 * DifferenceNoise(a, m))
+        // The trace leaves a shelf three times as fast as it moves along it; a tail's fall only
+        // slows. On a clean trace a slow receiver's tail still shows on a shelf seven pulses past a
+        // strong connector, and the step's own tail a pulse past its ramp: a shelf that moves ten
+        // times slower than the step leaves it is flat, and so is fibre after the step that still
+        // falls its way by a tenth of it.
+        const double rate = std::fabs(halves) * (wp + 2);
+        const double leaving = std::fabs(step) * (shelf / 2.0);
+        const bool flat =
+            (std::fabs(halves) <= 4 * DifferenceNoise(best, shelf / 2) || 10 * rate < leaving) && 3 * rate < leaving;
+        const bool settled = std::fabs(fibre) <= 4 * DifferenceNoise(a, m)
+                             || (fibre * step > 0 && 10 * std::fabs(fibre) <= std::fabs(step));
+        if (std::fabs(step) < margin || !flat || !settled)
             continue;
         // The fibre after it ends before the next event, so the step is not that event.
         m_EventList.Insert(i + 1, {.position = best, .origin = EventOrigin::Scan});

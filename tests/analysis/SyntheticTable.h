@@ -522,6 +522,19 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Gain, 0.7464414, 0.3496, -100},
                                                {SynthKind::Reflection, 0.9645736, 0.5963, -48.42},
                                                {SynthKind::End, 1.0112229, 0, -100}})));
+    // A splice seven pulses after a strong connector on a clean trace: the shelf between them
+    // still falls with the connector's tail, and the fibre after the splice with its own, each by
+    // far less than the splice's step.
+    rows.push_back(HalfPulseReceiver(DrawnRow("r6_pw320_slow_receiver_splice_on_a_falling_shelf",
+                                              6,
+                                              320,
+                                              6,
+                                              10510,
+                                              39.41522423,
+                                              {{SynthKind::Loss, 9.088837287, 0.8446, -100},
+                                               {SynthKind::Reflection, 11.54925986, 0.5023, -54.72},
+                                               {SynthKind::Loss, 11.7741766, 0.6354, -100},
+                                               {SynthKind::End, 15.60447751, 0, -33.33}})));
     // A splice nine pulses after a strong connector, where its tail has faded: the shelf the
     // splice leaves begins past the tail.
     rows.push_back(HalfPulseReceiver(DrawnRow("r5_pw80_slow_receiver_splice_after_connector_tail",
