@@ -1053,8 +1053,20 @@ void CAnalyse::CheckEventLevels()
         // of the stretches around the event (a third of their line deviation is the mean
         // absolute deviation; a 100-sample mean lies within a tenth of it) and reach the
         // smallest loss the table reports.
+        // A connector too weak for a reflection of its own still rises over its first half
+        // pulse, and a slow receiver's tail after that peak lasts beyond the pulse: the level
+        // after it is taken where the tail has faded (short of the next event), or the tail
+        // stands in for the connector's loss and the step comes out nil.
         const double before = MeanOf(p - 100, 100) - att * sp * 50;
-        const double after = MeanOf(p + w, 100) + att * sp * (w + 50);
+        const int half = std::max(1, w / 2);
+        const double rise = MeanOf(p, half) - MeanOf(p - 100, 100) + att * sp * (50 + w / 4.0);
+        int q = p + w;
+        if (rise > std::max(50.0, 4 * DifferenceNoise(p, half))) {
+            const int next = e + 1 < m_EventList.Size() ? m_EventList[e + 1].position : ScanLimit;
+            if (const int settled = PastReceiverTail(q, std::min(next, ScanLimit) - 100, w); settled > q)
+                q = settled;
+        }
+        const double after = MeanOf(q, 100) + att * sp * (q - p + 50);
         const double noise =
             std::min(LineDeviation(p - 200, p), LineDeviation(p + w, std::min(p + w + 200, TraceLength - 1))) / 3;
         if (std::fabs(before - after) < std::max(1000.0 * m_fLossThreshold, 0.3 * noise)) {

@@ -522,6 +522,18 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Gain, 0.7464414, 0.3496, -100},
                                                {SynthKind::Reflection, 0.9645736, 0.5963, -48.42},
                                                {SynthKind::End, 1.0112229, 0, -100}})));
+    // Two weak connectors under a 10 us pulse, their peaks a few tenths of a dB: the tail after
+    // each peak lasts past the pulse, and the connector's step is measured where it has faded.
+    rows.push_back(HalfPulseReceiver(DrawnRow("r8_pw10000_slow_receiver_weak_connectors",
+                                              8,
+                                              10000,
+                                              1,
+                                              8995,
+                                              46.4939049,
+                                              {{SynthKind::Reflection, 52.38211858, 0.4643, -36.43},
+                                               {SynthKind::Reflection, 69.14757541, 0.1084, -51.76},
+                                               {SynthKind::Reflection, 82.25376062, 0.3672, -51.06},
+                                               {SynthKind::End, 94.67706434, 0, -100}})));
     // A splice seven pulses after a strong connector on a clean trace: the shelf between them
     // still falls with the connector's tail, and the fibre after the splice with its own, each by
     // far less than the splice's step.
