@@ -1307,11 +1307,15 @@ void CAnalyse::PlaceAtTransitionStart()
         // A slow receiver's tail after a reflection (the front's too) lasts beyond two pulses:
         // the fibre before this event begins where it has died away. Where it lasts into the
         // event's ramp, there is no fibre before it to place it by, and the detection's place
-        // stands.
+        // stands. A step's ramp is drawn out so too: the fibre after it begins where it has
+        // settled, or the line before this event tilts with it (a step that does not settle
+        // before this one leaves the pulse after it as the fibre's start).
         if (i == 0 || m_EventList[i - 1].reflective) {
             prev = PastReceiverTail(prev, p - 2 * pw - 10, pw);
             if (prev < 0)
                 continue;
+        } else if (const int settled = PastReceiverTail(prev, p - 2 * pw - 10, pw); settled > prev) {
+            prev = settled;
         }
         const int second = i + 1 < n ? m_EventList[i + 1].position : TraceLength - 1;
         // A step the next one follows closer than two pulses (and the few samples a line needs)

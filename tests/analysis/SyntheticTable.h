@@ -534,6 +534,18 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Reflection, 69.14757541, 0.1084, -51.76},
                                                {SynthKind::Reflection, 82.25376062, 0.3672, -51.06},
                                                {SynthKind::End, 94.67706434, 0, -100}})));
+    // A weak connector seven pulses after a splice under a 10 us pulse: the splice's ramp is still
+    // settling where the fibre before the connector would begin a pulse after it, and a line
+    // fitted there put the connector's start a pulse and a half before its rise.
+    rows.push_back(HalfPulseReceiver(DrawnRow("r8_pw10000_slow_receiver_weak_connector_after_splice",
+                                              8,
+                                              10000,
+                                              1,
+                                              8032,
+                                              47.30835005,
+                                              {{SynthKind::Loss, 57.72554525, 0.7787, -100},
+                                               {SynthKind::Reflection, 65.3468434, 0.1038, -50.64},
+                                               {SynthKind::End, 86.33660438, 0, -100}})));
     // A splice seven pulses after a strong connector on a clean trace: the shelf between them
     // still falls with the connector's tail, and the fibre after the splice with its own, each by
     // far less than the splice's step.
