@@ -192,9 +192,11 @@ void CAnalyse::DropFrontRecovery(int wp)
             m_EventList.Remove(0);
             continue;
         }
-        // Two windows either side, two pulses clear of the event, as long as the room before
-        // it allows: the steeper the recovery, the shorter the room it leaves.
-        const int w = std::max(2 * wp, (p - 2 * wp - m_nScanWalkStart) / 2);
+        // Two windows of two pulses either side, two pulses clear of the event: whether the
+        // trace still recovers is asked of the fibre right before it. A window reaching back onto
+        // the front's tail finds recovery before an event however far past the tail it lies, and
+        // takes a slow receiver's drawn-out step for more of it.
+        const int w = 2 * wp;
         const int before = p - 2 * wp - 2 * w;
         const int after = p + 2 * wp;
         if (before < m_nScanWalkStart || after + 2 * w > std::min(reflection, ScanLimit))

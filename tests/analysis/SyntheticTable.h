@@ -546,6 +546,21 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                               {{SynthKind::Loss, 57.72554525, 0.7787, -100},
                                                {SynthKind::Reflection, 65.3468434, 0.1038, -50.64},
                                                {SynthKind::End, 86.33660438, 0, -100}})));
+    // Splices eleven and twenty-five pulses past the front, on fibre long settled from the front's
+    // tail: each ramp, drawn out over two pulses, is a step and no recovery from the front.
+    rows.push_back(HalfPulseReceiver(DrawnRow("r6_pw3000_slow_receiver_splices_past_the_front_tail",
+                                              6,
+                                              3000,
+                                              6,
+                                              10246,
+                                              46.28576899,
+                                              {{SynthKind::Loss, 3.297196993, 0.5486, -100},
+                                               {SynthKind::Loss, 7.386176586, 0.1974, -100},
+                                               {SynthKind::Loss, 11.8583113, 0.1209, -100},
+                                               {SynthKind::Loss, 15.55150216, 0.7371, -100},
+                                               {SynthKind::Reflection, 19.40290534, 0.5150, -52.92},
+                                               {SynthKind::Loss, 21.40774332, 0.1877, -100},
+                                               {SynthKind::End, 23.35065732, 0, -100}})));
     // A splice seven pulses after a strong connector on a clean trace: the shelf between them
     // still falls with the connector's tail, and the fibre after the splice with its own, each by
     // far less than the splice's step.
