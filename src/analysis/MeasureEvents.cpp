@@ -698,7 +698,14 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
             // On a noisy stretch: a straight fibre through eight blocks around the event
             // explains it as well as a step does.
             int b = std::max(10, 2 * run.pulse);
-            const int clearOfPrevious = ev.i > 0 ? ev.prev + (ev.prevRefl ? 3 : 1) * run.pulse : 0;
+            int clearOfPrevious = ev.i > 0 ? ev.prev + (ev.prevRefl ? 3 : 1) * run.pulse : 0;
+            // A slow receiver's tail after the event before lasts past those pulses: a block still
+            // on it stands above the fibre and reads as this event's level after (a gain).
+            if (ev.i > 0) {
+                if (const int settled = PastReceiverTail(clearOfPrevious, ev.p - 20, run.pulse);
+                    settled > clearOfPrevious)
+                    clearOfPrevious = settled;
+            }
             // Where every block before the event would reach back over the event before, the
             // blocks are shortened to fit into the fibre between the two (at least 10 samples).
             if (ev.p - 2 * b < clearOfPrevious && (ev.p - clearOfPrevious) / 4 >= 10)

@@ -561,6 +561,20 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Reflection, 19.40290534, 0.5150, -52.92},
                                                {SynthKind::Loss, 21.40774332, 0.1877, -100},
                                                {SynthKind::End, 23.35065732, 0, -100}})));
+    // A gain six pulses after a connector, where the connector's tail has not yet faded: the
+    // blocks that judge the gain against a straight fibre begin past that tail.
+    rows.push_back(HalfPulseReceiver(DrawnRow("r2_pw50_slow_receiver_gain_past_connector_tail",
+                                              2,
+                                              50,
+                                              6,
+                                              8235,
+                                              34.62876131,
+                                              {{SynthKind::Gain, 0.2794854767, 0.3294, -100},
+                                               {SynthKind::Reflection, 0.4640348113, 0.3736, -51.27},
+                                               {SynthKind::Gain, 0.496787651, 0.2005, -100},
+                                               {SynthKind::Gain, 0.5742578726, 0.1505, -100},
+                                               {SynthKind::Gain, 1.164894993, 0.2289, -100},
+                                               {SynthKind::End, 1.209192015, 0, -24.30}})));
     // A splice seven pulses after a strong connector on a clean trace: the shelf between them
     // still falls with the connector's tail, and the fibre after the splice with its own, each by
     // far less than the splice's step.
