@@ -698,19 +698,22 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
             // On a noisy stretch: a straight fibre through eight blocks around the event
             // explains it as well as a step does.
             int b = std::max(10, 2 * run.pulse);
-            int clearOfPrevious = ev.i > 0 ? ev.prev + (ev.prevRefl ? 3 : 1) * run.pulse : 0;
+            // The blocks before keep clear of the event before it: three pulses after a
+            // reflection (the first event's is the front's, from where the scan's walk began),
+            // one after a step.
+            int clearOfPrevious =
+                ev.i > 0 ? ev.prev + (ev.prevRefl ? 3 : 1) * run.pulse : std::max(m_nScanWalkStart, 3 * run.pulse);
             // A slow receiver's tail after the event before lasts past those pulses: a block still
             // on it stands above the fibre and reads as this event's level after (a gain).
-            if (ev.i > 0) {
-                if (const int settled = PastReceiverTail(clearOfPrevious, ev.p - 20, run.pulse);
-                    settled > clearOfPrevious)
-                    clearOfPrevious = settled;
-            }
+            if (const int settled = PastReceiverTail(clearOfPrevious, ev.p - 20, run.pulse); settled > clearOfPrevious)
+                clearOfPrevious = settled;
             // Where every block before the event would reach back over the event before, the
             // blocks are shortened to fit into the fibre between the two (at least 10 samples).
             if (ev.p - 2 * b < clearOfPrevious && (ev.p - clearOfPrevious) / 4 >= 10)
                 b = (ev.p - clearOfPrevious) / 4;
-            if (4 * b < ev.p && ev.p + 4 * b < TraceLength) {
+            // The blocks after must reach two pulses past the event, beyond its ramp: shorter
+            // ones see only part of its step and judge nothing.
+            if (4 * b < ev.p && ev.p + 4 * b < TraceLength && 4 * b >= 2 * run.pulse) {
                 int drop = static_cast<int>(b * sp * att + 0.5);
                 std::array<int, 8> blk{};
                 for (int k = 0; k < 8; ++k)
@@ -734,12 +737,10 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
                 // ramp, or a reflection's fall) weighs that step against this one: it is left out,
                 // unless all three do (the two are then one step, judged as before).
                 int firstClear = 0;
-                if (ev.i > 0) {
-                    while (firstClear < 3 && ev.p - 4 * b + firstClear * b < clearOfPrevious)
-                        ++firstClear;
-                    if (firstClear == 3)
-                        firstClear = 0;
-                }
+                while (firstClear < 3 && ev.p - 4 * b + firstClear * b < clearOfPrevious)
+                    ++firstClear;
+                if (firstClear == 3)
+                    firstClear = 0;
                 for (int k = firstClear; k < 3 && !remove; ++k) {
                     remove = sign * (blk[Ix(k)] - blk[5] - (5 - k) * drop) < tol
                              && sign * (blk[Ix(k)] - blk[6] - (6 - k) * drop) < tol

@@ -575,6 +575,21 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Gain, 0.5742578726, 0.1505, -100},
                                                {SynthKind::Gain, 1.164894993, 0.2289, -100},
                                                {SynthKind::End, 1.209192015, 0, -24.30}})));
+    // A gain eight pulses past the front on a rippled trace, where the front's tail has long
+    // faded: the blocks that judge it against a straight fibre begin past that tail, not on the
+    // front reflection.
+    TraceDescription firstGain = HalfPulseReceiver(DrawnRow("r8_pw10000_slow_receiver_rippled_first_gain",
+                                                            8,
+                                                            10000,
+                                                            6,
+                                                            8746,
+                                                            47.69561966,
+                                                            {{SynthKind::Gain, 8.26852899, 0.3193, -100},
+                                                             {SynthKind::Loss, 53.49916273, 0.7960, -100},
+                                                             {SynthKind::Loss, 73.6137512, 0.4104, -100},
+                                                             {SynthKind::End, 91.78400566, 0, -35.89}}));
+    firstGain.fibreNoiseDb = 0.03;
+    rows.push_back(firstGain);
     // A splice seven pulses after a strong connector on a clean trace: the shelf between them
     // still falls with the connector's tail, and the fibre after the splice with its own, each by
     // far less than the splice's step.
