@@ -627,7 +627,9 @@ CAnalyse::Refined CAnalyse::RefineReflection(int p, const RefineSpot& spot) cons
         const double fibre = att * sp * 7 * u;
         // The window's first half flat (the fibre) and the fall after it: the start of
         // a drop, not the falling edge of a peak. It stays, as a loss.
-        const bool flatStart = std::abs(b[0] - b[3]) <= std::max(60.0, 3 * fibre);
+        // Flat within the noise of the means too: on a noisy trace a detection a few samples
+        // into a slow receiver's fall leaves its first trace in the fourth block.
+        const bool flatStart = std::abs(b[0] - b[3]) <= std::max({60.0, 3 * fibre, 4 * DifferenceNoise(p, u)});
         if (falling && fallAll > fibre + 100 && !flatStart) {
             if (k == 0)
                 return {.keep = true,

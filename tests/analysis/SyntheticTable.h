@@ -590,6 +590,21 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                              {SynthKind::End, 91.78400566, 0, -35.89}}));
     firstGain.fibreNoiseDb = 0.03;
     rows.push_back(firstGain);
+    // A flat end on a rippled trace: the detection sits a few samples into its slow fall, and the
+    // window that tells a fall's start from a peak's falling edge must see its first half as
+    // fibre through the noise.
+    TraceDescription noisyEnd = HalfPulseReceiver(DrawnRow("r6_pw320_slow_receiver_rippled_flat_end",
+                                                           6,
+                                                           320,
+                                                           6,
+                                                           9381,
+                                                           41.28204734,
+                                                           {{SynthKind::Loss, 3.724503674, 0.9690, -100},
+                                                            {SynthKind::Gain, 7.77585947, 0.2247, -100},
+                                                            {SynthKind::Loss, 8.731776379, 0.2644, -100},
+                                                            {SynthKind::End, 16.01314347, 0, -100}}));
+    noisyEnd.fibreNoiseDb = 0.03;
+    rows.push_back(noisyEnd);
     // A splice seven pulses after a strong connector on a clean trace: the shelf between them
     // still falls with the connector's tail, and the fibre after the splice with its own, each by
     // far less than the splice's step.
