@@ -950,8 +950,9 @@ void CAnalyse::DropBeyondScanEnd()
     };
     if (m_bScanEndFound == 1 && m_nScanEnd > 0) {
         // The scan's end is the end's detection before it was refined, which may move it up to a
-        // pulse on (a slow receiver draws a long pulse's end out): the end itself stays.
-        dropFrom(m_nScanEnd + std::max(10, PulseLength()));
+        // pulse on (a slow receiver draws a long pulse's end out), and on a noisy trace the scan
+        // may take the end a pulse early: the end itself stays.
+        dropFrom(m_nScanEnd + std::max(10, 2 * PulseLength()));
     } else if (m_nRangeIndex < 2 && 16000 - m_nScanEnd > 2400 && m_nScanEnd >= 0) {
         // Short ranges: what follows the end must be noise, with no second rise of the level.
         const int drop800 = static_cast<int>(att * 800 * sp);

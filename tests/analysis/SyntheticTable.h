@@ -605,6 +605,22 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                             {SynthKind::End, 16.01314347, 0, -100}}));
     noisyEnd.fibreNoiseDb = 0.03;
     rows.push_back(noisyEnd);
+    // A flat end on a rippled trace whose scan puts the end a pulse before its fall, and the
+    // detection a pulse after that: the end is no event beyond the fibre.
+    TraceDescription earlyScanEnd = HalfPulseReceiver(DrawnRow("r5_pw1000_slow_receiver_rippled_early_scan_end",
+                                                               5,
+                                                               1000,
+                                                               1,
+                                                               9630,
+                                                               41.28848113,
+                                                               {{SynthKind::Reflection, 1.019649476, 0.2243, -37.92},
+                                                                {SynthKind::Loss, 2.636238849, 0.8265, -100},
+                                                                {SynthKind::Loss, 3.623338205, 0.7609, -100},
+                                                                {SynthKind::Loss, 4.928802149, 0.8955, -100},
+                                                                {SynthKind::Loss, 5.932220223, 0.4868, -100},
+                                                                {SynthKind::End, 9.485524481, 0, -100}}));
+    earlyScanEnd.fibreNoiseDb = 0.03;
+    rows.push_back(earlyScanEnd);
     // A splice seven pulses after a strong connector on a clean trace: the shelf between them
     // still falls with the connector's tail, and the fibre after the splice with its own, each by
     // far less than the splice's step.
