@@ -1343,7 +1343,19 @@ void CAnalyse::PlaceAtTransitionStart()
         const double spread = SpreadAbout(before, b0, b1);
         int shelfEnd = TraceLength - 1;
         int a0 = FibreAfterStep(p, next, pw, before, spread, shelfEnd);
-        if (shelfEnd < TraceLength - 1 && splitCount < static_cast<int>(splits.size()))
+        // A shelf is fibre: one that falls along its length by more than a quarter of the depth it
+        // stands below the fibre before (and by more than a dB, which neither fibre nor its
+        // undulation falls over a few pulses) is the first step's ramp going on, a slow
+        // receiver's fall into the noise drawn out into a straight line in dB: no second step.
+        bool shelf = shelfEnd < TraceLength - 1;
+        if (shelf) {
+            const int k = std::max(1, std::min(pw, (shelfEnd - a0 + 1) / 2));
+            const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+            const double along = MeanOf(a0, k) - MeanOf(shelfEnd - k + 1, k)
+                                 - TypicalAttenuationOf(m_nWavelengthIndex) * sp * (shelfEnd - k + 1 - a0);
+            shelf = along <= std::max({5 * spread, 1000.0, std::fabs(before(a0) - MeanOf(a0, shelfEnd - a0 + 1)) / 4});
+        }
+        if (shelf && splitCount < static_cast<int>(splits.size()))
             splits[Ix(splitCount++)] = shelfEnd + 1;
         int a1 = std::min({next - pw, a0 + fit, TraceLength - 1, shelfEnd});
         // Half a pulse around a sample: the means the ramp is followed by.

@@ -621,6 +621,21 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                                 {SynthKind::End, 9.485524481, 0, -100}}));
     earlyScanEnd.fibreNoiseDb = 0.03;
     rows.push_back(earlyScanEnd);
+    // A flat end on a rippled trace whose fall a slow receiver draws out into a straight line in
+    // dB: no second step on that fall, and the end where the fall begins.
+    TraceDescription straightFall = HalfPulseReceiver(DrawnRow("r2_pw50_slow_receiver_rippled_straight_end_fall",
+                                                               2,
+                                                               50,
+                                                               1,
+                                                               8841,
+                                                               38.35115889,
+                                                               {{SynthKind::Reflection, 0.5426447582, 0.3201, -49.24},
+                                                                {SynthKind::Reflection, 0.6453153099, 0.1009, -42.60},
+                                                                {SynthKind::Reflection, 0.8803871634, 0.5729, -53.10},
+                                                                {SynthKind::Reflection, 1.175868861, 0.1447, -42.31},
+                                                                {SynthKind::End, 1.406438445, 0, -100}}));
+    straightFall.fibreNoiseDb = 0.03;
+    rows.push_back(straightFall);
     // A splice seven pulses after a strong connector on a clean trace: the shelf between them
     // still falls with the connector's tail, and the fibre after the splice with its own, each by
     // far less than the splice's step.
