@@ -738,9 +738,15 @@ void CAnalyse::DropStepsWithinSectionNoise(int wp)
     while (i + 1 < m_EventList.Size()) {
         const EventEntry& e = m_EventList[i];
         const int p = e.position;
-        const auto [from, to] = FibreAround(i, wp);
+        auto [from, to] = FibreAround(i, wp);
         const int shortest = 2 * wp + 10;
-        if (e.reflective || e.origin == EventOrigin::Forced || p - wp - from < shortest || to - p - 2 * wp < shortest) {
+        // After a reflection (the front's too) a slow receiver's tail outlasts the three pulses:
+        // the section before begins where it has faded, or its fall tilts the one slope. Where it
+        // lasts up to the event there is no fibre before it to judge by.
+        if (!e.reflective && (i == 0 || m_EventList[i - 1].reflective))
+            from = PastReceiverTail(from, p - wp - shortest, wp);
+        if (e.reflective || e.origin == EventOrigin::Forced || from < 0 || p - wp - from < shortest
+            || to - p - 2 * wp < shortest) {
             ++i;
             continue;
         }

@@ -636,6 +636,22 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                                 {SynthKind::End, 1.406438445, 0, -100}}));
     straightFall.fibreNoiseDb = 0.03;
     rows.push_back(straightFall);
+    // Two splices fifteen and twenty-four pulses after a strong connector on a rippled trace: the
+    // fibre section before the first begins where the connector's tail has faded, or the tail
+    // tilts the one slope both sections are fitted with and the splice's step comes out nil.
+    TraceDescription tailSections = HalfPulseReceiver(DrawnRow("r3_pw80_slow_receiver_rippled_splices_after_connector",
+                                                               3,
+                                                               80,
+                                                               1,
+                                                               9441,
+                                                               39.97556529,
+                                                               {{SynthKind::Reflection, 1.471613649, 0.4286, -43.87},
+                                                                {SynthKind::Loss, 1.588381153, 0.4337, -100},
+                                                                {SynthKind::Loss, 1.661351057, 0.4571, -100},
+                                                                {SynthKind::Reflection, 1.773781692, 0.5660, -40.75},
+                                                                {SynthKind::End, 1.844622255, 0, -100}}));
+    tailSections.fibreNoiseDb = 0.03;
+    rows.push_back(tailSections);
     // A splice seven pulses after a strong connector on a clean trace: the shelf between them
     // still falls with the connector's tail, and the fibre after the splice with its own, each by
     // far less than the splice's step.
