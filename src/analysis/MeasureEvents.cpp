@@ -435,7 +435,12 @@ bool CAnalyse::FailsPlacement(const MeasuredEvent& ev) const
         if (gap < 8 * spF) {
             return true;
         }
-        if (gap < 100 * spF) {
+        // The steady-slope test looks for the event before's own ramp or tail taken for a second
+        // event, which lies within a few pulses of it. Under a short pulse a hundred samples
+        // reach ten pulses and more, where the blocks after a sharp step show no departure and a
+        // real splice or gain was dropped: the test stays within six pulses.
+        const float nearby = 6.0F * static_cast<float>(std::max(1, PulseSamples(pw, sp))) * spF;
+        if (gap < 100 * spF && gap < nearby) {
             const int k = gap < 10 * spF ? 4 : (gap < 20 * spF ? 6 : (gap < 30 * spF ? 8 : (gap < 40 * spF ? 10 : 12)));
             const int b0 = MeanOf(ev.prev, k);
             const int b1 = MeanOf(ev.prev + k, k);

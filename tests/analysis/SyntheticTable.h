@@ -216,6 +216,22 @@ inline std::vector<TraceDescription> SyntheticTable()
                              {SynthKind::Gain, 11.734905, 0.1633, -100},
                              {SynthKind::End, 22.371880, 0, -26.52}}));
 
+    // A 0.14 dB gain eleven pulses after a 0.91 dB splice at 80 ns, less than a hundred samples
+    // on: far past the splice's ramp, it is an event of its own.
+    rows.push_back(DrawnRow("r5_pw80_gain_eleven_pulses_after_splice",
+                            5,
+                            80,
+                            1,
+                            9806,
+                            37.7756347,
+                            {{SynthKind::Loss, 1.362958829, 0.8729, -100},
+                             {SynthKind::Loss, 3.534440235, 0.4375, -100},
+                             {SynthKind::Reflection, 4.482086259, 0.1203, -42.10},
+                             {SynthKind::Loss, 7.272360289, 0.9958, -100},
+                             {SynthKind::Loss, 8.646213486, 0.9053, -100},
+                             {SynthKind::Gain, 8.74058096, 0.1393, -100},
+                             {SynthKind::End, 9.559955315, 0, -100}}));
+
     // A clean fibre that only falls from its last connector on (a splice, no gain on the way)
     // and ends without a reflection under 3600 samples later: the end follows live fibre, not
     // the tail of the connector's reflection.
