@@ -1041,6 +1041,17 @@ void CAnalyse::CheckSaturation()
     }
 }
 
+bool CAnalyse::RisesAfter(int p, int pw) const
+{
+    if (p < 100 || p + pw >= TraceLength)
+        return false;
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const int half = std::max(1, pw / 2);
+    const double rise =
+        MeanOf(p, half) - MeanOf(p - 100, 100) + TypicalAttenuationOf(m_nWavelengthIndex) * sp * (50 + pw / 4.0);
+    return rise > std::max(50.0, 4 * DifferenceNoise(p, half));
+}
+
 void CAnalyse::CheckEventLevels()
 {
     // Only the two longest ranges with long pulses: there a smeared slope change of the noisy
@@ -1067,10 +1078,8 @@ void CAnalyse::CheckEventLevels()
         // after it is taken where the tail has faded (short of the next event), or the tail
         // stands in for the connector's loss and the step comes out nil.
         const double before = MeanOf(p - 100, 100) - att * sp * 50;
-        const int half = std::max(1, w / 2);
-        const double rise = MeanOf(p, half) - MeanOf(p - 100, 100) + att * sp * (50 + w / 4.0);
         int q = p + w;
-        if (rise > std::max(50.0, 4 * DifferenceNoise(p, half))) {
+        if (RisesAfter(p, w)) {
             const int next = e + 1 < m_EventList.Size() ? m_EventList[e + 1].position : ScanLimit;
             if (const int settled = PastReceiverTail(q, std::min(next, ScanLimit) - 100, w); settled > q)
                 q = settled;

@@ -195,6 +195,10 @@ public:
     /// \p t or the first place after it, in steps of half a pulse, off the tail; -1 when the tail
     /// lasts up to \p limit.
     int PastReceiverTail(int t, int limit, int pw) const;
+    /// Whether the trace rises over the first half pulse \p pw after \p p above the fibre before
+    /// it (brought along the typical slope), by four noise deviations of that mean and at least
+    /// 0.05 dB: the peak of a connector too weak for a reflection of its own.
+    bool RisesAfter(int p, int pw) const;
     /// Moves each detected non-reflective event (loss or gain) to the start of its transition:
     /// the pulse smears a step over one pulse length, and the detection sees it only once the
     /// drop is large enough, late by up to a pulse and the later the smaller the step.

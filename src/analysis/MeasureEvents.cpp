@@ -591,7 +591,9 @@ CAnalyse::LineFit CAnalyse::FitAfterEvent(const MeasuredEvent& ev, const Measure
     // A slow receiver's tail after a reflection may reach past the fit's start and tilt the
     // line: the fit begins where it has died away, and may then run on to half a pulse before
     // the next event, which starts where its transition does, to keep room for a line.
-    if (ev.refl) {
+    // The same holds after a connector too weak to be flagged a reflection, whose trace still
+    // rises over its first half pulse.
+    if (ev.refl || RisesAfter(ev.p, run.pulse)) {
         const int end = std::max(g1, ev.next - run.pulse / 2);
         const int settled = PastReceiverTail(g0, end - 30, run.pulse);
         if (settled > g0) {

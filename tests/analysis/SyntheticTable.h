@@ -668,6 +668,21 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                                 {SynthKind::End, 1.844622255, 0, -100}}));
     tailSections.fibreNoiseDb = 0.03;
     rows.push_back(tailSections);
+    // Two weak connectors under a 10 us pulse, too weak to be flagged reflections: each one's
+    // loss is measured from the fibre past the tail after its peak.
+    rows.push_back(HalfPulseReceiver(DrawnRow("r8_pw10000_slow_receiver_weak_connector_losses",
+                                              8,
+                                              10000,
+                                              1,
+                                              7920,
+                                              46.50278185,
+                                              {{SynthKind::Reflection, 14.16924301, 0.2732, -36.69},
+                                               {SynthKind::Gain, 29.45555975, 0.1479, -100},
+                                               {SynthKind::Reflection, 44.45290151, 0.3139, -36.22},
+                                               {SynthKind::Loss, 53.87208282, 0.3749, -100},
+                                               {SynthKind::Reflection, 68.37259175, 0.4417, -51.87},
+                                               {SynthKind::Reflection, 76.17470837, 0.4096, -51.68},
+                                               {SynthKind::End, 89.03088404, 0, -35.83}})));
     // A splice seven pulses after a strong connector on a clean trace: the shelf between them
     // still falls with the connector's tail, and the fibre after the splice with its own, each by
     // far less than the splice's step.
