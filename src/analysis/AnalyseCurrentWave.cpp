@@ -1041,6 +1041,38 @@ void CAnalyse::CheckSaturation()
     }
 }
 
+// A connector the detection took for a step under a long pulse, or a slow receiver lowered: its
+// trace still peaks within two pulses above the fibre before it (brought along the typical
+// slope) by half a dB or more, and comes back down by as much. Half a dB stands far above the
+// noise and any undulation of the fibre; a gain rises as far but stays up. Such an event is a
+// reflection and is measured as one (its reflectance, its loss past its tail). The means are
+// kept short of the next event's own rise.
+void CAnalyse::FlagWeakReflections()
+{
+    constexpr double Peak = 500.0;  // 0.5 dB
+    const int pw = PulseLength();
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
+    const int h = HalfPulseReach(pw);
+    for (int i = 0; i + 1 < m_EventList.Size(); ++i) {
+        EventEntry& e = m_EventList[i];
+        const int p = e.position;
+        const int next = m_EventList[i + 1].position;
+        if (e.reflective || p < 100 || p + 4 * pw + h >= TraceLength)
+            continue;
+        // The fibre before, at sample t.
+        const double before = MeanOf(p - 100, 100);
+        auto fibre = [&](double t) { return before - att * sp * (t - p + 50); };
+        double top = -Peak;
+        for (int t = p; t <= p + 2 * pw && t + h + pw / 2 < next; ++t)
+            top = std::max(top, MeanAround(t, h) - fibre(t));
+        const int q = std::min(p + 3 * pw, next - pw);
+        const double back = q > p + pw ? MeanOf(q, pw) - fibre(q + pw / 2.0) : top;
+        if (top >= Peak && top - std::max(back, 0.0) >= Peak)
+            e.reflective = true;
+    }
+}
+
 bool CAnalyse::RisesAfter(int p, int pw) const
 {
     if (p < 100 || p + pw >= TraceLength)
@@ -1641,6 +1673,8 @@ void DetectEvents(CAnalyse& analyse, const AnalysisInput& in)
         analyse.ReportStage("PlaceEndAtFallStart");
         analyse.DropGradualSteps();
         analyse.ReportStage("DropGradualSteps");
+        analyse.FlagWeakReflections();
+        analyse.ReportStage("FlagWeakReflections");
     }
 }
 

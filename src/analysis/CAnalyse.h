@@ -199,6 +199,9 @@ public:
     /// it (brought along the typical slope), by four noise deviations of that mean and at least
     /// 0.05 dB: the peak of a connector too weak for a reflection of its own.
     bool RisesAfter(int p, int pw) const;
+    /// Flags as reflective each event whose trace peaks half a dB or more above the fibre
+    /// within two pulses and comes back down: a connector taken for a step.
+    void FlagWeakReflections();
     /// Moves each detected non-reflective event (loss or gain) to the start of its transition:
     /// the pulse smears a step over one pulse length, and the detection sees it only once the
     /// drop is large enough, late by up to a pulse and the later the smaller the step.

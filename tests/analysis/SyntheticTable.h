@@ -232,6 +232,20 @@ inline std::vector<TraceDescription> SyntheticTable()
                              {SynthKind::Gain, 8.74058096, 0.1393, -100},
                              {SynthKind::End, 9.559955315, 0, -100}}));
 
+    // A -51 dB connector under a 3 us pulse that the detection takes for a step: its peak stands
+    // over half a dB above the fibre and falls back, and the table shows a reflection.
+    rows.push_back(DrawnRow("r7_pw3000_connector_taken_for_a_step",
+                            7,
+                            3000,
+                            6,
+                            8297,
+                            42.23369623,
+                            {{SynthKind::Reflection, 13.68930823, 0.3202, -49.60},
+                             {SynthKind::Reflection, 16.78595181, 0.1300, -50.88},
+                             {SynthKind::Reflection, 29.83323667, 0.1104, -51.82},
+                             {SynthKind::Loss, 34.41887119, 0.4655, -100},
+                             {SynthKind::End, 38.42741019, 0, -100}}));
+
     // A clean fibre that only falls from its last connector on (a splice, no gain on the way)
     // and ends without a reflection under 3600 samples later: the end follows live fibre, not
     // the tail of the connector's reflection.
