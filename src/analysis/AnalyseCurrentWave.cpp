@@ -750,9 +750,8 @@ void CAnalyse::DropStepsWithinSectionNoise(int wp)
             ++i;
             continue;
         }
-        double deviation = 0;
-        const double offset = CommonSlopeOffset(from, p - wp, p + 2 * wp, to, FibreNoisePlace(p), deviation);
-        if (std::fabs(offset) < 3 * deviation) {
+        const SlopeOffset step = CommonSlopeOffset(from, p - wp, p + 2 * wp, to, FibreNoisePlace(p));
+        if (std::fabs(step.offset) < 3 * step.deviation) {
             // The event before is tested again: its section after now reaches further.
             m_EventList.Remove(i);
             i = std::max(0, i - 1);
@@ -762,7 +761,7 @@ void CAnalyse::DropStepsWithinSectionNoise(int wp)
     }
 }
 
-double CAnalyse::CommonSlopeOffset(int a, int b, int c, int d, int noiseAt, double& deviation) const
+CAnalyse::SlopeOffset CAnalyse::CommonSlopeOffset(int a, int b, int c, int d, int noiseAt, bool own) const
 {
     const int nb = b - a;
     const int na = d - c;
@@ -772,8 +771,16 @@ double CAnalyse::CommonSlopeOffset(int a, int b, int c, int d, int noiseAt, doub
     const double squares = SquaresAbout(nb) + SquaresAbout(na);
     const double slope = (before.slope * SquaresAbout(nb) + after.slope * SquaresAbout(na)) / squares;
     const double gap = after.origin - before.origin;
-    deviation = MeanNoise(noiseAt, 1) * std::sqrt(1.0 / nb + 1.0 / na + gap * gap / squares);
-    return before.level - after.level + slope * gap;
+    // A sample's noise deviation carried to the offset.
+    const double reach = std::sqrt(1.0 / nb + 1.0 / na + gap * gap / squares);
+    SlopeOffset result{.offset = before.level - after.level + slope * gap, .deviation = MeanNoise(noiseAt, 1) * reach};
+    if (own) {
+        // 1.25 mean absolute deviations make a standard deviation.
+        const double sigma =
+            1.25 * (SpreadAbout(before, a, b - 1) * nb + SpreadAbout(after, c, d - 1) * na) / (nb + na);
+        result.ownDeviation = sigma * reach;
+    }
+    return result;
 }
 
 // A step is sudden: the trace steps within its pulse. Fibre whose backscatter undulates over
@@ -812,17 +819,8 @@ void CAnalyse::DropGradualSteps()
             ++i;
             continue;
         }
-        double deviation = 0;
-        const double offset = CommonSlopeOffset(a, b, c, d, FibreNoisePlace(p), deviation);
-        const TraceLine before = LineThrough(a, b);
-        const TraceLine after = LineThrough(c, d);
-        // 1.25 mean absolute deviations make a standard deviation.
-        const double sigma =
-            1.25 * (SpreadAbout(before, a, b - 1) * (b - a) + SpreadAbout(after, c, d - 1) * (d - c)) / (b - a + d - c);
-        const double gap = after.origin - before.origin;
-        const double own =
-            sigma * std::sqrt(1.0 / (b - a) + 1.0 / (d - c) + gap * gap / (SquaresAbout(b - a) + SquaresAbout(d - c)));
-        if (std::fabs(offset) + 2 * std::min(deviation, own) < limit)
+        const SlopeOffset step = CommonSlopeOffset(a, b, c, d, FibreNoisePlace(p), true);
+        if (std::fabs(step.offset) + 2 * std::min(step.deviation, step.ownDeviation) < limit)
             m_EventList.Remove(i);
         else
             ++i;
@@ -927,7 +925,7 @@ void CAnalyse::AddEndAfterLastEvent(int wp)
         return;
     // A slow receiver's tail after a reflection may last past a pulse and a half: the fibre
     // begins where it has faded.
-    const int from = last.reflective ? std::max(fibreFrom, PastReceiverTail(fibreFrom, e - wp, wp)) : fibreFrom;
+    const int from = last.reflective ? PastFadingTail(fibreFrom, e - wp, wp) : fibreFrom;
     // A receiver that saturates may hold a reflection's top flat beyond the pulse: no fibre, and
     // the end is the reflection.
     if (last.reflective && last.position >= 2 * wp && AboveFibreBefore(last.position, wp, from, e - wp))
@@ -1051,8 +1049,6 @@ void CAnalyse::FlagWeakReflections()
 {
     constexpr double Peak = 500.0;  // 0.5 dB
     const int pw = PulseLength();
-    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
-    const double att = TypicalAttenuationOf(m_nWavelengthIndex);
     const int h = HalfPulseReach(pw);
     for (int i = 0; i + 1 < m_EventList.Size(); ++i) {
         EventEntry& e = m_EventList[i];
@@ -1060,9 +1056,7 @@ void CAnalyse::FlagWeakReflections()
         const int next = m_EventList[i + 1].position;
         if (e.reflective || p < 100 || p + 4 * pw + h >= TraceLength)
             continue;
-        // The fibre before, at sample t.
-        const double before = MeanOf(p - 100, 100);
-        auto fibre = [&](double t) { return before - att * sp * (t - p + 50); };
+        const TraceLine fibre = TypicalFibreBefore(p);
         double top = -Peak;
         for (int t = p; t <= p + 2 * pw && t + h + pw / 2 < next; ++t)
             top = std::max(top, MeanAround(t, h) - fibre(t));
@@ -1073,14 +1067,20 @@ void CAnalyse::FlagWeakReflections()
     }
 }
 
+CAnalyse::TraceLine CAnalyse::TypicalFibreBefore(int p) const
+{
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    return {.origin = p - 50.0,
+            .level = static_cast<double>(MeanOf(p - 100, 100)),
+            .slope = -TypicalAttenuationOf(m_nWavelengthIndex) * sp};
+}
+
 bool CAnalyse::RisesAfter(int p, int pw) const
 {
     if (p < 100 || p + pw >= TraceLength)
         return false;
-    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     const int half = std::max(1, pw / 2);
-    const double rise =
-        MeanOf(p, half) - MeanOf(p - 100, 100) + TypicalAttenuationOf(m_nWavelengthIndex) * sp * (50 + pw / 4.0);
+    const double rise = MeanOf(p, half) - TypicalFibreBefore(p)(p + pw / 4.0);
     return rise > std::max(50.0, 4 * DifferenceNoise(p, half));
 }
 
@@ -1109,12 +1109,11 @@ void CAnalyse::CheckEventLevels()
         // pulse, and a slow receiver's tail after that peak lasts beyond the pulse: the level
         // after it is taken where the tail has faded (short of the next event), or the tail
         // stands in for the connector's loss and the step comes out nil.
-        const double before = MeanOf(p - 100, 100) - att * sp * 50;
+        const double before = TypicalFibreBefore(p)(p);
         int q = p + w;
         if (RisesAfter(p, w)) {
             const int next = e + 1 < m_EventList.Size() ? m_EventList[e + 1].position : ScanLimit;
-            if (const int settled = PastReceiverTail(q, std::min(next, ScanLimit) - 100, w); settled > q)
-                q = settled;
+            q = PastFadingTail(q, std::min(next, ScanLimit) - 100, w);
         }
         const double after = MeanOf(q, 100) + att * sp * (q - p + 50);
         const double noise =
@@ -1364,8 +1363,8 @@ void CAnalyse::PlaceAtTransitionStart()
             prev = PastReceiverTail(prev, p - 2 * pw - 10, pw);
             if (prev < 0)
                 continue;
-        } else if (const int settled = PastReceiverTail(prev, p - 2 * pw - 10, pw); settled > prev) {
-            prev = settled;
+        } else {
+            prev = PastFadingTail(prev, p - 2 * pw - 10, pw);
         }
         const int second = i + 1 < n ? m_EventList[i + 1].position : TraceLength - 1;
         // A step the next one follows closer than two pulses (and the few samples a line needs)
@@ -1529,7 +1528,7 @@ void CAnalyse::PlaceEndAtFallStart()
         const EventEntry& before = m_EventList[n - 2];
         from = before.position + (before.reflective ? 2 * pw : pw);
         if (before.reflective)
-            from = std::max(from, PastReceiverTail(from, p - pw, pw));
+            from = PastFadingTail(from, p - pw, pw);
     }
     const int to = p - pw;
     from = std::max(from, to - std::max(4 * pw, 30));

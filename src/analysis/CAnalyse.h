@@ -195,6 +195,10 @@ public:
     /// \p t or the first place after it, in steps of half a pulse, off the tail; -1 when the tail
     /// lasts up to \p limit.
     int PastReceiverTail(int t, int limit, int pw) const;
+
+    /// Where the fibre begins past such a tail that fades before \p limit; \p t otherwise.
+    int PastFadingTail(int t, int limit, int pw) const { return std::max(t, PastReceiverTail(t, limit, pw)); }
+
     /// Whether the trace rises over the first half pulse \p pw after \p p above the fibre before
     /// it (brought along the typical slope), by four noise deviations of that mean and at least
     /// 0.05 dB: the peak of a connector too weak for a reflection of its own.
@@ -394,9 +398,18 @@ private:
     };
 
     FibreSpan FibreAround(int i, int wp) const;
-    /// The offset between the fibre a..b and c..d, fitted with one slope, and its noise
-    /// deviation.
-    double CommonSlopeOffset(int a, int b, int c, int d, int noiseAt, double& deviation) const;
+
+    /// The fibre a..b and c..d fitted with one slope: the offset between the two stretches, its
+    /// noise deviation from the scatter of means at noiseAt, and from the trace's own scatter
+    /// about the two lines.
+    struct SlopeOffset
+    {
+        double offset = 0;
+        double deviation = 0;
+        double ownDeviation = 0;
+    };
+
+    SlopeOffset CommonSlopeOffset(int a, int b, int c, int d, int noiseAt, bool own = false) const;
     int MatchedStepStart(const StepSearch& search, int p, int prev, int next) const;
 
     // A straight line through the trace: its level at sample x.
@@ -412,6 +425,8 @@ private:
     // The mean of m_Trace[a, b) and its least-squares line, from the running sums.
     double MeanThrough(int a, int b) const;
     TraceLine LineThrough(int a, int b) const;
+    // The fibre before p at the typical slope, from the mean of the 100 samples before it.
+    TraceLine TypicalFibreBefore(int p) const;
     // The mean absolute distance of samples a..b (inclusive) from a line.
     double SpreadAbout(const TraceLine& line, int a, int b) const;
     // How far a line's slope (level units per sample) fitted over n samples near s may stand

@@ -712,8 +712,7 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
                 ev.i > 0 ? ev.prev + (ev.prevRefl ? 3 : 1) * run.pulse : std::max(m_nScanWalkStart, 3 * run.pulse);
             // A slow receiver's tail after the event before lasts past those pulses: a block still
             // on it stands above the fibre and reads as this event's level after (a gain).
-            if (const int settled = PastReceiverTail(clearOfPrevious, ev.p - 20, run.pulse); settled > clearOfPrevious)
-                clearOfPrevious = settled;
+            clearOfPrevious = PastFadingTail(clearOfPrevious, ev.p - 20, run.pulse);
             // Where every block before the event would reach back over the event before, the
             // blocks are shortened to fit into the fibre between the two (at least 10 samples).
             if (ev.p - 2 * b < clearOfPrevious && (ev.p - clearOfPrevious) / 4 >= 10)
