@@ -427,6 +427,13 @@ inline TraceDescription HalfPulseReceiver(TraceDescription row)
     return row;
 }
 
+/// A row whose backscatter fluctuates ten times as much (0.03 dB), as the rippled random traces'.
+inline TraceDescription Rippled(TraceDescription row)
+{
+    row.fibreNoiseDb = 0.03;
+    return row;
+}
+
 /// Traces of a receiver whose response lasts half a pulse (as the random traces of a slow
 /// receiver draw it) at long pulses, where a reflection's tail, and a step's, fades only several
 /// pulses on: no event where it fades, each connector's loss measured from the fibre after its
@@ -608,80 +615,70 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
     // A gain eight pulses past the front on a rippled trace, where the front's tail has long
     // faded: the blocks that judge it against a straight fibre begin past that tail, not on the
     // front reflection.
-    TraceDescription firstGain = HalfPulseReceiver(DrawnRow("r8_pw10000_slow_receiver_rippled_first_gain",
-                                                            8,
-                                                            10000,
-                                                            6,
-                                                            8746,
-                                                            47.69561966,
-                                                            {{SynthKind::Gain, 8.26852899, 0.3193, -100},
-                                                             {SynthKind::Loss, 53.49916273, 0.7960, -100},
-                                                             {SynthKind::Loss, 73.6137512, 0.4104, -100},
-                                                             {SynthKind::End, 91.78400566, 0, -35.89}}));
-    firstGain.fibreNoiseDb = 0.03;
-    rows.push_back(firstGain);
+    rows.push_back(Rippled(HalfPulseReceiver(DrawnRow("r8_pw10000_slow_receiver_rippled_first_gain",
+                                                      8,
+                                                      10000,
+                                                      6,
+                                                      8746,
+                                                      47.69561966,
+                                                      {{SynthKind::Gain, 8.26852899, 0.3193, -100},
+                                                       {SynthKind::Loss, 53.49916273, 0.7960, -100},
+                                                       {SynthKind::Loss, 73.6137512, 0.4104, -100},
+                                                       {SynthKind::End, 91.78400566, 0, -35.89}}))));
     // A flat end on a rippled trace: the detection sits a few samples into its slow fall, and the
     // window that tells a fall's start from a peak's falling edge must see its first half as
     // fibre through the noise.
-    TraceDescription noisyEnd = HalfPulseReceiver(DrawnRow("r6_pw320_slow_receiver_rippled_flat_end",
-                                                           6,
-                                                           320,
-                                                           6,
-                                                           9381,
-                                                           41.28204734,
-                                                           {{SynthKind::Loss, 3.724503674, 0.9690, -100},
-                                                            {SynthKind::Gain, 7.77585947, 0.2247, -100},
-                                                            {SynthKind::Loss, 8.731776379, 0.2644, -100},
-                                                            {SynthKind::End, 16.01314347, 0, -100}}));
-    noisyEnd.fibreNoiseDb = 0.03;
-    rows.push_back(noisyEnd);
+    rows.push_back(Rippled(HalfPulseReceiver(DrawnRow("r6_pw320_slow_receiver_rippled_flat_end",
+                                                      6,
+                                                      320,
+                                                      6,
+                                                      9381,
+                                                      41.28204734,
+                                                      {{SynthKind::Loss, 3.724503674, 0.9690, -100},
+                                                       {SynthKind::Gain, 7.77585947, 0.2247, -100},
+                                                       {SynthKind::Loss, 8.731776379, 0.2644, -100},
+                                                       {SynthKind::End, 16.01314347, 0, -100}}))));
     // A flat end on a rippled trace whose scan puts the end a pulse before its fall, and the
     // detection a pulse after that: the end is no event beyond the fibre.
-    TraceDescription earlyScanEnd = HalfPulseReceiver(DrawnRow("r5_pw1000_slow_receiver_rippled_early_scan_end",
-                                                               5,
-                                                               1000,
-                                                               1,
-                                                               9630,
-                                                               41.28848113,
-                                                               {{SynthKind::Reflection, 1.019649476, 0.2243, -37.92},
-                                                                {SynthKind::Loss, 2.636238849, 0.8265, -100},
-                                                                {SynthKind::Loss, 3.623338205, 0.7609, -100},
-                                                                {SynthKind::Loss, 4.928802149, 0.8955, -100},
-                                                                {SynthKind::Loss, 5.932220223, 0.4868, -100},
-                                                                {SynthKind::End, 9.485524481, 0, -100}}));
-    earlyScanEnd.fibreNoiseDb = 0.03;
-    rows.push_back(earlyScanEnd);
+    rows.push_back(Rippled(HalfPulseReceiver(DrawnRow("r5_pw1000_slow_receiver_rippled_early_scan_end",
+                                                      5,
+                                                      1000,
+                                                      1,
+                                                      9630,
+                                                      41.28848113,
+                                                      {{SynthKind::Reflection, 1.019649476, 0.2243, -37.92},
+                                                       {SynthKind::Loss, 2.636238849, 0.8265, -100},
+                                                       {SynthKind::Loss, 3.623338205, 0.7609, -100},
+                                                       {SynthKind::Loss, 4.928802149, 0.8955, -100},
+                                                       {SynthKind::Loss, 5.932220223, 0.4868, -100},
+                                                       {SynthKind::End, 9.485524481, 0, -100}}))));
     // A flat end on a rippled trace whose fall a slow receiver draws out into a straight line in
     // dB: no second step on that fall, and the end where the fall begins.
-    TraceDescription straightFall = HalfPulseReceiver(DrawnRow("r2_pw50_slow_receiver_rippled_straight_end_fall",
-                                                               2,
-                                                               50,
-                                                               1,
-                                                               8841,
-                                                               38.35115889,
-                                                               {{SynthKind::Reflection, 0.5426447582, 0.3201, -49.24},
-                                                                {SynthKind::Reflection, 0.6453153099, 0.1009, -42.60},
-                                                                {SynthKind::Reflection, 0.8803871634, 0.5729, -53.10},
-                                                                {SynthKind::Reflection, 1.175868861, 0.1447, -42.31},
-                                                                {SynthKind::End, 1.406438445, 0, -100}}));
-    straightFall.fibreNoiseDb = 0.03;
-    rows.push_back(straightFall);
+    rows.push_back(Rippled(HalfPulseReceiver(DrawnRow("r2_pw50_slow_receiver_rippled_straight_end_fall",
+                                                      2,
+                                                      50,
+                                                      1,
+                                                      8841,
+                                                      38.35115889,
+                                                      {{SynthKind::Reflection, 0.5426447582, 0.3201, -49.24},
+                                                       {SynthKind::Reflection, 0.6453153099, 0.1009, -42.60},
+                                                       {SynthKind::Reflection, 0.8803871634, 0.5729, -53.10},
+                                                       {SynthKind::Reflection, 1.175868861, 0.1447, -42.31},
+                                                       {SynthKind::End, 1.406438445, 0, -100}}))));
     // Two splices fifteen and twenty-four pulses after a strong connector on a rippled trace: the
     // fibre section before the first begins where the connector's tail has faded, or the tail
     // tilts the one slope both sections are fitted with and the splice's step comes out nil.
-    TraceDescription tailSections = HalfPulseReceiver(DrawnRow("r3_pw80_slow_receiver_rippled_splices_after_connector",
-                                                               3,
-                                                               80,
-                                                               1,
-                                                               9441,
-                                                               39.97556529,
-                                                               {{SynthKind::Reflection, 1.471613649, 0.4286, -43.87},
-                                                                {SynthKind::Loss, 1.588381153, 0.4337, -100},
-                                                                {SynthKind::Loss, 1.661351057, 0.4571, -100},
-                                                                {SynthKind::Reflection, 1.773781692, 0.5660, -40.75},
-                                                                {SynthKind::End, 1.844622255, 0, -100}}));
-    tailSections.fibreNoiseDb = 0.03;
-    rows.push_back(tailSections);
+    rows.push_back(Rippled(HalfPulseReceiver(DrawnRow("r3_pw80_slow_receiver_rippled_splices_after_connector",
+                                                      3,
+                                                      80,
+                                                      1,
+                                                      9441,
+                                                      39.97556529,
+                                                      {{SynthKind::Reflection, 1.471613649, 0.4286, -43.87},
+                                                       {SynthKind::Loss, 1.588381153, 0.4337, -100},
+                                                       {SynthKind::Loss, 1.661351057, 0.4571, -100},
+                                                       {SynthKind::Reflection, 1.773781692, 0.5660, -40.75},
+                                                       {SynthKind::End, 1.844622255, 0, -100}}))));
     // Two weak connectors under a 10 us pulse, too weak to be flagged reflections: each one's
     // loss is measured from the fibre past the tail after its peak.
     rows.push_back(HalfPulseReceiver(DrawnRow("r8_pw10000_slow_receiver_weak_connector_losses",
@@ -773,13 +770,9 @@ inline std::vector<TraceDescription> LongPulseSlowEndRows()
 inline std::vector<TraceDescription> RippledRows()
 {
     std::vector<TraceDescription> rows;
-    auto rippled = [](TraceDescription row) {
-        row.fibreNoiseDb = 0.03;
-        return row;
-    };
     // A 0.12 dB gain 310 samples before a flat end: the block of 1024 samples that holds both
     // holds the receiver's noise after the end too.
-    rows.push_back(rippled(DrawnRow("r4_pw50_rippled_gain_before_flat_end",
+    rows.push_back(Rippled(DrawnRow("r4_pw50_rippled_gain_before_flat_end",
                                     4,
                                     50,
                                     1,
@@ -790,7 +783,7 @@ inline std::vector<TraceDescription> RippledRows()
                                      {SynthKind::End, 3.843012, 0, -100}})));
     // A connector 2 km in whose fibre after it runs 500 samples to the next step: the line after
     // it is short, and its own slope, carried back to the connector, is the noise's.
-    rows.push_back(rippled(DrawnRow("r4_pw50_rippled_connector_short_fibre_after",
+    rows.push_back(Rippled(DrawnRow("r4_pw50_rippled_connector_short_fibre_after",
                                     4,
                                     50,
                                     1,
@@ -806,7 +799,7 @@ inline std::vector<TraceDescription> RippledRows()
     // A 0.5 dB splice six 10 us pulses after a connector of 0.5 dB: the blocks that weigh the
     // splice against a straight fibre reach back over the connector, whose step must not pass for
     // the fibre's slope.
-    rows.push_back(rippled(DrawnRow("r8_pw10000_rippled_splice_six_pulses_after_connector",
+    rows.push_back(Rippled(DrawnRow("r8_pw10000_rippled_splice_six_pulses_after_connector",
                                     8,
                                     10000,
                                     1,
@@ -819,7 +812,7 @@ inline std::vector<TraceDescription> RippledRows()
                                      {SynthKind::End, 89.249906, 0, -17.47}})));
     // A 0.27 dB gain six 3 us pulses after a connector: two-pulse blocks before the gain would all
     // reach back over the connector, whose loss then offsets the gain.
-    rows.push_back(rippled(DrawnRow("r6_pw3000_rippled_gain_six_pulses_after_connector",
+    rows.push_back(Rippled(DrawnRow("r6_pw3000_rippled_gain_six_pulses_after_connector",
                                     6,
                                     3000,
                                     1,
