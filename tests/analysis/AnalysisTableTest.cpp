@@ -341,9 +341,10 @@ class UndulatingFibre : public ::testing::TestWithParam<double>
 {
 protected:
     // A standard row whose backscatter undulates by db over a period of km, at this phase.
-    static TraceDescription Undulating(int range, int pulse, unsigned seed, double db, double km, const char* name)
+    static TraceDescription
+    Undulating(int range, int pulse, unsigned seed, double db, double km, const char* name, int wavelengthIndex = 6)
     {
-        TraceDescription desc = StandardRow(range, pulse, 6, true, seed);
+        TraceDescription desc = StandardRow(range, pulse, wavelengthIndex, true, seed);
         desc.name = name;
         desc.undulationDb = db;
         desc.undulationKm = km;
@@ -390,9 +391,7 @@ TEST_P(UndulatingFibre, ItsBendsUnderALongPulseAreNoEvents)
 
     for (const Case& c :
          {Case{6, 1.85, 7919, "r7_pw1000_undulating"}, Case{1, 1.05, 8055, "r7_pw1000_wl1_short_undulation"}}) {
-        TraceDescription desc = Undulating(7, 1000, c.seed, 0.02, c.km, c.name);
-        desc.wavelengthIndex = c.wavelengthIndex;
-        desc.attenuationDbKm = c.wavelengthIndex == 1 ? 0.34 : 0.2;
+        TraceDescription desc = Undulating(7, 1000, c.seed, 0.02, c.km, c.name, c.wavelengthIndex);
         desc.events = {
             {SynthKind::Loss, 14.0, 0.12, -100},
             {SynthKind::End, 32.0, 0, -39},
