@@ -860,7 +860,8 @@ int CAnalyse::CloseStepAt(int b, int fibreFrom) const
     return -1;
 }
 
-// Changes of slope found by the scan.
+// Changes of slope found by the scan. One whose fall the trace makes up again is the undulation
+// of the fibre's backscatter, no event.
 void CAnalyse::MergeSlopeChanges(int wp)
 {
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
@@ -868,6 +869,8 @@ void CAnalyse::MergeSlopeChanges(int wp)
     ScanMerge merge{m_EventList};
     for (int k = 0; k < m_ScanListC.Size() && !m_EventList.Full(); ++k) {
         const int c = m_ScanListC[k].position;
+        if (!FallLastsAfter(c))
+            continue;
         const int n = merge.count();
         const int j = merge.placeOf(c);
         // The nearer neighbour.

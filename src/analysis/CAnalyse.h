@@ -549,6 +549,10 @@ private:
     bool AddCandidate(int position, CandidateKind kind);
     // s when the slope turns steeper there than fibre, else −1.
     int SlopeChangeAt(int s, int floor) const;
+    // How much steeper than fibre the trace must fall over a window of a samples at s.
+    double SlopeChangeMargin(int s, int a) const;
+    // True when the fall a slope change at c begins lasts: the trace does not come back.
+    bool FallLastsAfter(int c) const;
     // fibreFrom: the first sample of plain fibre after the previous event; the small-step test
     // measures the level before s only from there on.
     bool DropDetected(int s, int m0, int m1, int m2, int m3, int fibreFrom) const;

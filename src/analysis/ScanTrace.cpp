@@ -491,12 +491,32 @@ int CAnalyse::SlopeChangeAt(int s, int floor) const
     if (!fibreBefore)
         return -1;
     const double base = (slope[0] + slope[1]) / 2;
-    // Steeper by more than the noise of the block means allows.
-    const int noise = BlockNoiseAt(s);
-    const double extra = std::max(40.0, 8.0 * noise / std::sqrt(static_cast<double>(a)));
+    const double extra = SlopeChangeMargin(s, a);
     if ((b[2] - b[4]) - base * 2 * a * sp > extra && (b[2] - b[5]) - base * 3 * a * sp > extra)
         return s;
     return -1;
+}
+
+double CAnalyse::SlopeChangeMargin(int s, int a) const
+{
+    // Steeper by more than the noise of the block means allows.
+    return std::max(40.0, 8.0 * BlockNoiseAt(s) / std::sqrt(static_cast<double>(a)));
+}
+
+bool CAnalyse::FallLastsAfter(int c) const
+{
+    // A loss, sudden or drawn out along a bend, leaves the level down; backscatter that undulates
+    // along the fibre falls as steeply over half its period and comes back up over the next half.
+    // The level two windows past the steep stretch the slope change saw (the window of the
+    // change's test, 32 samples) against the window before it, along the fibre's slope, must
+    // still stand down by half that test's margin.
+    constexpr int a = 32;
+    if (c < 2 * a || c + 5 * a >= ScanLimit)
+        return true;
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double drop =
+        MeanOf(c - 2 * a, a) - MeanOf(c + 4 * a, a) - TypicalAttenuationOf(m_nWavelengthIndex) * sp * 6 * a;
+    return drop >= SlopeChangeMargin(c, a) / 2;
 }
 
 int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)

@@ -405,6 +405,27 @@ TEST_P(UndulatingFibre, ItsBendsUnderALongPulseAreNoEvents)
     }
 }
 
+// Under a 3 us pulse a kilometre's undulation falls over two pulses as steeply as a bend does,
+// and the scan takes the start of each fall for a change of slope: every one was measured as a
+// gain or loss of 0.06-0.09 dB. Its level comes back up within the next half period, as no loss
+// does; the splice stays.
+TEST_P(UndulatingFibre, ItsFallsUnderALongerPulseAreNoChangesOfSlope)
+{
+    for (const double km : {1.2, 1.5}) {
+        TraceDescription desc = Undulating(8, 3000, 8059, 0.018, km, "r8_pw3000_wl1_undulating", 1);
+        desc.events = {
+            {SynthKind::Loss, 30.0, 0.3, -100},
+            {SynthKind::End, 70.0, 0, -38},
+        };
+        const AnalysedTrace a = Analysed(desc, 0.05f);
+        const auto& events = a.trace.events;
+        ASSERT_EQ(a.Count(), 3) << km << " km" << a.Table();
+        EXPECT_NEAR(a.Index(1), events[0].position, 37) << km << " km" << a.Table();
+        EXPECT_NEAR(a.Loss(1), 0.3, 0.05) << km << " km" << a.Table();
+        EXPECT_NEAR(a.Index(2), events[1].position, 37) << km << " km" << a.Table();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibre, ::testing::Values(0.0, 1.6, 3.1, 4.7));
 
 // A clean 20 us trace shows steps of a hundredth of a dB. With the table reporting losses from
