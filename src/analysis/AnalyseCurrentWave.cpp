@@ -1427,6 +1427,12 @@ void CAnalyse::PlaceAtTransitionStart()
             after = LineThrough(a0, a1 + 1);
         }
         const double step = before(p) - after(p);  // > 0 for a loss, < 0 for a gain
+        // A fibre end whose fall a slow receiver draws out over several pulses has no fibre after
+        // it: the line fitted there lies on the fall itself, and carried back to the end it
+        // stands above the fibre before, a gain. The ramp measured so is none; the end is placed
+        // where its fall begins, by its own rules.
+        if (i + 1 == n && step < 0 && FallsToNoiseAfter(p))
+            continue;
         if (std::fabs(step) < 2 * spread || std::fabs(step) < 5)
             continue;
         // How far the mean over half a pulse around t has come down the step: 0 on the line

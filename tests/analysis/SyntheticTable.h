@@ -744,6 +744,21 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Loss, 42.02535908, 0.7578556899, -100},
                                                {SynthKind::Reflection, 44.91263774, 0.2973591765, -36.55181664},
                                                {SynthKind::End, 48.92323092, 0, -100}})));
+    // A flat end six pulses after a connector: the end's fall, drawn out into a straight line
+    // over several pulses, leaves a ramp whose middle lies far into it and whose fibre after is
+    // noise; the end is placed where the fall begins, not a pulse and a half before it.
+    rows.push_back(HalfPulseReceiver(DrawnRow("r6_pw800_slow_receiver_flat_end_six_pulses_after_connector",
+                                              6,
+                                              800,
+                                              6,
+                                              10797,
+                                              40.13527551,
+                                              {{SynthKind::Gain, 4.087079897, 0.108108105, -100},
+                                               {SynthKind::Reflection, 4.936912398, 0.4545573385, -35.55658346},
+                                               {SynthKind::Gain, 9.769308843, 0.191777233, -100},
+                                               {SynthKind::Reflection, 15.26130493, 0.3138745922, -49.96860557},
+                                               {SynthKind::Reflection, 17.43415574, 0.5770863557, -42.16404798},
+                                               {SynthKind::End, 17.95556243, 0, -100}})));
     return rows;
 }
 
