@@ -697,7 +697,9 @@ int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)
     }
 
     // A reflection at the end whose peak is already past E leaves E where it is; a plateau
-    // that drops 0.4..1.5 dB just before E shows the real end there.
+    // that drops 0.4..1.5 dB just before E shows the real end there. A drop the trace settles
+    // after, level up to E, is a step (a connector's loss, its slow tail) before a shelf of
+    // fibre: the end's fall goes on.
     if (pulseWindow >= 7 && e > 3 * pulseWindow + 60 && e + pulseWindow < ScanLimit) {
         const int half = pulseWindow / 2;
         std::array<int, 8> c{};
@@ -707,7 +709,8 @@ int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)
         if (!peakAfter) {
             for (int j = 3; j >= 1; --j) {
                 const int drop = c[Ix(j - 1)] - c[Ix(j)];
-                if (drop > 400 && drop < 1500 && std::abs(c[Ix(j - 1)] - c[0]) < 300) {
+                const bool fallGoesOn = j == 3 || c[Ix(j)] - c[3] > 400;
+                if (drop > 400 && drop < 1500 && std::abs(c[Ix(j - 1)] - c[0]) < 300 && fallGoesOn) {
                     e = e + (j - 4) * half + half;
                     break;
                 }

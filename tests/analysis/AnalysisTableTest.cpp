@@ -249,6 +249,19 @@ TEST_P(SlowReceiverTailTest, FindsTheTrueEventsOnlyAndConnectorLosses)
 
 INSTANTIATE_TEST_SUITE_P(SlowReceiverTails, SlowReceiverTailTest, ::testing::ValuesIn(SlowReceiverTailRows()), RowName);
 
+// The end a few pulses after a connector under a slow receiver: both are found. The connector's
+// loss is measured from the short shelf between its tail and the end's fall, not held here.
+class SlowReceiverEndTest : public AnalysisTableTest
+{
+};
+
+TEST_P(SlowReceiverEndTest, FindsTheTrueEventsOnly)
+{
+    ExpectTheTrueEventsOnly();
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowReceiverEnds, SlowReceiverEndTest, ::testing::ValuesIn(SlowReceiverEndRows()), RowName);
+
 }  // namespace
 }  // namespace otdr::test
 

@@ -427,6 +427,26 @@ inline TraceDescription HalfPulseReceiver(TraceDescription row)
     return row;
 }
 
+/// Traces of a half-pulse receiver whose fibre end comes a few pulses after a connector, on the
+/// shelf its tail settles on: the end is found where it falls, the connector before it stays.
+inline std::vector<TraceDescription> SlowReceiverEndRows()
+{
+    std::vector<TraceDescription> rows;
+    // Seven pulses after the connector: its tail settles on a shelf of fibre a pulse and a half
+    // before the end's fall, and the scan's end stays at the fall (the shelf is no plateau the
+    // end falls from).
+    rows.push_back(HalfPulseReceiver(DrawnRow("r2_pw30_slow_receiver_flat_end_on_shelf_after_connector",
+                                              2,
+                                              30,
+                                              1,
+                                              9712,
+                                              32.44713069,
+                                              {{SynthKind::Loss, 0.6751113658, 0.5655988825, -100},
+                                               {SynthKind::Reflection, 1.24095686, 0.5981381965, -42.68636227},
+                                               {SynthKind::End, 1.262842175, 0, -100}})));
+    return rows;
+}
+
 /// A row whose backscatter fluctuates ten times as much (0.03 dB), as the rippled random traces'.
 inline TraceDescription Rippled(TraceDescription row)
 {
