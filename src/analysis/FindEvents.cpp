@@ -518,9 +518,13 @@ int CAnalyse::HiddenReflectionFoot(int p, const RefineSpot& spot) const
             int low = 65535;
             for (int q = std::max(p - w1, 2); q <= highestAt; ++q)
                 low = std::min(low, Mean3(q));
+            // Back over the peak's top while it stands above a fifth of the rise: a flat top's
+            // noise (three deviations of a sample's) does not stop the walk, a dip of the trace
+            // before another peak does.
             int q = highestAt;
             const int limit = std::max(highestAt - 30, 3);
-            while (q > limit && t[Ix(q - 1)] < t[Ix(q)] + 2 && t[Ix(q - 1)] > low + (highest - low) / 5)
+            const double tol = std::max(2.0, 3 * SampleNoise(q));
+            while (q > limit && t[Ix(q - 1)] < t[Ix(q)] + tol && t[Ix(q - 1)] > low + (highest - low) / 5)
                 --q;
             while (q > limit && t[Ix(q)] - t[Ix(q - 1)] > 2)
                 --q;

@@ -198,6 +198,31 @@ TEST(SampleSmallReflection, IsPlacedWhereItBeginsAndKeepsItsLossAndReflectance)
     }
 }
 
+// A weak connector far out under a 500 ns pulse rises 1.5 dB onto a flat top a pulse long. The
+// detection marks it at its foot as a step; the refinement finds the reflection hidden in it and
+// walks back from the top to the foot, over the top's own noise: placed on the top, the event
+// showed no height and a reflectance of -80 dB.
+TEST(SampleFlatToppedReflection, IsMeasuredFromTheFootOfItsRise)
+{
+    struct Row
+    {
+        const char* file;
+        int instrument;  // the instrument's sample
+        double reflectance;
+    };
+
+    for (const Row& row : {Row{"lakeosoyoos__MILELM0004_1550.sor", 11246, -55.77},
+                           Row{"lakeosoyoos__MILELM0006_1550.sor", 11248, -55.81},
+                           Row{"lakeosoyoos__SUIWSC0242.sor", 13341, -56.33}}) {
+        const auto store = AnalysedSample(row.file);
+        const int found = RowNear(*store, row.instrument);
+        ASSERT_GT(found, 0) << row.file;
+        EXPECT_EQ(store->m_nEventType[0][Ix(found)], Reflective) << row.file;
+        EXPECT_LE(store->m_nEventIndex[0][Ix(found)], row.instrument) << row.file;
+        EXPECT_NEAR(store->m_fEventReflectance[0][Ix(found)], row.reflectance, 0.5) << row.file;
+    }
+}
+
 // Splices of 0.03 dB between events far apart, which neither the detection's nor the scan's
 // windows see: a line fitted to the fibre either side of the pulse shows them, out of the noise
 // of such lines. MILELM0006 (500 ns) at 15.88 km, KANLAN439 (2.5 us) at 87.69 km. And one the
