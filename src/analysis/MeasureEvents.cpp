@@ -593,7 +593,19 @@ CAnalyse::LineFit CAnalyse::FitAfterEvent(const MeasuredEvent& ev, const Measure
     // the next event, which starts where its transition does, to keep room for a line.
     // The same holds after a connector too weak to be flagged a reflection, whose trace still
     // rises over its first half pulse.
-    if (ev.refl || RisesAfter(ev.p, run.pulse)) {
+    // A slow receiver settles after a step as after a reflection, over pulses: a fit begun a pulse
+    // or so on tilts with what is left of the ramp, and a step of half a dB comes out a tenth of a
+    // dB short. A step of 0.2 dB or more (from the level a pulse before it to the fit's start,
+    // the fibre taken off) is fitted past its tail as well; a smaller one leaves a tail within
+    // the noise, where the bend of a smooth trace would be taken for one.
+    bool largeStep = false;
+    if (!ev.refl && !ev.isEnd && ev.p - run.pulse - 10 >= 0 && g0 + 10 < TraceLength) {
+        const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+        const double step = MeanOf(ev.p - run.pulse - 10, 10) - MeanOf(g0, 10)
+                            - TypicalAttenuationOf(m_nWavelengthIndex) * sp * (g0 - ev.p + run.pulse + 10);
+        largeStep = std::fabs(step) >= 200;
+    }
+    if (ev.refl || RisesAfter(ev.p, run.pulse) || largeStep) {
         const int end = std::max(g1, ev.next - run.pulse / 2);
         const int settled = PastReceiverTail(g0, end - 30, run.pulse);
         if (settled > g0) {

@@ -344,6 +344,35 @@ TEST_P(AnalysisPlacement, SmallStepsSitAtTheStartOfTheirTransition)
 // response stretches each transition well beyond the pulse.
 INSTANTIATE_TEST_SUITE_P(Receivers, AnalysisPlacement, ::testing::Values(0.0, 12.0));
 
+// A slow receiver settles after a large step over pulses, as after a reflection: a 0.57 dB
+// splice six pulses before the end of a 3 us trace, whose line after it was fitted from a pulse
+// and a quarter on, measured 0.485 dB. Fitted past the ramp's tail, it is held to 0.05 dB.
+TEST(SlowReceiverLargeStep, IsMeasuredFromTheFibrePastItsTail)
+{
+    const TraceDescription desc =
+        HalfPulseReceiver(DrawnRow("r6_pw3000_slow_receiver_large_splice_before_end",
+                                   6,
+                                   3000,
+                                   1,
+                                   10891,
+                                   46.99454514,
+                                   {{SynthKind::Reflection, 2.385963714, 0.24078062, -37.83},
+                                    {SynthKind::Reflection, 5.133226659, 0.4657333156, -42.11},
+                                    {SynthKind::Reflection, 8.750743289, 0.5000015943, -50.56},
+                                    {SynthKind::Reflection, 11.1499253, 0.2326034366, -35.42},
+                                    {SynthKind::Loss, 13.60265913, 0.568065573, -100},
+                                    {SynthKind::End, 15.51732735, 0, -100}}));
+    const AnalysedTrace a = Analysed(desc, 0.05f);
+    const int splice = a.trace.events[4].position;
+    int row = -1;
+    for (int i = 1; i < a.Count(); ++i) {
+        if (std::abs(a.Index(i) - splice) <= a.trace.pulseSamples)
+            row = i;
+    }
+    ASSERT_GE(row, 1) << "splice at " << splice << " missed;" << a.Table();
+    EXPECT_NEAR(a.Loss(row), 0.568, 0.05) << a.Table();
+}
+
 // The backscatter of real fibre undulates by a few hundredths of a dB over kilometres. A splice
 // in the middle of a long section is measured from the fibre next to it: a line fitted a fifth of
 // the section away follows the undulation, and carried back to the splice it puts the
