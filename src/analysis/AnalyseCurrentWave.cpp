@@ -283,7 +283,7 @@ bool CAnalyse::OnlyRelaxesAfter(int from, bool reflective, int p, int wp) const
     return true;
 }
 
-int CAnalyse::PastReceiverTail(int t, int limit, int pw) const
+int CAnalyse::PastReceiverTail(int t, int limit, int pw, bool fibreNoise) const
 {
     // Half-pulse means still falling faster than twice the fibre, or their fall still slowing
     // (the tail of a strong reflection bends a line fitted where it falls less than that).
@@ -293,8 +293,9 @@ int CAnalyse::PastReceiverTail(int t, int limit, int pw) const
     const double fibreDrop = 2 * TypicalAttenuationOf(m_nWavelengthIndex) * sp * k;
     auto fall = [&](int x) { return MeanAround(x, h) - MeanAround(x + k, h); };
     auto onTail = [&](int x) {
-        return fall(x) > fibreDrop + 3 * DifferenceNoise(x, k)
-               || fall(x) - fall(x + k) > 3 * 1.414 * SampleDifferenceNoise(x, k);
+        const int q = fibreNoise ? FibreNoisePlace(x) : x;
+        return fall(x) > fibreDrop + 3 * DifferenceNoise(q, k)
+               || fall(x) - fall(x + k) > 3 * 1.414 * SampleDifferenceNoise(q, k);
     };
     // The means of onTail(x) reach from x - h to x + 3k.
     if (t < h || t + 3 * k > TraceLength)

@@ -193,8 +193,9 @@ public:
     bool OnlyRelaxesAfter(int from, bool reflective, int p, int wp) const;
     /// Where the fibre begins after a reflection whose slow receiver's tail may reach past \p t:
     /// \p t or the first place after it, in steps of half a pulse, off the tail; -1 when the tail
-    /// lasts up to \p limit.
-    int PastReceiverTail(int t, int limit, int pw) const;
+    /// lasts up to \p limit. With \p fibreNoise, the noise in the fibre end's block is the block
+    /// before's (FibreNoisePlace).
+    int PastReceiverTail(int t, int limit, int pw, bool fibreNoise = false) const;
 
     /// Where the fibre begins past such a tail that fades before \p limit; \p t otherwise.
     int PastFadingTail(int t, int limit, int pw) const { return std::max(t, PastReceiverTail(t, limit, pw)); }

@@ -607,7 +607,8 @@ CAnalyse::LineFit CAnalyse::FitAfterEvent(const MeasuredEvent& ev, const Measure
     }
     if (ev.refl || RisesAfter(ev.p, run.pulse) || largeStep) {
         const int end = std::max(g1, ev.next - run.pulse / 2);
-        const int settled = PastReceiverTail(g0, end - 30, run.pulse);
+        // The fibre's noise, not the floor's: the block of the fibre end holds the noise after it.
+        const int settled = PastReceiverTail(g0, end - 30, run.pulse, true);
         if (settled > g0) {
             g0 = settled;
             g1 = std::max(g1, std::min(end, g0 + 30));

@@ -764,6 +764,19 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Loss, 42.02535908, 0.7578556899, -100},
                                                {SynthKind::Reflection, 44.91263774, 0.2973591765, -36.55181664},
                                                {SynthKind::End, 48.92323092, 0, -100}})));
+    // A strong connector six pulses before a reflective end: its tail fades in the end's block,
+    // whose noise beyond the end is no fibre's, and its loss is measured from the fibre past it.
+    rows.push_back(HalfPulseReceiver(DrawnRow("r6_pw3000_slow_receiver_connector_in_the_end_block",
+                                              6,
+                                              3000,
+                                              1,
+                                              9088,
+                                              46.16547203,
+                                              {{SynthKind::Loss, 2.1631415, 0.9670800511, -100},
+                                               {SynthKind::Gain, 6.047007542, 0.2136540383, -100},
+                                               {SynthKind::Reflection, 9.436999951, 0.5137654778, -45.33863146},
+                                               {SynthKind::Reflection, 13.5911782, 0.2563303997, -35.94758371},
+                                               {SynthKind::End, 15.54278058, 0, -19.71024112}})));
     // A flat end six pulses after a connector: the end's fall, drawn out into a straight line
     // over several pulses, leaves a ramp whose middle lies far into it and whose fibre after is
     // noise; the end is placed where the fall begins, not a pulse and a half before it.
