@@ -617,8 +617,9 @@ private:
     {
         int from = 0;
         int to = 0;
-        double slope = 0;   // dB/km
-        double offset = 0;  // level at sample 0
+        double slope = 0;       // dB/km
+        double offset = 0;      // level at sample 0
+        bool pastTail = false;  // fitted where a slow receiver's tail may still tilt it
     };
 
     // The measurement of list on levels into the table: the stages below, event by event.

@@ -605,10 +605,12 @@ CAnalyse::LineFit CAnalyse::FitAfterEvent(const MeasuredEvent& ev, const Measure
                             - TypicalAttenuationOf(m_nWavelengthIndex) * sp * (g0 - ev.p + run.pulse + 10);
         largeStep = std::fabs(step) >= 200;
     }
+    bool pastTail = false;
     if (ev.refl || RisesAfter(ev.p, run.pulse) || largeStep) {
         const int end = std::max(g1, ev.next - run.pulse / 2);
         // The fibre's noise, not the floor's: the block of the fibre end holds the noise after it.
         const int settled = PastReceiverTail(g0, end - 30, run.pulse, true);
+        pastTail = settled < 0 || settled > g0;
         if (settled > g0) {
             g0 = settled;
             g1 = std::max(g1, std::min(end, g0 + 30));
@@ -630,7 +632,7 @@ CAnalyse::LineFit CAnalyse::FitAfterEvent(const MeasuredEvent& ev, const Measure
             g1 = ev.next - 10;
         }
     }
-    return {g0, g1, m_fLsaSlope, m_fLsaOffset};
+    return {g0, g1, m_fLsaSlope, m_fLsaOffset, pastTail};
 }
 
 double CAnalyse::EventLoss(const MeasuredEvent& ev,
@@ -650,14 +652,17 @@ double CAnalyse::EventLoss(const MeasuredEvent& ev,
     // Two slopes the noise does not tell apart are the fibre's one slope, found best by both
     // fits together (each weighted by its squares about its centre, as one fit through both
     // weighs them): a short fit's own slope, carried back to the event, adds its noise to the
-    // loss.
+    // loss. So are two slopes the fit after sets apart where it lies past a slow receiver's tail
+    // and the fit before is three times as long: what is left of the tail tilts the short fit,
+    // and its slope carried back over the section put a tenth of a dB into the loss.
     {
         const int n1 = fitBefore.to - fitBefore.from + 1;
         const int n2 = fitAfter.to - fitAfter.from + 1;
         const double w1 = SquaresAbout(n1);
         const double w2 = SquaresAbout(n2);
         const double sigma = SampleNoise(ev.p) / sp;
-        if (n1 >= 10 && n2 >= 10 && std::fabs(a1 - a2) <= 2 * sigma * std::sqrt(1 / w1 + 1 / w2)) {
+        const bool tilted = fitAfter.pastTail && n1 > 3 * n2;
+        if (n1 >= 10 && n2 >= 10 && (tilted || std::fabs(a1 - a2) <= 2 * sigma * std::sqrt(1 / w1 + 1 / w2))) {
             const double a = (a1 * w1 + a2 * w2) / (w1 + w2);
             const double c1 = (fitBefore.from + fitBefore.to) / 2.0;
             const double c2 = (fitAfter.from + fitAfter.to) / 2.0;

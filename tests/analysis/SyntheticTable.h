@@ -764,6 +764,19 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Loss, 42.02535908, 0.7578556899, -100},
                                                {SynthKind::Reflection, 44.91263774, 0.2973591765, -36.55181664},
                                                {SynthKind::End, 48.92323092, 0, -100}})));
+    // A connector six pulses before a reflective end: its tail lasts into the fibre up to the
+    // end, and the short line fitted there, tilted by it, takes the slope of the long line before.
+    rows.push_back(HalfPulseReceiver(DrawnRow("r7_pw3000_slow_receiver_connector_tail_up_to_the_end",
+                                              7,
+                                              3000,
+                                              1,
+                                              9242,
+                                              43.51536109,
+                                              {{SynthKind::Reflection, 6.138551149, 0.4030557243, -37.40645038},
+                                               {SynthKind::Reflection, 10.94762621, 0.2944092574, -51.59249956},
+                                               {SynthKind::Loss, 27.59430115, 0.3430529561, -100},
+                                               {SynthKind::Reflection, 38.47390023, 0.2979981635, -42.46883446},
+                                               {SynthKind::End, 40.28320133, 0, -24.33708803}})));
     // A strong connector six pulses before a reflective end: its tail fades in the end's block,
     // whose noise beyond the end is no fibre's, and its loss is measured from the fibre past it.
     rows.push_back(HalfPulseReceiver(DrawnRow("r6_pw3000_slow_receiver_connector_in_the_end_block",
