@@ -606,7 +606,6 @@ void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
     const int h = std::max(2, wp / 4);
     const int m = std::max(2 * wp, 20);
     const int clear = 3 * wp + search.n;
-    const int shortest = std::max(wp, 6);
     for (int i = 0; i + 1 < m_EventList.Size() && !m_EventList.Full(); ++i) {
         if (!m_EventList[i].reflective)
             continue;
@@ -627,58 +626,72 @@ void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
         while (s0 + 2 * h < next && fall(s0) > 4 * DifferenceNoise(pk, h))
             ++s0;
         // Up to where the search for missed steps begins; the fibre after the step before the next event.
-        const int last = std::min(next - wp - 2 - 2 * m, p + clear);
-        int best = -1;
-        double bestStep = 0;
-        auto findStep = [&] {
-            best = -1;
-            bestStep = 0;
-            for (int t = s0 + shortest; t <= last; ++t) {
-                const double d = MeanThrough(s0, t) - MeanThrough(t + wp + 2, t + wp + 2 + m);
-                if (std::fabs(d) > std::fabs(bestStep)) {
-                    bestStep = d;
-                    best = t;
-                }
+        // That search begins only past a slow receiver's tail (and not at all where the tail lasts
+        // to the next event): a shelf with no step up to its usual start is searched on to there.
+        const int fibreAfter = PastReceiverTail(std::max(p + 2 * wp, HalfPulseReach(wp)), next - clear, wp);
+        const int missedFrom = std::max(p + clear, fibreAfter < 0 ? TraceLength : fibreAfter + search.n);
+        const int limit = next - wp - 2 - 2 * m;
+        if (!TakeStepAfterReflection(search, i, std::min(limit, p + clear), s0) && missedFrom > p + clear)
+            TakeStepAfterReflection(search, i, std::min(limit, missedFrom), s0);
+    }
+}
+
+bool CAnalyse::TakeStepAfterReflection(const StepSearch& search, int i, int last, int s0)
+{
+    const int wp = search.wp;
+    const int m = std::max(2 * wp, 20);
+    const int shortest = std::max(wp, 6);
+    int best = -1;
+    double bestStep = 0;
+    auto findStep = [&] {
+        best = -1;
+        bestStep = 0;
+        for (int t = s0 + shortest; t <= last; ++t) {
+            const double d = MeanThrough(s0, t) - MeanThrough(t + wp + 2, t + wp + 2 + m);
+            if (std::fabs(d) > std::fabs(bestStep)) {
+                bestStep = d;
+                best = t;
             }
-        };
+        }
+    };
+    findStep();
+    if (best < 0)
+        return false;
+    // A slow receiver's tail goes on past that fall: where it fades a shelf before the step
+    // (a step's own ramp would read as more of it), the shelf begins there.
+    if (const int settled = PastReceiverTail(s0, best, wp); settled > s0 && settled + shortest <= best) {
+        s0 = settled;
         findStep();
         if (best < 0)
-            continue;
-        // A slow receiver's tail goes on past that fall: where it fades a shelf before the step
-        // (a step's own ramp would read as more of it), the shelf begins there.
-        if (const int settled = PastReceiverTail(s0, best, wp); settled > s0 && settled + shortest <= best) {
-            s0 = settled;
-            findStep();
-            if (best < 0)
-                continue;
-        }
-        const int shelf = best - s0;
-        const double along = search.fibreSlope * (shelf / 2.0 + wp + 2 + m / 2.0);
-        const double step = bestStep + along;
-        const double sigma = std::hypot(MeanNoise(best, shelf), MeanNoise(best, m));
-        const double margin = std::max(6 * sigma, 2000.0 * m_fLossThreshold);
-        // Flat: the shelf's halves agree (along the fibre's slope), and so do the fibre's two
-        // stretches after the step.
-        const double halves =
-            MeanThrough(s0, s0 + shelf / 2) - MeanThrough(s0 + shelf / 2, best) + search.fibreSlope * (shelf / 2.0);
-        const int a = best + wp + 2;
-        const double fibre = MeanThrough(a, a + m) - MeanThrough(a + m, a + 2 * m) + search.fibreSlope * m;
-        // The trace leaves a shelf three times as fast as it moves along it; a tail's fall only
-        // slows. On a clean trace a slow receiver's tail still shows on a shelf seven pulses past a
-        // strong connector, and the step's own tail a pulse past its ramp: a shelf that moves ten
-        // times slower than the step leaves it is flat, and so is fibre after the step that still
-        // falls its way by a tenth of it.
-        const double rate = std::fabs(halves) * (wp + 2);
-        const double leaving = std::fabs(step) * (shelf / 2.0);
-        const bool flat =
-            (std::fabs(halves) <= 4 * DifferenceNoise(best, shelf / 2) || 10 * rate < leaving) && 3 * rate < leaving;
-        const bool settled = std::fabs(fibre) <= 4 * DifferenceNoise(a, m)
-                             || (fibre * step > 0 && 10 * std::fabs(fibre) <= std::fabs(step));
-        if (std::fabs(step) < margin || !flat || !settled)
-            continue;
-        // The fibre after it ends before the next event, so the step is not that event.
-        m_EventList.Insert(i + 1, {.position = best, .origin = EventOrigin::Scan});
+            return false;
     }
+    const int shelf = best - s0;
+    const double along = search.fibreSlope * (shelf / 2.0 + wp + 2 + m / 2.0);
+    const double step = bestStep + along;
+    const double sigma = std::hypot(MeanNoise(best, shelf), MeanNoise(best, m));
+    const double margin = std::max(6 * sigma, 2000.0 * m_fLossThreshold);
+    // Flat: the shelf's halves agree (along the fibre's slope), and so do the fibre's two
+    // stretches after the step.
+    const double halves =
+        MeanThrough(s0, s0 + shelf / 2) - MeanThrough(s0 + shelf / 2, best) + search.fibreSlope * (shelf / 2.0);
+    const int a = best + wp + 2;
+    const double fibre = MeanThrough(a, a + m) - MeanThrough(a + m, a + 2 * m) + search.fibreSlope * m;
+    // The trace leaves a shelf three times as fast as it moves along it; a tail's fall only
+    // slows. On a clean trace a slow receiver's tail still shows on a shelf seven pulses past a
+    // strong connector, and the step's own tail a pulse past its ramp: a shelf that moves ten
+    // times slower than the step leaves it is flat, and so is fibre after the step that still
+    // falls its way by a tenth of it.
+    const double rate = std::fabs(halves) * (wp + 2);
+    const double leaving = std::fabs(step) * (shelf / 2.0);
+    const bool flat =
+        (std::fabs(halves) <= 4 * DifferenceNoise(best, shelf / 2) || 10 * rate < leaving) && 3 * rate < leaving;
+    const bool settled =
+        std::fabs(fibre) <= 4 * DifferenceNoise(a, m) || (fibre * step > 0 && 10 * std::fabs(fibre) <= std::fabs(step));
+    if (std::fabs(step) < margin || !flat || !settled)
+        return false;
+    // The fibre after it ends before the next event, so the step is not that event.
+    m_EventList.Insert(i + 1, {.position = best, .origin = EventOrigin::Scan});
+    return true;
 }
 
 int CAnalyse::FibreNoisePlace(int p) const

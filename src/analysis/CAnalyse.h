@@ -375,6 +375,9 @@ private:
     int StrongestStepAround(const StepSearch& search, int t, int stride) const;
     void AddMissedSteps(const StepSearch& search);
     void AddStepsAfterReflections(const StepSearch& search);
+    // The step on the shelf after the reflection at list place i, sought from s0 (where the
+    // reflection has fallen back) to last; true when it is taken into the list.
+    bool TakeStepAfterReflection(const StepSearch& search, int i, int last, int s0);
     // Where the noise of the fibre at p is measured: the block that holds the fibre end (the last
     // event) mixes in the receiver's own noise after it, so there the block before it tells.
     int FibreNoisePlace(int p) const;

@@ -764,6 +764,21 @@ inline std::vector<TraceDescription> SlowReceiverTailRows()
                                                {SynthKind::Loss, 42.02535908, 0.7578556899, -100},
                                                {SynthKind::Reflection, 44.91263774, 0.2973591765, -36.55181664},
                                                {SynthKind::End, 48.92323092, 0, -100}})));
+    // A splice fourteen short pulses after a strong connector whose tail has faded: the shelf
+    // between them lies past where the search for missed steps would begin, were it not for the
+    // tail, and that search begins past the splice.
+    rows.push_back(HalfPulseReceiver(DrawnRow("r2_pw10_slow_receiver_splice_past_the_shelf_search",
+                                              2,
+                                              10,
+                                              1,
+                                              9562,
+                                              33.12289356,
+                                              {{SynthKind::Reflection, 0.401254882, 0.4143147917, -37.36505826},
+                                               {SynthKind::Loss, 0.415434113, 0.9015279518, -100},
+                                               {SynthKind::Loss, 0.496432925, 0.2731117875, -100},
+                                               {SynthKind::Loss, 0.7229599855, 0.2253641212, -100},
+                                               {SynthKind::Reflection, 0.7581873258, 0.3015853729, -43.93982025},
+                                               {SynthKind::End, 1.03403829, 0, -18.35052992}})));
     // A connector six pulses before a reflective end: its tail lasts into the fibre up to the
     // end, and the short line fitted there, tilted by it, takes the slope of the long line before.
     rows.push_back(HalfPulseReceiver(DrawnRow("r7_pw3000_slow_receiver_connector_tail_up_to_the_end",
