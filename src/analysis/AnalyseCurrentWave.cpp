@@ -606,8 +606,13 @@ void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
     const int h = std::max(2, wp / 4);
     const int m = std::max(2 * wp, 20);
     const int clear = 3 * wp + search.n;
+    // A step taken on a shelf leaves a shelf of its own, which the search for missed steps has
+    // passed by (its lines saw the tail and the step's ramp): it is searched the same way.
+    bool taken = false;
     for (int i = 0; i + 1 < m_EventList.Size() && !m_EventList.Full(); ++i) {
-        if (!m_EventList[i].reflective)
+        const bool afterTaken = taken;
+        taken = false;
+        if (!m_EventList[i].reflective && !afterTaken)
             continue;
         const int p = m_EventList[i].position;
         const int next = m_EventList[i + 1].position;
@@ -631,8 +636,9 @@ void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
         const int fibreAfter = PastReceiverTail(std::max(p + 2 * wp, HalfPulseReach(wp)), next - clear, wp);
         const int missedFrom = std::max(p + clear, fibreAfter < 0 ? TraceLength : fibreAfter + search.n);
         const int limit = next - wp - 2 - 2 * m;
-        if (!TakeStepAfterReflection(search, i, std::min(limit, p + clear), s0) && missedFrom > p + clear)
-            TakeStepAfterReflection(search, i, std::min(limit, missedFrom), s0);
+        taken = TakeStepAfterReflection(search, i, std::min(limit, p + clear), s0);
+        if (!taken && missedFrom > p + clear)
+            taken = TakeStepAfterReflection(search, i, std::min(limit, missedFrom), s0);
     }
 }
 

@@ -249,18 +249,21 @@ TEST_P(SlowReceiverTailTest, FindsTheTrueEventsOnlyAndConnectorLosses)
 
 INSTANTIATE_TEST_SUITE_P(SlowReceiverTails, SlowReceiverTailTest, ::testing::ValuesIn(SlowReceiverTailRows()), RowName);
 
-// The end a few pulses after a connector under a slow receiver: both are found. The connector's
-// loss is measured from the short shelf between its tail and the end's fall, not held here.
-class SlowReceiverEndTest : public AnalysisTableTest
+// Events on the shelf after a connector under a slow receiver: all are found. The connector's
+// loss is measured from a short shelf, not held here.
+class SlowReceiverShelfTest : public AnalysisTableTest
 {
 };
 
-TEST_P(SlowReceiverEndTest, FindsTheTrueEventsOnly)
+TEST_P(SlowReceiverShelfTest, FindsTheTrueEventsOnly)
 {
     ExpectTheTrueEventsOnly();
 }
 
-INSTANTIATE_TEST_SUITE_P(SlowReceiverEnds, SlowReceiverEndTest, ::testing::ValuesIn(SlowReceiverEndRows()), RowName);
+INSTANTIATE_TEST_SUITE_P(SlowReceiverShelves,
+                         SlowReceiverShelfTest,
+                         ::testing::ValuesIn(SlowReceiverShelfRows()),
+                         RowName);
 
 }  // namespace
 }  // namespace otdr::test

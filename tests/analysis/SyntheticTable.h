@@ -427,14 +427,15 @@ inline TraceDescription HalfPulseReceiver(TraceDescription row)
     return row;
 }
 
-/// Traces of a half-pulse receiver whose fibre end comes a few pulses after a connector, on the
-/// shelf its tail settles on: the end is found where it falls, the connector before it stays.
-inline std::vector<TraceDescription> SlowReceiverEndRows()
+/// Traces of a half-pulse receiver held to their true events only: events on the shelf a
+/// connector's tail settles on, found where they begin, the connector before them kept (its loss,
+/// measured from a short shelf, is not held here).
+inline std::vector<TraceDescription> SlowReceiverShelfRows()
 {
     std::vector<TraceDescription> rows;
-    // Seven pulses after the connector: its tail settles on a shelf of fibre a pulse and a half
-    // before the end's fall, and the scan's end stays at the fall (the shelf is no plateau the
-    // end falls from).
+    // A flat end seven pulses after the connector: its tail settles on a shelf of fibre a pulse
+    // and a half before the end's fall, and the scan's end stays at the fall (the shelf is no
+    // plateau the end falls from).
     rows.push_back(HalfPulseReceiver(DrawnRow("r2_pw30_slow_receiver_flat_end_on_shelf_after_connector",
                                               2,
                                               30,
@@ -444,6 +445,21 @@ inline std::vector<TraceDescription> SlowReceiverEndRows()
                                               {{SynthKind::Loss, 0.6751113658, 0.5655988825, -100},
                                                {SynthKind::Reflection, 1.24095686, 0.5981381965, -42.68636227},
                                                {SynthKind::End, 1.262842175, 0, -100}})));
+    // Two splices on the shelf after a connector, six short pulses apart: the second lies on
+    // the shelf the first leaves, which the search for missed steps passed by.
+    rows.push_back(HalfPulseReceiver(DrawnRow("r2_pw30_slow_receiver_two_splices_after_connector",
+                                              2,
+                                              30,
+                                              1,
+                                              9682,
+                                              37.8136404,
+                                              {{SynthKind::Reflection, 0.2678464993, 0.3683676757, -45.82415241},
+                                               {SynthKind::Reflection, 0.4527457857, 0.2041054393, -36.22421506},
+                                               {SynthKind::Gain, 0.479577978, 0.1549087468, -100},
+                                               {SynthKind::Reflection, 1.007103822, 0.3138715906, -54.52151737},
+                                               {SynthKind::Loss, 1.026912123, 0.9259748375, -100},
+                                               {SynthKind::Loss, 1.044920517, 0.9183670105, -100},
+                                               {SynthKind::End, 1.26879965, 0, -100}})));
     return rows;
 }
 
