@@ -507,9 +507,9 @@ bool CAnalyse::FallLastsAfter(int c) const
 {
     // A loss, sudden or drawn out along a bend, leaves the level down; backscatter that undulates
     // along the fibre falls as steeply over half its period and comes back up over the next half.
-    // The level two windows past the steep stretch the slope change saw (the window of the
-    // change's test, 32 samples) against the window before it, along the fibre's slope, must
-    // still stand down by half that test's margin.
+    // Of the eight 32-sample windows the change's test takes around it (two before, six after),
+    // the seventh, past the steep stretch, must still stand below the first, along the fibre's
+    // slope, by half that test's margin.
     constexpr int a = 32;
     if (c < 2 * a || c + 5 * a >= ScanLimit)
         return true;
