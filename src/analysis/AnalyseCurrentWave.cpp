@@ -542,6 +542,21 @@ int CAnalyse::StrongestStepAround(const StepSearch& search, int t, int stride) c
 // deviations of that difference (from the measured scatter of means, the reach of the lines
 // included), and both run as fibre does, the place of the largest difference is a step. Only
 // between events and clear of them by three pulses and the fits, before the fibre end.
+int CAnalyse::LinesPastTail(const StepSearch& search, int t, int limit) const
+{
+    // A slow receiver's tail after the front, a reflection or a step lasts several pulses and
+    // tilts a line fitted on it: a section's lines begin where it has faded, and a tail that
+    // lasts to the next event leaves the section unsearched.
+    const int fibre = PastReceiverTail(std::max(t, HalfPulseReach(search.wp)), limit, search.wp);
+    return fibre < 0 ? TraceLength : fibre + search.n;
+}
+
+int CAnalyse::MissedStepsFrom(const StepSearch& search, int p, int next) const
+{
+    const int clear = 3 * search.wp + search.n;
+    return std::max(p + clear, LinesPastTail(search, p + 2 * search.wp, next - clear));
+}
+
 void CAnalyse::AddMissedSteps(const StepSearch& search)
 {
     if (m_EventList.Empty())
@@ -557,14 +572,7 @@ void CAnalyse::AddMissedSteps(const StepSearch& search)
     std::array<int, 32> steps{};
     int count = 0;
     const int room = static_cast<int>(steps.size());
-    // A slow receiver's tail after the front, a reflection or a step lasts several pulses and
-    // tilts a line fitted on it: a section's lines begin where it has faded, and a tail that
-    // lasts to the next event leaves the section unsearched.
-    auto pastTail = [&](int t, int limit) {
-        const int fibre = PastReceiverTail(std::max(t, HalfPulseReach(wp)), limit, wp);
-        return fibre < 0 ? TraceLength : fibre + search.n;
-    };
-    int from = std::max(m_nScanWalkStart + search.n, pastTail(m_nScanWalkStart, end - clear));
+    int from = std::max(m_nScanWalkStart + search.n, LinesPastTail(search, m_nScanWalkStart, end - clear));
     for (int k = 0; k <= m_EventList.Size() && count < room; ++k) {
         const int to = k < m_EventList.Size() ? m_EventList[k].position - clear : end - clear;
         int best = -1;
@@ -586,7 +594,7 @@ void CAnalyse::AddMissedSteps(const StepSearch& search)
         if (k < m_EventList.Size()) {
             const int p = m_EventList[k].position;
             const int next = k + 1 < m_EventList.Size() ? m_EventList[k + 1].position : end;
-            from = std::max(p + clear, pastTail(p + 2 * wp, next - clear));
+            from = MissedStepsFrom(search, p, next);
         }
     }
     ScanMerge merge{m_EventList};
@@ -633,8 +641,7 @@ void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
         // Up to where the search for missed steps begins; the fibre after the step before the next event.
         // That search begins only past a slow receiver's tail (and not at all where the tail lasts
         // to the next event): a shelf with no step up to its usual start is searched on to there.
-        const int fibreAfter = PastReceiverTail(std::max(p + 2 * wp, HalfPulseReach(wp)), next - clear, wp);
-        const int missedFrom = std::max(p + clear, fibreAfter < 0 ? TraceLength : fibreAfter + search.n);
+        const int missedFrom = MissedStepsFrom(search, p, next);
         const int limit = next - wp - 2 - 2 * m;
         taken = TakeStepAfterReflection(search, i, std::min(limit, p + clear), s0);
         if (!taken && missedFrom > p + clear)

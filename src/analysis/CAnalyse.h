@@ -373,6 +373,12 @@ private:
     double LineDifference(const StepSearch& search, int t, double& before, double& after) const;
     double LineStep(const StepSearch& search, int t) const;
     int StrongestStepAround(const StepSearch& search, int t, int stride) const;
+    // Where a search's lines may begin after t: n samples past a slow receiver's tail that fades
+    // before limit; past the trace's end where it lasts to limit.
+    int LinesPastTail(const StepSearch& search, int t, int limit) const;
+    // Where the search for missed steps begins after the event at p, the next one at next: three
+    // pulses and its lines on, and its lines past the event's tail.
+    int MissedStepsFrom(const StepSearch& search, int p, int next) const;
     void AddMissedSteps(const StepSearch& search);
     void AddStepsAfterReflections(const StepSearch& search);
     // The step on the shelf after the reflection at list place i, sought from s0 (where the

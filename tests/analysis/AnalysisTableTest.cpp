@@ -284,6 +284,17 @@ struct AnalysedTrace
 
     float Loss(int row) const { return store->m_fEventLoss[0][static_cast<std::size_t>(row)]; }
 
+    // The last row after the front panel within `within` samples of sample, -1 when none is.
+    int RowNear(int sample, double within) const
+    {
+        int row = -1;
+        for (int i = 1; i < Count(); ++i) {
+            if (std::abs(Index(i) - sample) <= within)
+                row = i;
+        }
+        return row;
+    }
+
     std::string Table() const
     {
         std::ostringstream out;
@@ -367,11 +378,7 @@ TEST(SlowReceiverLargeStep, IsMeasuredFromTheFibrePastItsTail)
                                     {SynthKind::End, 15.51732735, 0, -100}}));
     const AnalysedTrace a = Analysed(desc, 0.05f);
     const int splice = a.trace.events[4].position;
-    int row = -1;
-    for (int i = 1; i < a.Count(); ++i) {
-        if (std::abs(a.Index(i) - splice) <= a.trace.pulseSamples)
-            row = i;
-    }
+    const int row = a.RowNear(splice, a.trace.pulseSamples);
     ASSERT_GE(row, 1) << "splice at " << splice << " missed;" << a.Table();
     EXPECT_NEAR(a.Loss(row), 0.568, 0.05) << a.Table();
 }
@@ -409,11 +416,7 @@ TEST_P(UndulatingFibre, SplicesOnLongSectionsAreMeasuredFromTheFibreNextToThem)
     const AnalysedTrace a = Analysed(desc, 0.05f);
     const auto& events = a.trace.events;
     for (std::size_t e = 0; e + 1 < events.size(); ++e) {
-        int row = -1;
-        for (int i = 1; i < a.Count(); ++i) {
-            if (std::abs(a.Index(i) - events[e].position) <= 10)
-                row = i;
-        }
+        const int row = a.RowNear(events[e].position, 10);
         ASSERT_GE(row, 1) << "splice at " << events[e].position << " missed;" << a.Table();
         EXPECT_NEAR(a.Loss(row), events[e].lossDb, 0.05) << "splice at " << events[e].position << ";" << a.Table();
     }
