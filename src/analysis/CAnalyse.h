@@ -557,6 +557,8 @@ private:
     bool StepOnSlopeChange(WalkState& st, bool settled);
     // Appends a candidate; false when the list is full.
     bool AddCandidate(int position, CandidateKind kind);
+    // The slope-change test's window for its block means, from sample 210 on (shorter before).
+    static constexpr int SlopeChangeWindow = 32;
     // s when the slope turns steeper there than fibre, else −1.
     int SlopeChangeAt(int s, int floor) const;
     // How much steeper than fibre the trace must fall over a window of a samples at s.

@@ -474,7 +474,7 @@ int CAnalyse::SlopeChangeAt(int s, int floor) const
     // Block means of window a at eight offsets from -2a to +6a give five slopes; a change from
     // fibre-like (0.1..0.4 dB/km, consistent within 0.03) to steeper marks a candidate.
     int a = s < 100 ? s / 5 : (s < 200 ? 10 : (s - 50) / 5);
-    a = std::min(a, 32);
+    a = std::min(a, SlopeChangeWindow);
     if (a < 4 || s - 2 * a < 0 || s + 6 * a >= ScanLimit)
         return -1;
     const double sp = m_dSampleSpacing;
@@ -507,10 +507,10 @@ bool CAnalyse::FallLastsAfter(int c) const
 {
     // A loss, sudden or drawn out along a bend, leaves the level down; backscatter that undulates
     // along the fibre falls as steeply over half its period and comes back up over the next half.
-    // Of the eight 32-sample windows the change's test takes around it (two before, six after),
-    // the seventh, past the steep stretch, must still stand below the first, along the fibre's
-    // slope, by half that test's margin.
-    constexpr int a = 32;
+    // Of the eight windows the change's test takes around it (two before, six after), the
+    // seventh, past the steep stretch, must still stand below the first, along the fibre's slope,
+    // by half that test's margin.
+    constexpr int a = SlopeChangeWindow;
     if (c < 2 * a || c + 5 * a >= ScanLimit)
         return true;
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
