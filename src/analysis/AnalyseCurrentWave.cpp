@@ -436,12 +436,40 @@ void CAnalyse::AddScanRises(int wp)
         // A rise that stays up is a gain the scan saw, no reflection.
         if (PeakAbove(b) > std::max(100, 8 * noise))
             merge.insert(j, {.position = b, .reflective = RiseTopAfter(b, wp).fallsBack});
-        else if (IsStepAt(b, j > 0 ? merge.pos(j - 1) + wp + 2 : 0))
+        else if (const int from = j > 0 ? merge.pos(j - 1) + wp + 2 : 0;
+                 IsStepAt(b, from) && !StepMadeUpAgain(b, from, j < n ? merge.pos(j) : ScanLimit))
             merge.insert(j, {.position = b});
         else if (const int c = j > 0 ? CloseStepAt(b, merge.pos(j - 1) + wp + 2) : -1;
                  c > 0 && (j >= n || merge.pos(j) - c > 2 * wp))
             merge.insert(j, {.position = c});
     }
+}
+
+bool CAnalyse::StepMadeUpAgain(int b, int from, int next) const
+{
+    // A loss or a gain leaves the level off the fibre for good; backscatter undulating along
+    // the fibre falls over half its period and comes back up over the next half. The level just
+    // past the step's pulse and the level two pulses on (never overlapping it), both off the
+    // line through the 100 samples before b: made up again where the later one has come back
+    // more than half way or crossed the line. A few kilometres' undulation under a long pulse
+    // makes such falls; the typical attenuation can be off the fibre's by a hundredth of a dB a
+    // kilometre, a tenth of a step over three long pulses, so the slope is the fibre's own over
+    // its whole stretch around b, which averages the undulation out when it spans eight pulses.
+    constexpr int m = 40;
+    const int w0 = PulseLength();
+    const int first = b + w0 + 5;
+    const int later = first + std::max(2 * w0, m);
+    const int to = std::min(next, ScanLimit) - w0;
+    from = std::max(from, 0);
+    if (b < from + 100 || later + m > to || to - from < std::max(8 * w0, 200))
+        return false;
+    const double slope = LineThrough(from, to).slope;
+    const double before = MeanOf(b - 100, 100);
+    const double centre = b - 50.5;
+    auto off = [&](int a) { return before - MeanOf(a, m) + slope * (a + (m - 1) / 2.0 - centre); };
+    const double d1 = off(first);
+    const double d2 = off(later);
+    return d1 * d2 <= 0 || std::fabs(d2) < std::fabs(d1) / 2;
 }
 
 // The search for steps between two fibre lines: its lines' length and margins. The lines are

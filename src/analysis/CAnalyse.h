@@ -233,6 +233,10 @@ public:
     /// Where a step near b begins when it follows the event before so closely that fewer than 16
     /// samples of fibre (from fibreFrom) lie between them; -1 when there is none.
     int CloseStepAt(int b, int fibreFrom) const;
+    /// True when the level a step at b leaves comes back to the fibre line through the level
+    /// before it within a few pulses: the undulation of the fibre's backscatter. The fibre's
+    /// slope is that of the stretch from..next; false where it is too short to tell.
+    bool StepMadeUpAgain(int b, int from, int next) const;
     /// True when from..to is plain fibre well above the noise (a pulse of it at least).
     bool FibreBetween(int from, int to) const;
     /// True when the level falls to the noise within a few pulses after u, with no fibre between.

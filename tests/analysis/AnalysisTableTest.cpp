@@ -476,6 +476,33 @@ TEST_P(UndulatingFibre, ItsFallsUnderALongerPulseAreNoChangesOfSlope)
 
 INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibre, ::testing::Values(0.0, 1.6, 3.1, 4.7));
 
+// Under a 10 us pulse each fall of a few kilometres' undulation looks like a step to the scan:
+// fibre either side of the pulse, 0.03 dB apart along the fibre's slope, measured as a 0.07 dB
+// splice, at every period of a long section. Two pulses on, the level is back on the fibre's
+// line through the level before: no loss comes back up so. At these phases the detection takes
+// none of the falls, and the sections between the events run over many periods.
+TEST(UndulatingFibreSection, ItsFallsUnderAVeryLongPulseAreNoSteps)
+{
+    for (const double phase : {0.358, 1.5, 5.5}) {
+        TraceDescription desc = StandardRow(8, 10000, 6, true, 10917);
+        desc.name = "r8_pw10000_undulating";
+        desc.startLevelDb = 50.06;
+        desc.undulationDb = 0.02;
+        desc.undulationKm = 3.705;
+        desc.undulationPhase = phase;
+        desc.events = {
+            {SynthKind::Gain, 48.95, 0.1, -100},
+            {SynthKind::Reflection, 66.53, 0.45, -45},
+            {SynthKind::End, 94.15, 0, -30},
+        };
+        const AnalysedTrace a = Analysed(desc, 0.05f);
+        const auto& events = a.trace.events;
+        ASSERT_EQ(a.Count(), 4) << phase << a.Table();
+        for (int e = 0; e < 3; ++e)
+            EXPECT_NEAR(a.Index(e + 1), events[static_cast<std::size_t>(e)].position, 125) << phase << a.Table();
+    }
+}
+
 // A clean 20 us trace shows steps of a hundredth of a dB. With the table reporting losses from
 // 0.01 dB, a 0.015 dB splice or gain between two connectors is an event, although it stays under
 // the 0.02 dB that the search for missed steps asks of a noisier trace; nothing else is.
