@@ -392,8 +392,13 @@ void CAnalyse::MoveOntoScanRises(int wp)
         const RiseTop rise = RiseTopAfter(b, wp);
         const int top = rise.fallsBack ? rise.peak : MeanOf(b + 1, half);
         // A rise that stays up is a gain: the event moves onto its foot but shows no reflection.
-        if (rises && top > MeanOf(b - half, half) - fibreDrop + 100)
-            merge.replace(i, {.position = b, .reflective = rise.fallsBack});
+        // The scan may mark a reflection partway up its rise, and its height is measured from
+        // where it is placed: it goes down the rise to the foot (up to half a pulse back, and
+        // never onto the event before).
+        if (rises && top > MeanOf(b - half, half) - fibreDrop + 100) {
+            const int at = rise.fallsBack ? std::max({FootBefore(b), prev + 1, b - half}) : b;
+            merge.replace(i, {.position = at, .reflective = rise.fallsBack});
+        }
     }
 }
 
@@ -1549,8 +1554,17 @@ void CAnalyse::PlaceAtTransitionStart()
             const int fall = t;
             while (t > lo && m_Trace[Ix(t - 1)] > before(t - 1) + 3 * spread)
                 --t;
-            if (t < fall)
-                start = t;
+            // The stretch above the line may hold fibre before the reflection, when the line
+            // lies low (fitted on a short stretch after a reflection): the end starts at the foot
+            // of the rise to the stretch's top.
+            if (t < fall) {
+                int top = t;
+                for (int u = t; u < fall; ++u) {
+                    if (m_Trace[Ix(u)] > m_Trace[Ix(top)])
+                        top = u;
+                }
+                start = std::max(t, FootBefore(top));
+            }
         }
         // A turn sought past the next detection may put the ramp's middle beyond it: the
         // transition is then not this step's alone, and the detection's place stands (the list

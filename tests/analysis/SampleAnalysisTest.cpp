@@ -223,6 +223,23 @@ TEST(SampleFlatToppedReflection, IsMeasuredFromTheFootOfItsRise)
     }
 }
 
+// A connector near the end of a 2.5 us trace (KANLAN439, 117.26 km) rises 0.7 dB over ten
+// samples. The scan marks the rise halfway up; moved onto that place, the event measured its
+// height from there, 0.2 dB, and a reflectance of -58.8 dB against the instrument's -52.7 dB. It
+// begins at the foot of the rise. The fibre end 1.1 km on, with a reflection of its own a few
+// samples high, stays where that reflection rises, not on the fibre before it.
+TEST(SampleReflectionOnItsRise, IsPlacedAtTheFootOfTheRise)
+{
+    const auto store = AnalysedSample("lakeosoyoos__KANLAN439_1550.sor");
+    const int connector = RowNear(*store, 13742);
+    ASSERT_GT(connector, 0);
+    EXPECT_EQ(store->m_nEventType[0][Ix(connector)], Reflective);
+    EXPECT_LE(store->m_nEventIndex[0][Ix(connector)], 13743);
+    EXPECT_NEAR(store->m_fEventReflectance[0][Ix(connector)], -52.70, 0.5);
+    const int end = store->m_nEventCount[0] - 1;
+    EXPECT_NEAR(store->m_nEventIndex[0][Ix(end)], 13869, 10);
+}
+
 // Splices of 0.03 dB between events far apart, which neither the detection's nor the scan's
 // windows see: a line fitted to the fibre either side of the pulse shows them, out of the noise
 // of such lines. MILELM0006 (500 ns) at 15.88 km, KANLAN439 (2.5 us) at 87.69 km. And one the
