@@ -696,11 +696,13 @@ double CAnalyse::EventLoss(const MeasuredEvent& ev,
             }
         } else {
             // The level before the reflection against the level before the ev.next event,
-            // the fibre between them taken off; a reflection never gains.
+            // the fibre between them taken off. A connector between fibres that scatter back
+            // differently shows a gain in one direction, as the two-line loss does: the table
+            // keeps its sign, or the average of the two directions' losses comes out wrong.
             const int before = MeanOf(ev.p - 10, 10);
             const int nn = std::min(ev.next, TraceLength - 1);
             const int after = MeanOf(nn - 10, 10);
-            loss = std::max(0.0, (before - after - (nn - ev.p) * sp * att) * MilliDb);
+            loss = (before - after - (nn - ev.p) * sp * att) * MilliDb;
         }
     }
     return loss;

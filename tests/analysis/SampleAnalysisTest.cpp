@@ -223,6 +223,29 @@ TEST(SampleFlatToppedReflection, IsMeasuredFromTheFootOfItsRise)
     }
 }
 
+// A connector between fibres that scatter back differently reflects and shows a gain: the
+// level after it stands above the fibre before. Where the lines either side do not agree and the
+// loss comes from the levels, the table still shows the gain the instrument reports (noyes OFL280
+// at 0.503 km, -0.215 dB; DNN1DNN20002 at 1.005 km, -0.275 dB), not a loss of nil.
+TEST(SampleReflectiveGain, KeepsItsNegativeLoss)
+{
+    struct Row
+    {
+        const char* file;
+        int instrument;  // the instrument's sample
+        double loss;
+    };
+
+    for (const Row& row : {Row{"JamesHarrison__example1-noyes-ofl280.sor", 1463, -0.215},
+                           Row{"lakeosoyoos__DNN1DNN20002.sor", 3297, -0.275}}) {
+        const auto store = AnalysedSample(row.file);
+        const int found = RowNear(*store, row.instrument);
+        ASSERT_GT(found, 0) << row.file;
+        EXPECT_EQ(store->m_nEventType[0][Ix(found)], Reflective) << row.file;
+        EXPECT_NEAR(store->m_fEventLoss[0][Ix(found)], row.loss, 0.1) << row.file;
+    }
+}
+
 // A connector near the end of a 2.5 us trace (KANLAN439, 117.26 km) rises 0.7 dB over ten
 // samples. The scan marks the rise halfway up; moved onto that place, the event measured its
 // height from there, 0.2 dB, and a reflectance of -58.8 dB against the instrument's -52.7 dB. It
