@@ -513,11 +513,16 @@ int CAnalyse::HiddenReflectionFoot(int p, const RefineSpot& spot) const
         // peak more than 1 dB above that fibre is a reflection all the same.
         const int fibre = Mean3(p - w1);
         const bool onFall = base < fibre - 1000 && highest > fibre + 1000 && highestAt < p;
-        if ((cross1000 == 2 && cross500 <= 2) || onFall) {
+        // The lowest level before the top: the hump rises from it.
+        int low = 65535;
+        for (int q = std::max(p - w1, 2); q <= highestAt; ++q)
+            low = std::min(low, Mean3(q));
+        // Where the fibre before a large loss lies just under 1 dB above the level after it, a
+        // few hundredths of a dB of noise take its means across that line and back: no hump. A
+        // reflection rises out of the trace before it by 0.1 dB at least, as the scan's do.
+        const bool rises = highest - low > 100;
+        if ((cross1000 == 2 && cross500 <= 2 && rises) || onFall) {
             // Its foot is where the rise into the peak starts, within 30 samples of it.
-            int low = 65535;
-            for (int q = std::max(p - w1, 2); q <= highestAt; ++q)
-                low = std::min(low, Mean3(q));
             // Back over the peak's top while it stands above a fifth of the rise: a flat top's
             // noise (three deviations of a sample's) does not stop the walk, a dip of the trace
             // before another peak does.

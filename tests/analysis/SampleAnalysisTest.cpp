@@ -374,6 +374,28 @@ TEST(SampleLongPulseSlowLoss, IsAnEventWhereItsRampBegins)
     EXPECT_LT(store->m_fEventLoss[0][Ix(row)], 0.85);
 }
 
+// A 17 dB loss under the same pulse (Core-1, 19.9 km) falls over a pulse from sample 3170, slowly
+// in dB at first, then steeply. The fibre before it lies just under 1 dB above the level where
+// the detection sees the step, and a few hundredths of a dB of noise 2.4 km before (17.5 km)
+// took it across that line and back: the loss was placed there, as a reflection of -52 dB. It
+// is one non-reflective event where its fall begins, and no reflection is on the fibre before.
+TEST(SampleLongPulseLargeLoss, IsPlacedWhereItsFallBeginsAndReflectsNothing)
+{
+    const auto store = AnalysedSample("diolan12__Core-1.SOR");
+    const int pulse = PulseSamples(20000, store->m_dSampleSpacing);
+    int row = -1;
+    for (int i = 1; i < store->m_nEventCount[0]; ++i) {
+        const int at = store->m_nEventIndex[0][Ix(i)];
+        if (at > 2400 && at < 3170 + pulse)
+            EXPECT_NE(store->m_nEventType[0][Ix(i)], Reflective) << "a reflection at sample " << at;
+        if (store->m_fEventLoss[0][Ix(i)] > 10)
+            row = i;
+    }
+    ASSERT_GT(row, 0);
+    EXPECT_NEAR(store->m_nEventIndex[0][Ix(row)], 3170, pulse / 4);
+    EXPECT_EQ(store->m_nEventType[0][Ix(row)], NonReflective);
+}
+
 // A 0.22 dB splice the EXFO FTB-7400 (1625 nm, 100 ns) draws out over three pulses, which the
 // detection takes twice, at the foot of its ramp (17.986 km) and halfway down (18.009 km): one
 // event where the ramp begins (the instrument: sample 11767), with the loss of the whole step.
