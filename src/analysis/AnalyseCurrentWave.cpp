@@ -156,6 +156,8 @@ void CAnalyse::MergeScanResults()
     ReportStage("CheckSaturation");
     CheckEventLevels();
     ReportStage("CheckEventLevels");
+    DropUndulationFalls();
+    ReportStage("DropUndulationFalls");
     DropFrontRecovery(wp);
     ReportStage("DropFrontRecovery");
     DropReceiverTails(wp);
@@ -460,21 +462,43 @@ bool CAnalyse::StepMadeUpAgain(int b, int from, int next) const
     // makes such falls; the typical attenuation can be off the fibre's by a hundredth of a dB a
     // kilometre, a tenth of a step over three long pulses, so the slope is the fibre's own over
     // its whole stretch around b, which averages the undulation out when it spans eight pulses.
+    const int w0 = PulseLength();
+    const int to = std::min(next, ScanLimit) - w0;
+    from = std::max(from, 0);
+    if (b < from + 100 || to - from < std::max(8 * w0, 200))
+        return false;
+    const LevelsOffFibre levels = LevelsAfterStep(b, LineThrough(from, to).slope, to);
+    return levels.valid && levels.madeUp();
+}
+
+CAnalyse::LevelsOffFibre CAnalyse::LevelsAfterStep(int b, double slope, int limit) const
+{
+    // The later mean two pulses on, and never overlapping the first.
     constexpr int m = 40;
     const int w0 = PulseLength();
     const int first = b + w0 + 5;
     const int later = first + std::max(2 * w0, m);
-    const int to = std::min(next, ScanLimit) - w0;
-    from = std::max(from, 0);
-    if (b < from + 100 || later + m > to || to - from < std::max(8 * w0, 200))
-        return false;
-    const double slope = LineThrough(from, to).slope;
+    if (b < 100 || later + m > limit)
+        return {};
     const double before = MeanOf(b - 100, 100);
     const double centre = b - 50.5;
     auto off = [&](int a) { return before - MeanOf(a, m) + slope * (a + (m - 1) / 2.0 - centre); };
-    const double d1 = off(first);
-    const double d2 = off(later);
-    return d1 * d2 <= 0 || std::fabs(d2) < std::fabs(d1) / 2;
+    return {.valid = true, .first = off(first), .later = off(later)};
+}
+
+bool CAnalyse::MedianSlope(int from, int to, int w0, double& slope) const
+{
+    std::array<double, 64> changes{};
+    int count = 0;
+    const int stride = std::max(1, (to - from) / static_cast<int>(changes.size()));
+    for (int a = std::max(from, 0); a + 2 * w0 < std::min(to, ScanLimit) && count < static_cast<int>(changes.size());
+         a += stride)
+        changes[Ix(count++)] = (MeanOf(a + w0, w0) - MeanOf(a, w0)) / static_cast<double>(w0);
+    if (count < 16)
+        return false;
+    std::nth_element(changes.begin(), changes.begin() + count / 2, changes.begin() + count);
+    slope = changes[Ix(count / 2)];
+    return true;
 }
 
 // The search for steps between two fibre lines: its lines' length and margins. The lines are
@@ -1127,6 +1151,59 @@ void CAnalyse::FlagWeakReflections()
         const double back = q > p + pw ? MeanOf(q, pw) - fibre(q + pw / 2.0) : top;
         if (top >= Peak && top - std::max(back, 0.0) >= Peak)
             e.reflective = true;
+    }
+}
+
+void CAnalyse::DropUndulationFalls()
+{
+    // The detection takes each fall of a few kilometres' undulation under a long pulse for a
+    // step of 0.05-0.1 dB, about one a period: fibre either side of the pulse, apart along the
+    // fibre's slope. A loss stays down; the undulation comes back up over the next half period,
+    // and two pulses on its level is back near the fibre's line. The line's slope is the median
+    // of the fibre's changes over eight pulses either side (the neighbouring falls are the same
+    // undulation, whose periods the median spans), stopped at reflections, whose tails would
+    // tilt it; a connector too weak to be flagged yet still rises after its place and is left.
+    // A step that begins only after the first level (a detection early on a bend before it)
+    // leaves the later level further off the line than the first: no undulation.
+    // Steps over 0.1 dB are more than the undulation makes. Under pulses shorter than 30 samples
+    // the two levels lie within a hundred samples, where the 40-sample means of a noisy or
+    // rippled trace differ by as much as a small step.
+    const int w0 = PulseLength();
+    if (w0 < 30)
+        return;
+    for (int e = 1; e + 1 < m_EventList.Size();) {
+        const EventEntry& entry = m_EventList[e];
+        const int b = entry.position;
+        if (entry.reflective || entry.origin != EventOrigin::Detected || RisesAfter(b, w0)) {
+            ++e;
+            continue;
+        }
+        int from = b - 8 * w0;
+        int to = b + 8 * w0;
+        for (int j = e - 1; j >= 0; --j) {
+            if (m_EventList[j].reflective) {
+                from = std::max(from, m_EventList[j].position + 3 * w0);
+                break;
+            }
+        }
+        for (int j = e + 1; j < m_EventList.Size(); ++j) {
+            if (m_EventList[j].reflective) {
+                to = std::min(to, m_EventList[j].position - w0);
+                break;
+            }
+        }
+        double slope = 0;
+        if (!MedianSlope(from, to, w0, slope)) {
+            ++e;
+            continue;
+        }
+        const LevelsOffFibre levels = LevelsAfterStep(b, slope, std::min(m_EventList[e + 1].position, ScanLimit) - 1);
+        if (levels.valid && std::fabs(levels.first) <= 100 && levels.madeUp()
+            && std::fabs(levels.later) <= std::fabs(levels.first)) {
+            m_EventList.Remove(e);
+            continue;
+        }
+        ++e;
     }
 }
 

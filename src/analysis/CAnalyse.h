@@ -182,6 +182,9 @@ public:
     /// Removes events whose step the levels around them do not support (long pulses on the
     /// two longest ranges only).
     void CheckEventLevels();
+    /// Removes small detected steps under long pulses whose level comes back to the fibre's
+    /// line two pulses on: the undulation of the fibre's backscatter.
+    void DropUndulationFalls();
     /// Removes the first events while they lie on the receiver's slow recovery from the front
     /// reflection rather than on steps of the fibre.
     void DropFrontRecovery(int wp);
@@ -237,6 +240,26 @@ public:
     /// before it within a few pulses: the undulation of the fibre's backscatter. The fibre's
     /// slope is that of the stretch from..next; false where it is too short to tell.
     bool StepMadeUpAgain(int b, int from, int next) const;
+
+    /// The levels a step at b leaves, just past its pulse and two pulses on (40-sample means),
+    /// each below the fibre's line through the 100 samples before b with the given slope (level
+    /// change a sample); not valid where b lies within 100 samples of the start or the later
+    /// mean reaches past limit.
+    struct LevelsOffFibre
+    {
+        bool valid = false;
+        double first = 0;
+        double later = 0;
+
+        /// The later level has come back more than half way to the line, or crossed it.
+        bool madeUp() const { return first * later <= 0 || std::fabs(later) < std::fabs(first) / 2; }
+    };
+
+    LevelsOffFibre LevelsAfterStep(int b, double slope, int limit) const;
+    /// The fibre's slope (level change a sample) over from..to as the median of the changes
+    /// between pulse-long means a pulse apart (at most 64 of them): a step moves a few, an
+    /// undulation spanned over its periods leaves the middle one. False with fewer than 16.
+    bool MedianSlope(int from, int to, int w0, double& slope) const;
     /// True when from..to is plain fibre well above the noise (a pulse of it at least).
     bool FibreBetween(int from, int to) const;
     /// True when the level falls to the noise within a few pulses after u, with no fibre between.

@@ -476,6 +476,30 @@ TEST_P(UndulatingFibre, ItsFallsUnderALongerPulseAreNoChangesOfSlope)
 
 INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibre, ::testing::Values(0.0, 1.6, 3.1, 4.7));
 
+// A 1550 nm row with a reflective end whose backscatter undulates by 0.02 dB.
+struct UndulatingShape
+{
+    int range;
+    int pulse;
+    unsigned seed;
+    double startDb;
+    double km;
+    double phase;
+    const char* name;
+};
+
+TraceDescription UndulatingRow(const UndulatingShape& shape, std::vector<SynthEvent> events)
+{
+    TraceDescription desc = StandardRow(shape.range, shape.pulse, 6, true, shape.seed);
+    desc.name = shape.name;
+    desc.startLevelDb = shape.startDb;
+    desc.undulationDb = 0.02;
+    desc.undulationKm = shape.km;
+    desc.undulationPhase = shape.phase;
+    desc.events = std::move(events);
+    return desc;
+}
+
 // Under a 10 us pulse each fall of a few kilometres' undulation looks like a step to the scan:
 // fibre either side of the pulse, 0.03 dB apart along the fibre's slope, measured as a 0.07 dB
 // splice, at every period of a long section. Two pulses on, the level is back on the fibre's
@@ -484,22 +508,61 @@ INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibre, ::testing::Values(0.0, 1.6, 3.
 TEST(UndulatingFibreSection, ItsFallsUnderAVeryLongPulseAreNoSteps)
 {
     for (const double phase : {0.358, 1.5, 5.5}) {
-        TraceDescription desc = StandardRow(8, 10000, 6, true, 10917);
-        desc.name = "r8_pw10000_undulating";
-        desc.startLevelDb = 50.06;
-        desc.undulationDb = 0.02;
-        desc.undulationKm = 3.705;
-        desc.undulationPhase = phase;
-        desc.events = {
-            {SynthKind::Gain, 48.95, 0.1, -100},
-            {SynthKind::Reflection, 66.53, 0.45, -45},
-            {SynthKind::End, 94.15, 0, -30},
-        };
-        const AnalysedTrace a = Analysed(desc, 0.05f);
+        const AnalysedTrace a = Analysed(UndulatingRow({.range = 8,
+                                                        .pulse = 10000,
+                                                        .seed = 10917,
+                                                        .startDb = 50.06,
+                                                        .km = 3.705,
+                                                        .phase = phase,
+                                                        .name = "r8_pw10000_undulating"},
+                                                       {
+                                                           {SynthKind::Gain, 48.95, 0.1, -100},
+                                                           {SynthKind::Reflection, 66.53, 0.45, -45},
+                                                           {SynthKind::End, 94.15, 0, -30},
+                                                       }),
+                                         0.05f);
         const auto& events = a.trace.events;
         ASSERT_EQ(a.Count(), 4) << phase << a.Table();
         for (int e = 0; e < 3; ++e)
             EXPECT_NEAR(a.Index(e + 1), events[static_cast<std::size_t>(e)].position, 125) << phase << a.Table();
+    }
+}
+
+// Under a 3 us pulse the detection itself takes the falls of a 1.5 km undulation for steps of
+// 0.05-0.08 dB, one every 1.5 km of the fibre: 22-28 events on these traces that no loss or gain
+// stands for. Their level comes back to the fibre's line two pulses on, the line's slope the
+// median of the fibre's own changes over the periods around them: at most five stay. The
+// losses, gains, the connector and the end stay, within two pulses of their places (the
+// undulation moves a step's ramp by up to one and a half).
+TEST(UndulatingFibreSection, ItsFallsDetectedUnderA3usPulseAreNoEvents)
+{
+    for (const double phase : {3.136, 1.0, 5.0}) {
+        const AnalysedTrace a = Analysed(UndulatingRow({.range = 7,
+                                                        .pulse = 3000,
+                                                        .seed = 7939,
+                                                        .startDb = 44.02,
+                                                        .km = 1.482,
+                                                        .phase = phase,
+                                                        .name = "r7_pw3000_undulating"},
+                                                       {
+                                                           {SynthKind::Loss, 25.21, 0.18, -100},
+                                                           {SynthKind::Gain, 34.93, 0.28, -100},
+                                                           {SynthKind::Reflection, 40.03, 0.34, -47},
+                                                           {SynthKind::Gain, 45.0, 0.23, -100},
+                                                           {SynthKind::End, 47.09, 0, -23},
+                                                       }),
+                                         0.05f);
+        const double pulse = a.trace.pulseSamples;
+        for (const auto& event : a.trace.events)
+            EXPECT_GE(a.RowNear(event.position, 2 * pulse), 1) << phase << ": event at " << event.position << a.Table();
+        int strays = 0;
+        for (int row = 1; row < a.Count(); ++row) {
+            const bool near = std::any_of(a.trace.events.begin(), a.trace.events.end(), [&](const auto& event) {
+                return std::abs(a.Index(row) - event.position) <= pulse;
+            });
+            strays += near ? 0 : 1;
+        }
+        EXPECT_LE(strays, 5) << phase << a.Table();
     }
 }
 
