@@ -528,41 +528,58 @@ TEST(UndulatingFibreSection, ItsFallsUnderAVeryLongPulseAreNoSteps)
     }
 }
 
-// Under a 3 us pulse the detection itself takes the falls of a 1.5 km undulation for steps of
-// 0.05-0.08 dB, one every 1.5 km of the fibre: 22-28 events on these traces that no loss or gain
-// stands for. Their level comes back to the fibre's line two pulses on, the line's slope the
-// median of the fibre's own changes over the periods around them: at most five stay. The
-// losses, gains, the connector and the end stay, within two pulses of their places (the
+// Under 3 and 5 us pulses the detection itself takes the falls of a 1.5-2 km undulation for
+// steps of 0.05-0.08 dB, one every period: 22-28 events on the 3 us traces that no loss or gain
+// stands for. Their level comes back to the fibre's line two pulses on, the line's
+// slope the median of the fibre's own changes over the periods around them: at most five stay.
+// The losses, gains, the connectors and the end stay, within two pulses of their places (the
 // undulation moves a step's ramp by up to one and a half).
-TEST(UndulatingFibreSection, ItsFallsDetectedUnderA3usPulseAreNoEvents)
+TEST(UndulatingFibreSection, ItsFallsDetectedUnderLongPulsesAreNoEvents)
 {
-    for (const double phase : {3.136, 1.0, 5.0}) {
-        const AnalysedTrace a = Analysed(UndulatingRow({.range = 7,
-                                                        .pulse = 3000,
-                                                        .seed = 7939,
-                                                        .startDb = 44.02,
-                                                        .km = 1.482,
-                                                        .phase = phase,
-                                                        .name = "r7_pw3000_undulating"},
-                                                       {
-                                                           {SynthKind::Loss, 25.21, 0.18, -100},
-                                                           {SynthKind::Gain, 34.93, 0.28, -100},
-                                                           {SynthKind::Reflection, 40.03, 0.34, -47},
-                                                           {SynthKind::Gain, 45.0, 0.23, -100},
-                                                           {SynthKind::End, 47.09, 0, -23},
-                                                       }),
-                                         0.05f);
-        const double pulse = a.trace.pulseSamples;
-        for (const auto& event : a.trace.events)
-            EXPECT_GE(a.RowNear(event.position, 2 * pulse), 1) << phase << ": event at " << event.position << a.Table();
-        int strays = 0;
-        for (int row = 1; row < a.Count(); ++row) {
-            const bool near = std::any_of(a.trace.events.begin(), a.trace.events.end(), [&](const auto& event) {
-                return std::abs(a.Index(row) - event.position) <= pulse;
-            });
-            strays += near ? 0 : 1;
+    struct Case
+    {
+        UndulatingShape shape;
+        std::vector<SynthEvent> events;
+        std::vector<double> phases;
+    };
+
+    const std::vector<Case> cases = {
+        {{.range = 7, .pulse = 3000, .seed = 7939, .startDb = 44.02, .km = 1.482, .name = "r7_pw3000_undulating"},
+         {
+             {SynthKind::Loss, 25.21, 0.18, -100},
+             {SynthKind::Gain, 34.93, 0.28, -100},
+             {SynthKind::Reflection, 40.03, 0.34, -47},
+             {SynthKind::Gain, 45.0, 0.23, -100},
+             {SynthKind::End, 47.09, 0, -23},
+         },
+         {1.0, 3.136, 5.0}},
+        {{.range = 7, .pulse = 5000, .seed = 8001, .startDb = 43.40, .km = 1.996, .name = "r7_pw5000_undulating"},
+         {
+             {SynthKind::Loss, 29.71, 0.25, -100},
+             {SynthKind::Reflection, 39.92, 0.19, -55},
+             {SynthKind::End, 48.10, 0, -24},
+         },
+         {0.131, 3.136}},
+    };
+    for (const Case& c : cases) {
+        for (const double phase : c.phases) {
+            UndulatingShape shape = c.shape;
+            shape.phase = phase;
+            const AnalysedTrace a = Analysed(UndulatingRow(shape, c.events), 0.05f);
+            const double pulse = a.trace.pulseSamples;
+            for (const auto& event : a.trace.events) {
+                EXPECT_GE(a.RowNear(event.position, 2 * pulse), 1)
+                    << shape.name << " " << phase << ": event at " << event.position << a.Table();
+            }
+            int strays = 0;
+            for (int row = 1; row < a.Count(); ++row) {
+                const bool near = std::any_of(a.trace.events.begin(), a.trace.events.end(), [&](const auto& event) {
+                    return std::abs(a.Index(row) - event.position) <= pulse;
+                });
+                strays += near ? 0 : 1;
+            }
+            EXPECT_LE(strays, 5) << shape.name << " " << phase << " strays " << strays << a.Table();
         }
-        EXPECT_LE(strays, 5) << phase << a.Table();
     }
 }
 
