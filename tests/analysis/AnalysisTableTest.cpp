@@ -544,7 +544,13 @@ TEST(UndulatingFibreSection, ItsFallsDetectedUnderLongPulsesAreNoEvents)
     };
 
     const std::vector<Case> cases = {
-        {{.range = 7, .pulse = 3000, .seed = 7939, .startDb = 44.02, .km = 1.482, .name = "r7_pw3000_undulating"},
+        {{.range = 7,
+          .pulse = 3000,
+          .seed = 7939,
+          .startDb = 44.02,
+          .km = 1.482,
+          .phase = 0,
+          .name = "r7_pw3000_undulating"},
          {
              {SynthKind::Loss, 25.21, 0.18, -100},
              {SynthKind::Gain, 34.93, 0.28, -100},
@@ -553,7 +559,13 @@ TEST(UndulatingFibreSection, ItsFallsDetectedUnderLongPulsesAreNoEvents)
              {SynthKind::End, 47.09, 0, -23},
          },
          {1.0, 3.136, 5.0}},
-        {{.range = 7, .pulse = 5000, .seed = 8001, .startDb = 43.40, .km = 1.996, .name = "r7_pw5000_undulating"},
+        {{.range = 7,
+          .pulse = 5000,
+          .seed = 8001,
+          .startDb = 43.40,
+          .km = 1.996,
+          .phase = 0,
+          .name = "r7_pw5000_undulating"},
          {
              {SynthKind::Loss, 29.71, 0.25, -100},
              {SynthKind::Reflection, 39.92, 0.19, -55},

@@ -386,8 +386,9 @@ TEST(SampleLongPulseLargeLoss, IsPlacedWhereItsFallBeginsAndReflectsNothing)
     int row = -1;
     for (int i = 1; i < store->m_nEventCount[0]; ++i) {
         const int at = store->m_nEventIndex[0][Ix(i)];
-        if (at > 2400 && at < 3170 + pulse)
+        if (at > 2400 && at < 3170 + pulse) {
             EXPECT_NE(store->m_nEventType[0][Ix(i)], Reflective) << "a reflection at sample " << at;
+        }
         if (store->m_fEventLoss[0][Ix(i)] > 10)
             row = i;
     }
