@@ -1171,6 +1171,8 @@ void CAnalyse::DropUndulationFalls()
     const int w0 = PulseLength();
     if (w0 < 30)
         return;
+    // The first event is left (the fibre before it holds the front reflection's tail, which the
+    // list does not show to stop the slope at), and the last, the fibre end.
     for (int e = 1; e + 1 < m_EventList.Size();) {
         const EventEntry& entry = m_EventList[e];
         const int b = entry.position;
