@@ -1163,8 +1163,6 @@ void CAnalyse::DropUndulationFalls()
     // of the fibre's changes over eight pulses either side (the neighbouring falls are the same
     // undulation, whose periods the median spans), stopped at reflections, whose tails would
     // tilt it; a connector too weak to be flagged yet still rises after its place and is left.
-    // A step that begins only after the first level (a detection early on a bend before it)
-    // leaves the later level further off the line than the first: no undulation.
     // Steps over 0.1 dB are more than the undulation makes. Under pulses shorter than 30 samples
     // the two levels lie within a hundred samples, where the 40-sample means of a noisy or
     // rippled trace differ by as much as a small step.
@@ -1200,8 +1198,7 @@ void CAnalyse::DropUndulationFalls()
             continue;
         }
         const LevelsOffFibre levels = LevelsAfterStep(b, slope, std::min(m_EventList[e + 1].position, ScanLimit) - 1);
-        if (levels.valid && std::fabs(levels.first) <= 100 && levels.madeUp()
-            && std::fabs(levels.later) <= std::fabs(levels.first)) {
+        if (levels.valid && std::fabs(levels.first) <= 100 && levels.madeUpWithin()) {
             m_EventList.Remove(e);
             continue;
         }

@@ -241,10 +241,7 @@ public:
     /// slope is that of the stretch from..next; false where it is too short to tell.
     bool StepMadeUpAgain(int b, int from, int next) const;
 
-    /// The levels a step at b leaves, just past its pulse and two pulses on (40-sample means),
-    /// each below the fibre's line through the 100 samples before b with the given slope (level
-    /// change a sample); not valid where b lies within 100 samples of the start or the later
-    /// mean reaches past limit.
+    /// Two levels after a step, each below the fibre's line through the level before it.
     struct LevelsOffFibre
     {
         bool valid = false;
@@ -253,8 +250,17 @@ public:
 
         /// The later level has come back more than half way to the line, or crossed it.
         bool madeUp() const { return first * later <= 0 || std::fabs(later) < std::fabs(first) / 2; }
+
+        /// Made up, and nowhere further off the line than the first: a step that begins only
+        /// after the first level (a detection early on a bend before it) leaves the later one
+        /// further off.
+        bool madeUpWithin() const { return madeUp() && std::fabs(later) <= std::fabs(first); }
     };
 
+    /// The levels a step at b leaves, just past its pulse and two pulses on (40-sample means),
+    /// off the line through the 100 samples before b with the given slope (level change a
+    /// sample); not valid where b lies within 100 samples of the start or the later mean reaches
+    /// past limit.
     LevelsOffFibre LevelsAfterStep(int b, double slope, int limit) const;
     /// The fibre's slope (level change a sample) over from..to as the median of the changes
     /// between pulse-long means a pulse apart (at most 64 of them): a step moves a few, an

@@ -389,6 +389,28 @@ TEST(SlowReceiverLargeStep, IsMeasuredFromTheFibrePastItsTail)
 // undulation's slope into the loss (0.08 dB off on these traces, or the splice lost). The line
 // before each splice still spans its whole section and follows the undulation too, so a splice
 // is held to 0.05 dB. Each phase puts the splices on another part of the wave.
+struct UndulatingShape
+{
+    int range;
+    int pulse;
+    unsigned seed;
+    double km;  // the undulation's period
+    const char* name;
+    double db = 0.02;  // its depth either way
+    int wavelengthIndex = 6;
+};
+
+// A standard row (reflective end) whose backscatter undulates along the fibre, at a phase.
+TraceDescription UndulatingRow(const UndulatingShape& shape, double phase)
+{
+    TraceDescription desc = StandardRow(shape.range, shape.pulse, shape.wavelengthIndex, true, shape.seed);
+    desc.name = shape.name;
+    desc.undulationDb = shape.db;
+    desc.undulationKm = shape.km;
+    desc.undulationPhase = phase;
+    return desc;
+}
+
 class UndulatingFibre : public ::testing::TestWithParam<double>
 {
 protected:
@@ -396,12 +418,14 @@ protected:
     static TraceDescription
     Undulating(int range, int pulse, unsigned seed, double db, double km, const char* name, int wavelengthIndex = 6)
     {
-        TraceDescription desc = StandardRow(range, pulse, wavelengthIndex, true, seed);
-        desc.name = name;
-        desc.undulationDb = db;
-        desc.undulationKm = km;
-        desc.undulationPhase = GetParam();
-        return desc;
+        return UndulatingRow({.range = range,
+                              .pulse = pulse,
+                              .seed = seed,
+                              .km = km,
+                              .name = name,
+                              .db = db,
+                              .wavelengthIndex = wavelengthIndex},
+                             GetParam());
     }
 };
 
@@ -476,30 +500,6 @@ TEST_P(UndulatingFibre, ItsFallsUnderALongerPulseAreNoChangesOfSlope)
 
 INSTANTIATE_TEST_SUITE_P(Phases, UndulatingFibre, ::testing::Values(0.0, 1.6, 3.1, 4.7));
 
-// A 1550 nm row with a reflective end whose backscatter undulates by 0.02 dB.
-struct UndulatingShape
-{
-    int range;
-    int pulse;
-    unsigned seed;
-    double startDb;
-    double km;
-    double phase;
-    const char* name;
-};
-
-TraceDescription UndulatingRow(const UndulatingShape& shape, std::vector<SynthEvent> events)
-{
-    TraceDescription desc = StandardRow(shape.range, shape.pulse, 6, true, shape.seed);
-    desc.name = shape.name;
-    desc.startLevelDb = shape.startDb;
-    desc.undulationDb = 0.02;
-    desc.undulationKm = shape.km;
-    desc.undulationPhase = shape.phase;
-    desc.events = std::move(events);
-    return desc;
-}
-
 // Under a 10 us pulse each fall of a few kilometres' undulation looks like a step to the scan:
 // fibre either side of the pulse, 0.03 dB apart along the fibre's slope, measured as a 0.07 dB
 // splice, at every period of a long section. Two pulses on, the level is back on the fibre's
@@ -508,19 +508,15 @@ TraceDescription UndulatingRow(const UndulatingShape& shape, std::vector<SynthEv
 TEST(UndulatingFibreSection, ItsFallsUnderAVeryLongPulseAreNoSteps)
 {
     for (const double phase : {0.358, 1.5, 5.5}) {
-        const AnalysedTrace a = Analysed(UndulatingRow({.range = 8,
-                                                        .pulse = 10000,
-                                                        .seed = 10917,
-                                                        .startDb = 50.06,
-                                                        .km = 3.705,
-                                                        .phase = phase,
-                                                        .name = "r8_pw10000_undulating"},
-                                                       {
-                                                           {SynthKind::Gain, 48.95, 0.1, -100},
-                                                           {SynthKind::Reflection, 66.53, 0.45, -45},
-                                                           {SynthKind::End, 94.15, 0, -30},
-                                                       }),
-                                         0.05f);
+        TraceDescription desc = UndulatingRow(
+            {.range = 8, .pulse = 10000, .seed = 10917, .km = 3.705, .name = "r8_pw10000_undulating"}, phase);
+        desc.startLevelDb = 50.06;
+        desc.events = {
+            {SynthKind::Gain, 48.95, 0.1, -100},
+            {SynthKind::Reflection, 66.53, 0.45, -45},
+            {SynthKind::End, 94.15, 0, -30},
+        };
+        const AnalysedTrace a = Analysed(desc, 0.05f);
         const auto& events = a.trace.events;
         ASSERT_EQ(a.Count(), 4) << phase << a.Table();
         for (int e = 0; e < 3; ++e)
@@ -539,18 +535,14 @@ TEST(UndulatingFibreSection, ItsFallsDetectedUnderLongPulsesAreNoEvents)
     struct Case
     {
         UndulatingShape shape;
+        double startDb;
         std::vector<SynthEvent> events;
         std::vector<double> phases;
     };
 
     const std::vector<Case> cases = {
-        {{.range = 7,
-          .pulse = 3000,
-          .seed = 7939,
-          .startDb = 44.02,
-          .km = 1.482,
-          .phase = 0,
-          .name = "r7_pw3000_undulating"},
+        {{.range = 7, .pulse = 3000, .seed = 7939, .km = 1.482, .name = "r7_pw3000_undulating"},
+         44.02,
          {
              {SynthKind::Loss, 25.21, 0.18, -100},
              {SynthKind::Gain, 34.93, 0.28, -100},
@@ -559,13 +551,8 @@ TEST(UndulatingFibreSection, ItsFallsDetectedUnderLongPulsesAreNoEvents)
              {SynthKind::End, 47.09, 0, -23},
          },
          {1.0, 3.136, 5.0}},
-        {{.range = 7,
-          .pulse = 5000,
-          .seed = 8001,
-          .startDb = 43.40,
-          .km = 1.996,
-          .phase = 0,
-          .name = "r7_pw5000_undulating"},
+        {{.range = 7, .pulse = 5000, .seed = 8001, .km = 1.996, .name = "r7_pw5000_undulating"},
+         43.40,
          {
              {SynthKind::Loss, 29.71, 0.25, -100},
              {SynthKind::Reflection, 39.92, 0.19, -55},
@@ -575,13 +562,14 @@ TEST(UndulatingFibreSection, ItsFallsDetectedUnderLongPulsesAreNoEvents)
     };
     for (const Case& c : cases) {
         for (const double phase : c.phases) {
-            UndulatingShape shape = c.shape;
-            shape.phase = phase;
-            const AnalysedTrace a = Analysed(UndulatingRow(shape, c.events), 0.05f);
+            TraceDescription desc = UndulatingRow(c.shape, phase);
+            desc.startLevelDb = c.startDb;
+            desc.events = c.events;
+            const AnalysedTrace a = Analysed(desc, 0.05f);
             const double pulse = a.trace.pulseSamples;
             for (const auto& event : a.trace.events) {
                 EXPECT_GE(a.RowNear(event.position, 2 * pulse), 1)
-                    << shape.name << " " << phase << ": event at " << event.position << a.Table();
+                    << c.shape.name << " " << phase << ": event at " << event.position << a.Table();
             }
             int strays = 0;
             for (int row = 1; row < a.Count(); ++row) {
@@ -590,7 +578,7 @@ TEST(UndulatingFibreSection, ItsFallsDetectedUnderLongPulsesAreNoEvents)
                 });
                 strays += near ? 0 : 1;
             }
-            EXPECT_LE(strays, 5) << shape.name << " " << phase << " strays " << strays << a.Table();
+            EXPECT_LE(strays, 5) << c.shape.name << " " << phase << " strays " << strays << a.Table();
         }
     }
 }
