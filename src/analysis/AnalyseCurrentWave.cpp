@@ -974,8 +974,19 @@ void CAnalyse::MergeSlopeChanges(int wp)
             } else {
                 take = std::abs(m_Trace[Ix(q)] - m_Trace[Ix(c)]) > 2 * att * std::abs(c - q) * sp;
             }
-            if (take)
-                merge.replace(nb, {.position = c});
+            if (!take)
+                continue;
+            // The steep fall's mark lies a few samples ahead of the fall: the step begins at the
+            // last sample still on the level of the fibre before the mark (within three deviations
+            // of a sample's noise), short of the detection.
+            int at = c;
+            if (!m_EventList[nb].reflective && c < q) {
+                const double margin = std::max(3 * SampleNoise(q), 10.0);
+                const double level = MeanOf(c - 5, 5);
+                while (at < q && m_Trace[Ix(at + 1)] >= level - att * sp * (at + 3 - c) - margin)
+                    ++at;
+            }
+            merge.replace(nb, {.position = at});
             continue;
         }
         // A steep fall within three pulses after an event whose trace first rises by a dB or more

@@ -4,7 +4,7 @@
 // floor). A measurement for developers, not a test: it prints each trace that fails and the
 // totals per kind of event and per pulse width.
 //
-//   analysis_sweep [--slow] [--rippled] [--undulating] [COUNT [SEED [INDEX]]]
+//   analysis_sweep [--slow] [--rippled] [--undulating] [--splitter] [COUNT [SEED [INDEX]]]
 //
 // COUNT traces (300) from SEED (1); with INDEX, only that trace, with its description, its true
 // events and the table, and its levels written to analysis-sweep-trace.txt (sample, level); the
@@ -12,7 +12,8 @@
 // --slow: a receiver whose response lasts half a pulse (transitions drawn out, as some
 // instruments' are); --rippled: backscatter that fluctuates ten times as much (0.03 dB);
 // --undulating: backscatter whose level undulates by 0.02 dB along the fibre, over a period of
-// 1-4 km (as real fibre's does).
+// 1-4 km (as real fibre's does); --splitter: one event of each link a splitter's loss of 3-17 dB
+// (as on a passive optical network).
 //
 // Each trace: a range index from 2 to 8 with a pulse width the instrument uses there, 1310 or
 // 1550 nm, a start level within 3 dB of the usual for the pulse, a fibre of 45-75 % of the range,
@@ -47,8 +48,9 @@ struct Tally
     int found = 0;
     int extra = 0;
     int wrongType = 0;
-    int measured = 0;  // losses compared (found, 15 dB or more above the floor)
-    int lossOff = 0;   // of them, measured more than 0.05 dB off
+    int measured = 0;   // losses compared (found, 15 dB or more above the floor)
+    int lossOff = 0;    // of them, measured more than 0.05 dB off
+    int placedOff = 0;  // found, but more than a quarter of a pulse (and 3 samples) from the true place
 };
 
 // The table's type for a true event: 0 non-reflective, 1 gain, 2 reflective; -1 when either
@@ -82,6 +84,7 @@ struct Variant
     bool slowReceiver = false;
     bool rippled = false;
     bool undulating = false;
+    bool splitter = false;
 };
 
 TraceDescription RandomTrace(unsigned seed, int index, const Variant& variant)
@@ -138,6 +141,13 @@ TraceDescription RandomTrace(unsigned seed, int index, const Variant& variant)
             s.events.push_back({SynthKind::Reflection, x, uniform(0.1, 0.6), uniform(-55, -35)});
     }
     s.events.push_back({SynthKind::End, fibreKm, 0, rng() % 2 ? -14.0 - uniform(0, 30) : -100.0});
+    if (variant.splitter && s.events.size() > 1) {
+        // Drawn apart, as the undulation is: one event of the link becomes a splitter's loss.
+        std::mt19937 split(s.seed + 1);
+        const std::size_t at = split() % (s.events.size() - 1);
+        s.events[at] = {
+            SynthKind::Loss, s.events[at].km, std::uniform_real_distribution<double>(3.0, 17.0)(split), -100};
+    }
     // Built with snprintf: GCC 12 warns falsely (-Wrestrict) on chains of string additions.
     char name[48];
     std::snprintf(name, sizeof name, "r%d pw%d wl%d", range, s.pulseNs, s.wavelengthIndex);
@@ -162,6 +172,8 @@ int main(int argc, char** argv)
             variant.rippled = true;
         else if (arg == "--undulating")
             variant.undulating = true;
+        else if (arg == "--splitter")
+            variant.splitter = true;
         else
             numbers.push_back(std::atoi(argv[a]));
     }
@@ -180,6 +192,10 @@ int main(int argc, char** argv)
         TestHeader header;
         LoadIntoStore(desc, trace, *store, header);
         store->m_fLossThreshold = 0.05f;
+        // A network with a splitter is tested with the end left to the noise (the instruments'
+        // 65 dB): a splitter's loss would end the fibre at any threshold below it.
+        if (variant.splitter)
+            store->m_fEndThreshold = 65.0f;
         auto analyse = CAnalyse::Create();
         StageWriter stages(std::cout);
         if (only >= 0)
@@ -214,6 +230,14 @@ int main(int argc, char** argv)
                 ++kind.found;
                 ++pulse.found;
                 ++all.found;
+                const int off = rows[static_cast<std::size_t>(best)] - e.position;
+                if (std::abs(off) > std::max(3.0, trace.pulseSamples / 4)) {
+                    ++kind.placedOff;
+                    ++pulse.placedOff;
+                    ++all.placedOff;
+                    std::snprintf(text, sizeof text, " %s at %d placed %+d", KindName(e), e.position, off);
+                    failures += text;
+                }
                 const int type = store->m_nEventType[0][static_cast<std::size_t>(best + 1)];
                 // The loss of a step or a connector (the end has none), where the noise leaves
                 // it measurable to a few thousandths.
@@ -301,6 +325,8 @@ int main(int argc, char** argv)
             std::printf(" of another type %d", t.wrongType);
         if (t.lossOff > 0)
             std::printf(", loss off by over 0.05 dB %d of %d", t.lossOff, t.measured);
+        if (t.placedOff > 0)
+            std::printf(", placed over a quarter pulse off %d", t.placedOff);
         std::printf("\n");
     };
     for (const auto& [name, t] : byKind)

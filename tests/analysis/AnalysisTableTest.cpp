@@ -358,6 +358,57 @@ TEST_P(AnalysisPlacement, SmallStepsSitAtTheStartOfTheirTransition)
 // response stretches each transition well beyond the pulse.
 INSTANTIATE_TEST_SUITE_P(Receivers, AnalysisPlacement, ::testing::Values(0.0, 12.0));
 
+// A splitter's loss under a short pulse falls in a sample or two; the scan marks such a fall a few
+// samples ahead of it, and a table placing the splitter at that mark put the network's branch
+// points a pulse early. The end left to the noise, as a network with splitters is tested.
+struct SplitterCase
+{
+    int range;
+    int pulse;
+    double lossDb;
+};
+
+class SplitterUnderShortPulse : public ::testing::TestWithParam<SplitterCase>
+{
+};
+
+TEST_P(SplitterUnderShortPulse, IsPlacedWhereItsFallBegins)
+{
+    const SplitterCase c = GetParam();
+    TraceDescription desc = StandardRow(c.range, c.pulse, 6, true, 31);
+    const double km = desc.events.back().km;
+    desc.events = {
+        {SynthKind::Loss, 0.2 * km, 0.3, -100},
+        {SynthKind::Loss, 0.4 * km, c.lossDb, -100},
+        {SynthKind::Reflection, 0.6 * km, 0.4, -45},
+        {SynthKind::End, 0.7 * km, 0, -14},
+    };
+    AnalysedTrace a;
+    a.trace = MakeSyntheticTrace(desc);
+    TestHeader header;
+    LoadIntoStore(desc, a.trace, *a.store, header);
+    a.store->m_fLossThreshold = 0.05f;
+    a.store->m_fEndThreshold = 65.0f;
+    auto analyse = CAnalyse::Create();
+    NullMessageSink sink;
+    AnalyseCurrentWave(*a.store, header, SorFile, *analyse, sink);
+    const int splitter = a.trace.events[1].position;
+    const int row = a.RowNear(splitter, std::max(10.0, a.trace.pulseSamples));
+    ASSERT_GE(row, 1) << "splitter at " << splitter << " missed;" << a.Table();
+    EXPECT_LE(std::abs(a.Index(row) - splitter), std::max(2.0, a.trace.pulseSamples / 4))
+        << "splitter at " << splitter << ", pulse " << a.trace.pulseSamples << " samples;" << a.Table();
+    EXPECT_NEAR(a.Loss(row), c.lossDb, 0.1) << a.Table();
+    // The branches after it are measured on: the connector is found.
+    EXPECT_GE(a.RowNear(a.trace.events[2].position, std::max(10.0, a.trace.pulseSamples)), row + 1) << a.Table();
+}
+
+INSTANTIATE_TEST_SUITE_P(Splits,
+                         SplitterUnderShortPulse,
+                         ::testing::Values(SplitterCase{2, 10, 3.5},
+                                           SplitterCase{4, 50, 7.2},
+                                           SplitterCase{5, 80, 10.5},
+                                           SplitterCase{5, 80, 3.5}));
+
 // A slow receiver settles after a large step over pulses, as after a reflection: a 0.57 dB
 // splice six pulses before the end of a 3 us trace, whose line after it was fitted from a pulse
 // and a quarter on, measured 0.485 dB. Fitted past the ramp's tail, it is held to 0.05 dB.
