@@ -569,8 +569,18 @@ int CAnalyse::LineDeparture(int p, const RefineSpot& spot)
         };
         // The point where the trace leaves the line (down for a loss, up for the
         // peak of a small reflection), within 100 samples or the pulse of p.
+        // Under a long pulse a step goes on leaving the line through its ramp: half a pulse on,
+        // the trace lies another tolerance below it. A fibre whose backscatter bends (an
+        // undulation, the curve of a trace before a large loss) leaves a short line slowly there:
+        // no step sets out yet. A small reflection's peak rises off the line and comes back.
+        const int half = w0 / 2;
+        auto goesOn = [&](int q) {
+            const int r = std::min(q + half, 15999);
+            const double below = off + slope * q - t[Ix(q)];
+            return w0 < 30 || below < 0 || off + slope * r - t[Ix(r)] >= below + tol;
+        };
         for (int q = fitTo; q <= std::min(p + 100, 15990); ++q) {
-            if (off3(q) && std::abs(q - p) <= std::max(100, 2 * w0)) {
+            if (off3(q) && goesOn(q) && std::abs(q - p) <= std::max(100, 2 * w0)) {
                 int np = q;
                 if (next >= 0)
                     np = std::min(np, (p + next) / 2);

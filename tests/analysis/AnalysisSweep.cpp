@@ -4,7 +4,7 @@
 // floor). A measurement for developers, not a test: it prints each trace that fails and the
 // totals per kind of event and per pulse width.
 //
-//   analysis_sweep [--slow] [--rippled] [--undulating] [--splitter] [COUNT [SEED [INDEX]]]
+//   analysis_sweep [--slow] [--rippled] [--undulating] [--splitter] [--long] [COUNT [SEED [INDEX]]]
 //
 // COUNT traces (300) from SEED (1); with INDEX, only that trace, with its description, its true
 // events and the table, and its levels written to analysis-sweep-trace.txt (sample, level); the
@@ -13,13 +13,14 @@
 // instruments' are); --rippled: backscatter that fluctuates ten times as much (0.03 dB);
 // --undulating: backscatter whose level undulates by 0.02 dB along the fibre, over a period of
 // 1-4 km (as real fibre's does); --splitter: one event of each link a splitter's loss of 3-17 dB
-// (as on a passive optical network).
+// (as on a passive optical network); --long: the longest ranges under 10 and 20 us only.
 //
 // Each trace: a range index from 2 to 8 with a pulse width the instrument uses there, 1310 or
 // 1550 nm, a start level within 3 dB of the usual for the pulse, a fibre of 45-75 % of the range,
 // two to six events (losses of 0.1-1 dB, gains of 0.1-0.4 dB, connectors of 0.1-0.6 dB at -55 to
 // -35 dB) at least six pulses and 80 samples apart, and an end with or without a reflection.
-// Events less than 8 dB above the noise floor are not counted.
+// Events less than 8 dB above the noise floor are not counted (the end neither), nor the table's
+// rows past them.
 
 #include "analysis/AnalyseCurrentWave.h"
 #include "analysis/CAnalyse.h"
@@ -85,6 +86,7 @@ struct Variant
     bool rippled = false;
     bool undulating = false;
     bool splitter = false;
+    bool longPulse = false;
 };
 
 TraceDescription RandomTrace(unsigned seed, int index, const Variant& variant)
@@ -98,9 +100,14 @@ TraceDescription RandomTrace(unsigned seed, int index, const Variant& variant)
         {7, {1000, 3000, 5000}},
         {8, {3000, 10000}},
     };
+    static const std::vector<std::pair<int, std::vector<int>>> longCombos = {
+        {8, {10000, 20000}},
+        {9, {10000, 20000}},
+    };
     std::mt19937 rng(seed * 100003u + static_cast<unsigned>(index));
     auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-    const auto& [range, pulses] = combos[rng() % combos.size()];
+    const auto& drawn = variant.longPulse ? longCombos : combos;
+    const auto& [range, pulses] = drawn[rng() % drawn.size()];
     TraceDescription s;
     s.rangeIndex = range;
     s.pulseNs = pulses[rng() % pulses.size()];
@@ -120,7 +127,10 @@ TraceDescription RandomTrace(unsigned seed, int index, const Variant& variant)
         s.undulationKm = std::uniform_real_distribution<double>(1.0, 4.0)(wave);
         s.undulationPhase = std::uniform_real_distribution<double>(0.0, 6.2832)(wave);
     }
-    const double fibreKm = uniform(0.45, 0.75) * 16000 * sp / 1000.0;
+    double fibreKm = uniform(0.45, 0.75) * 16000 * sp / 1000.0;
+    // The longest ranges hold more fibre than the pulse reaches: the fibre loses 30 dB at most.
+    if (variant.longPulse)
+        fibreKm = std::min(fibreKm, 30.0 / s.attenuationDbKm);
     const double pulseKm = s.pulseNs * 0.1 / 1000.0;
     const double gap = std::max(6 * pulseKm, 80 * sp / 1000.0);
     const int count = 2 + static_cast<int>(rng() % 5);
@@ -174,6 +184,8 @@ int main(int argc, char** argv)
             variant.undulating = true;
         else if (arg == "--splitter")
             variant.splitter = true;
+        else if (arg == "--long")
+            variant.longPulse = true;
         else
             numbers.push_back(std::atoi(argv[a]));
     }
@@ -211,7 +223,7 @@ int main(int argc, char** argv)
         std::string failures;
         char text[160];
         for (const TrueEvent& e : trace.events) {
-            if (e.levelAboveFloorDb < 8 && e.kind != SynthKind::End)
+            if (e.levelAboveFloorDb < 8)
                 continue;
             int best = -1;
             for (std::size_t j = 0; j < rows.size(); ++j) {
@@ -270,11 +282,30 @@ int main(int argc, char** argv)
                 failures += text;
             }
         }
+        // Past an event less than 8 dB above the floor the trace falls into the noise: the table
+        // ends the fibre where it does, no extra.
+        // It falls there along the fibre after the event before, from that event's level less its
+        // loss.
+        int noiseFrom = TraceLength;
+        const double sampleKm = desc.pulseNs * 0.1 / trace.pulseSamples / 1000.0;
+        for (std::size_t at = 0; at < trace.events.size(); ++at) {
+            const TrueEvent& e = trace.events[at];
+            if (e.levelAboveFloorDb >= 8)
+                continue;
+            noiseFrom = e.position - tolerance;
+            if (at > 0) {
+                const TrueEvent& before = trace.events[at - 1];
+                const double after = before.levelAboveFloorDb - before.lossDb;
+                noiseFrom =
+                    before.position + static_cast<int>(std::max(0.0, after - 8) / (desc.attenuationDbKm * sampleKm));
+            }
+            break;
+        }
         for (std::size_t j = 0; j < rows.size(); ++j) {
             const bool near = std::any_of(trace.events.begin(), trace.events.end(), [&](const TrueEvent& e) {
                 return std::abs(rows[j] - e.position) <= tolerance;
             });
-            if (!used[j] && !near) {
+            if (!used[j] && !near && rows[j] < noiseFrom) {
                 ++byPulse[desc.pulseNs].extra;
                 ++all.extra;
                 std::snprintf(text, sizeof text, " extra at %d", rows[j]);
@@ -292,6 +323,11 @@ int main(int argc, char** argv)
         }
         if (only >= 0) {
             std::printf("start level %.10g dB, seed %u\n", desc.startLevelDb, desc.seed);
+            if (desc.undulationDb > 0)
+                std::printf("undulation %.10g dB over %.10g km from phase %.10g\n",
+                            desc.undulationDb,
+                            desc.undulationKm,
+                            desc.undulationPhase);
             for (const SynthEvent& e : desc.events)
                 std::printf("  event kind %d at %.10g km, %.10g dB, %.10g dB\n",
                             static_cast<int>(e.kind),

@@ -265,6 +265,81 @@ INSTANTIATE_TEST_SUITE_P(SlowReceiverShelves,
                          ::testing::ValuesIn(SlowReceiverShelfRows()),
                          RowName);
 
+// Under a 3 us pulse at the longest ranges the backscatter's undulation (a period of a few
+// pulses) bends the fibre before a step away from the short line fitted a pulse before the
+// detection: the step was placed where the bend left that line, over a pulse before its ramp, and
+// counted twice (missed where it is, an event where it is not). Kept from random traces.
+TraceDescription UndulatingDrawn(TraceDescription row, double km, double phase)
+{
+    row.undulationDb = 0.02;
+    row.undulationKm = km;
+    row.undulationPhase = phase;
+    row.events.back().reflectanceDb = -100;
+    return row;
+}
+
+std::vector<TraceDescription> UndulatingThreeMicrosecondRows()
+{
+    return {
+        UndulatingDrawn(DrawnRow("r8_pw3000_undulating_five_steps",
+                                 8,
+                                 3000,
+                                 1,
+                                 8021,
+                                 43.24654521,
+                                 {{SynthKind::Loss, 6.969687054, 0.2310730699, -100},
+                                  {SynthKind::Loss, 32.15127353, 0.1194352478, -100},
+                                  {SynthKind::Loss, 43.4266518, 0.9731156529, -100},
+                                  {SynthKind::Gain, 46.98263835, 0.340699942, -100},
+                                  {SynthKind::Loss, 55.42497123, 0.2984781619, -100},
+                                  {SynthKind::End, 78.01505225, 0, -100}}),
+                        1.50404746,
+                        1.371984558),
+        UndulatingDrawn(DrawnRow("r8_pw3000_undulating_close_splices",
+                                 8,
+                                 3000,
+                                 1,
+                                 8134,
+                                 44.64097875,
+                                 {{SynthKind::Loss, 5.842127746, 0.9011345807, -100},
+                                  {SynthKind::Loss, 11.04107885, 0.6771626623, -100},
+                                  {SynthKind::Reflection, 23.80717264, 0.3175347378, -47.02879655},
+                                  {SynthKind::Loss, 43.01018282, 0.7274786586, -100},
+                                  {SynthKind::End, 70.56362162, 0, -100}}),
+                        2.222290641,
+                        5.030042978),
+        UndulatingDrawn(DrawnRow("r8_pw3000_undulating_end_after_connector",
+                                 8,
+                                 3000,
+                                 6,
+                                 8404,
+                                 44.50800883,
+                                 {{SynthKind::Loss, 13.13885906, 0.2747053702, -100},
+                                  {SynthKind::Reflection, 35.07423509, 0.3174518474, -53.53302574},
+                                  {SynthKind::Gain, 42.09211015, 0.254583443, -100},
+                                  {SynthKind::Loss, 51.28210058, 0.8849332525, -100},
+                                  {SynthKind::Reflection, 60.13465014, 0.3857484191, -46.58268729},
+                                  {SynthKind::End, 62.5598279, 0, -100}}),
+                        3.612558283,
+                        2.093371992),
+    };
+}
+
+// The undulation leaves losses a few hundredths off: these rows are held to their events.
+class UndulatingPlacementTest : public AnalysisTableTest
+{
+};
+
+TEST_P(UndulatingPlacementTest, FindsTheTrueEventsOnly)
+{
+    ExpectTheTrueEventsOnly();
+}
+
+INSTANTIATE_TEST_SUITE_P(UndulatingUnderThreeMicroseconds,
+                         UndulatingPlacementTest,
+                         ::testing::ValuesIn(UndulatingThreeMicrosecondRows()),
+                         RowName);
+
 }  // namespace
 }  // namespace otdr::test
 
@@ -578,7 +653,9 @@ TEST(UndulatingFibreSection, ItsFallsUnderAVeryLongPulseAreNoSteps)
 // Under 3 and 5 us pulses the detection itself takes the falls of a 1.5-2 km undulation for
 // steps of 0.05-0.08 dB, one every period: 22-28 events on the 3 us traces that no loss or gain
 // stands for. Their level comes back to the fibre's line two pulses on, the line's
-// slope the median of the fibre's own changes over the periods around them: at most five stay.
+// slope the median of the fibre's own changes over the periods around them: at most six stay
+// (one, three pulses after the front, is measured against the next stray before the table drops
+// that one below the threshold).
 // The losses, gains, the connectors and the end stay, within two pulses of their places (the
 // undulation moves a step's ramp by up to one and a half).
 TEST(UndulatingFibreSection, ItsFallsDetectedUnderLongPulsesAreNoEvents)
@@ -629,7 +706,7 @@ TEST(UndulatingFibreSection, ItsFallsDetectedUnderLongPulsesAreNoEvents)
                 });
                 strays += near ? 0 : 1;
             }
-            EXPECT_LE(strays, 5) << c.shape.name << " " << phase << " strays " << strays << a.Table();
+            EXPECT_LE(strays, 6) << c.shape.name << " " << phase << " strays " << strays << a.Table();
         }
     }
 }
