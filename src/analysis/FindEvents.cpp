@@ -567,8 +567,6 @@ int CAnalyse::LineDeparture(int p, const RefineSpot& spot)
                    && std::fabs(t[Ix(q + 1)] - (off + slope * (q + 1))) > tol
                    && std::fabs(t[Ix(q + 2)] - (off + slope * (q + 2))) > tol;
         };
-        // The point where the trace leaves the line (down for a loss, up for the
-        // peak of a small reflection), within 100 samples or the pulse of p.
         // Under a long pulse a step goes on leaving the line through its ramp: half a pulse on,
         // the trace lies another tolerance below it. A fibre whose backscatter bends (an
         // undulation, the curve of a trace before a large loss) leaves a short line slowly there:
@@ -579,6 +577,8 @@ int CAnalyse::LineDeparture(int p, const RefineSpot& spot)
             const double below = off + slope * q - t[Ix(q)];
             return w0 < 30 || below < 0 || off + slope * r - t[Ix(r)] >= below + tol;
         };
+        // The point where the trace leaves the line (down for a loss, up for the
+        // peak of a small reflection), within 100 samples or the pulse of p.
         for (int q = fitTo; q <= std::min(p + 100, 15990); ++q) {
             if (off3(q) && goesOn(q) && std::abs(q - p) <= std::max(100, 2 * w0)) {
                 int np = q;
