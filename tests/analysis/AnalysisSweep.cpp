@@ -282,10 +282,9 @@ int main(int argc, char** argv)
                 failures += text;
             }
         }
-        // Past an event less than 8 dB above the floor the trace falls into the noise: the table
-        // ends the fibre where it does, no extra.
-        // It falls there along the fibre after the event before, from that event's level less its
-        // loss.
+        // The fibre falls under 8 dB above the floor along its slope after the last event above
+        // that (from the event's level less its loss): the table ends the fibre where the trace
+        // meets the noise there, and its rows past that point are no extras.
         int noiseFrom = TraceLength;
         const double sampleKm = desc.pulseNs * 0.1 / trace.pulseSamples / 1000.0;
         for (std::size_t at = 0; at < trace.events.size(); ++at) {
