@@ -558,24 +558,21 @@ int CAnalyse::LineDeparture(int p, const RefineSpot& spot)
         FitLine(fitFrom, fitTo);
         const double off = m_fLsaOffset;
         const double slope = m_fLsaSlope * sp;  // level units per sample
+        // How far the trace at q lies below the line (negative above it).
+        auto below = [&](int q) { return off + slope * q - t[Ix(q)]; };
         std::int64_t dev = 0;
         for (int q = fitFrom; q <= fitTo; ++q)
-            dev += static_cast<std::int64_t>(std::fabs(t[Ix(q)] - (off + slope * q)));
+            dev += static_cast<std::int64_t>(std::fabs(below(q)));
         const double tol = 3.0 * static_cast<double>(dev) / (fitTo - fitFrom + 1) + 3 + att * sp * 10;
         auto off3 = [&](int q) {
-            return std::fabs(t[Ix(q)] - (off + slope * q)) > tol
-                   && std::fabs(t[Ix(q + 1)] - (off + slope * (q + 1))) > tol
-                   && std::fabs(t[Ix(q + 2)] - (off + slope * (q + 2))) > tol;
+            return std::fabs(below(q)) > tol && std::fabs(below(q + 1)) > tol && std::fabs(below(q + 2)) > tol;
         };
         // Under a long pulse a step goes on leaving the line through its ramp: half a pulse on,
         // the trace lies another tolerance below it. A fibre whose backscatter bends (an
         // undulation, the curve of a trace before a large loss) leaves a short line slowly there:
         // no step sets out yet. A small reflection's peak rises off the line and comes back.
-        const int half = w0 / 2;
         auto goesOn = [&](int q) {
-            const int r = std::min(q + half, 15999);
-            const double below = off + slope * q - t[Ix(q)];
-            return w0 < 30 || below < 0 || off + slope * r - t[Ix(r)] >= below + tol;
+            return w0 < 30 || below(q) < 0 || below(std::min(q + w0 / 2, TraceLength - 1)) >= below(q) + tol;
         };
         // The point where the trace leaves the line (down for a loss, up for the
         // peak of a small reflection), within 100 samples or the pulse of p.

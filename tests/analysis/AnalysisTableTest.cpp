@@ -265,63 +265,64 @@ INSTANTIATE_TEST_SUITE_P(SlowReceiverShelves,
                          ::testing::ValuesIn(SlowReceiverShelfRows()),
                          RowName);
 
+// A row whose backscatter undulates along the fibre by db either way, over a period of km, from
+// a phase.
+TraceDescription WithUndulation(TraceDescription row, double km, double phase, double db = 0.02)
+{
+    row.undulationDb = db;
+    row.undulationKm = km;
+    row.undulationPhase = phase;
+    return row;
+}
+
 // Under a 3 us pulse at the longest ranges the backscatter's undulation (a period of a few
 // pulses) bends the fibre before a step away from the short line fitted a pulse before the
 // detection: the step was placed where the bend left that line, over a pulse before its ramp, and
 // counted twice (missed where it is, an event where it is not). Kept from random traces.
-TraceDescription UndulatingDrawn(TraceDescription row, double km, double phase)
-{
-    row.undulationDb = 0.02;
-    row.undulationKm = km;
-    row.undulationPhase = phase;
-    row.events.back().reflectanceDb = -100;
-    return row;
-}
-
 std::vector<TraceDescription> UndulatingThreeMicrosecondRows()
 {
     return {
-        UndulatingDrawn(DrawnRow("r8_pw3000_undulating_five_steps",
-                                 8,
-                                 3000,
-                                 1,
-                                 8021,
-                                 43.24654521,
-                                 {{SynthKind::Loss, 6.969687054, 0.2310730699, -100},
-                                  {SynthKind::Loss, 32.15127353, 0.1194352478, -100},
-                                  {SynthKind::Loss, 43.4266518, 0.9731156529, -100},
-                                  {SynthKind::Gain, 46.98263835, 0.340699942, -100},
-                                  {SynthKind::Loss, 55.42497123, 0.2984781619, -100},
-                                  {SynthKind::End, 78.01505225, 0, -100}}),
-                        1.50404746,
-                        1.371984558),
-        UndulatingDrawn(DrawnRow("r8_pw3000_undulating_close_splices",
-                                 8,
-                                 3000,
-                                 1,
-                                 8134,
-                                 44.64097875,
-                                 {{SynthKind::Loss, 5.842127746, 0.9011345807, -100},
-                                  {SynthKind::Loss, 11.04107885, 0.6771626623, -100},
-                                  {SynthKind::Reflection, 23.80717264, 0.3175347378, -47.02879655},
-                                  {SynthKind::Loss, 43.01018282, 0.7274786586, -100},
-                                  {SynthKind::End, 70.56362162, 0, -100}}),
-                        2.222290641,
-                        5.030042978),
-        UndulatingDrawn(DrawnRow("r8_pw3000_undulating_end_after_connector",
-                                 8,
-                                 3000,
-                                 6,
-                                 8404,
-                                 44.50800883,
-                                 {{SynthKind::Loss, 13.13885906, 0.2747053702, -100},
-                                  {SynthKind::Reflection, 35.07423509, 0.3174518474, -53.53302574},
-                                  {SynthKind::Gain, 42.09211015, 0.254583443, -100},
-                                  {SynthKind::Loss, 51.28210058, 0.8849332525, -100},
-                                  {SynthKind::Reflection, 60.13465014, 0.3857484191, -46.58268729},
-                                  {SynthKind::End, 62.5598279, 0, -100}}),
-                        3.612558283,
-                        2.093371992),
+        WithUndulation(DrawnRow("r8_pw3000_undulating_five_steps",
+                                8,
+                                3000,
+                                1,
+                                8021,
+                                43.24654521,
+                                {{SynthKind::Loss, 6.969687054, 0.2310730699, -100},
+                                 {SynthKind::Loss, 32.15127353, 0.1194352478, -100},
+                                 {SynthKind::Loss, 43.4266518, 0.9731156529, -100},
+                                 {SynthKind::Gain, 46.98263835, 0.340699942, -100},
+                                 {SynthKind::Loss, 55.42497123, 0.2984781619, -100},
+                                 {SynthKind::End, 78.01505225, 0, -100}}),
+                       1.50404746,
+                       1.371984558),
+        WithUndulation(DrawnRow("r8_pw3000_undulating_close_splices",
+                                8,
+                                3000,
+                                1,
+                                8134,
+                                44.64097875,
+                                {{SynthKind::Loss, 5.842127746, 0.9011345807, -100},
+                                 {SynthKind::Loss, 11.04107885, 0.6771626623, -100},
+                                 {SynthKind::Reflection, 23.80717264, 0.3175347378, -47.02879655},
+                                 {SynthKind::Loss, 43.01018282, 0.7274786586, -100},
+                                 {SynthKind::End, 70.56362162, 0, -100}}),
+                       2.222290641,
+                       5.030042978),
+        WithUndulation(DrawnRow("r8_pw3000_undulating_end_after_connector",
+                                8,
+                                3000,
+                                6,
+                                8404,
+                                44.50800883,
+                                {{SynthKind::Loss, 13.13885906, 0.2747053702, -100},
+                                 {SynthKind::Reflection, 35.07423509, 0.3174518474, -53.53302574},
+                                 {SynthKind::Gain, 42.09211015, 0.254583443, -100},
+                                 {SynthKind::Loss, 51.28210058, 0.8849332525, -100},
+                                 {SynthKind::Reflection, 60.13465014, 0.3857484191, -46.58268729},
+                                 {SynthKind::End, 62.5598279, 0, -100}}),
+                       3.612558283,
+                       2.093371992),
     };
 }
 
@@ -380,13 +381,17 @@ struct AnalysedTrace
     }
 };
 
-AnalysedTrace Analysed(const TraceDescription& desc, float lossThreshold)
+// endThreshold: the file's end threshold, where the test gives one (the store's start-up value
+// otherwise).
+AnalysedTrace Analysed(const TraceDescription& desc, float lossThreshold, float endThreshold = 0)
 {
     AnalysedTrace a;
     a.trace = MakeSyntheticTrace(desc);
     TestHeader header;
     LoadIntoStore(desc, a.trace, *a.store, header);
     a.store->m_fLossThreshold = lossThreshold;
+    if (endThreshold > 0)
+        a.store->m_fEndThreshold = endThreshold;
     auto analyse = CAnalyse::Create();
     NullMessageSink sink;
     AnalyseCurrentWave(*a.store, header, SorFile, *analyse, sink);
@@ -458,15 +463,7 @@ TEST_P(SplitterUnderShortPulse, IsPlacedWhereItsFallBegins)
         {SynthKind::Reflection, 0.6 * km, 0.4, -45},
         {SynthKind::End, 0.7 * km, 0, -14},
     };
-    AnalysedTrace a;
-    a.trace = MakeSyntheticTrace(desc);
-    TestHeader header;
-    LoadIntoStore(desc, a.trace, *a.store, header);
-    a.store->m_fLossThreshold = 0.05f;
-    a.store->m_fEndThreshold = 65.0f;
-    auto analyse = CAnalyse::Create();
-    NullMessageSink sink;
-    AnalyseCurrentWave(*a.store, header, SorFile, *analyse, sink);
+    const AnalysedTrace a = Analysed(desc, 0.05f, 65.0f);
     const int splitter = a.trace.events[1].position;
     const int row = a.RowNear(splitter, std::max(10.0, a.trace.pulseSamples));
     ASSERT_GE(row, 1) << "splitter at " << splitter << " missed;" << a.Table();
@@ -531,10 +528,7 @@ TraceDescription UndulatingRow(const UndulatingShape& shape, double phase)
 {
     TraceDescription desc = StandardRow(shape.range, shape.pulse, shape.wavelengthIndex, true, shape.seed);
     desc.name = shape.name;
-    desc.undulationDb = shape.db;
-    desc.undulationKm = shape.km;
-    desc.undulationPhase = phase;
-    return desc;
+    return WithUndulation(desc, shape.km, phase, shape.db);
 }
 
 class UndulatingFibre : public ::testing::TestWithParam<double>
