@@ -647,9 +647,7 @@ TEST(UndulatingFibreSection, ItsFallsUnderAVeryLongPulseAreNoSteps)
 // Under 3 and 5 us pulses the detection itself takes the falls of a 1.5-2 km undulation for
 // steps of 0.05-0.08 dB, one every period: 22-28 events on the 3 us traces that no loss or gain
 // stands for. Their level comes back to the fibre's line two pulses on, the line's
-// slope the median of the fibre's own changes over the periods around them: at most six stay
-// (one, three pulses after the front, is measured against the next stray before the table drops
-// that one below the threshold).
+// slope the median of the fibre's own changes over the periods around them: at most five stay.
 // The losses, gains, the connectors and the end stay, within two pulses of their places (the
 // undulation moves a step's ramp by up to one and a half).
 TEST(UndulatingFibreSection, ItsFallsDetectedUnderLongPulsesAreNoEvents)
@@ -700,7 +698,7 @@ TEST(UndulatingFibreSection, ItsFallsDetectedUnderLongPulsesAreNoEvents)
                 });
                 strays += near ? 0 : 1;
             }
-            EXPECT_LE(strays, 6) << c.shape.name << " " << phase << " strays " << strays << a.Table();
+            EXPECT_LE(strays, 5) << c.shape.name << " " << phase << " strays " << strays << a.Table();
         }
     }
 }

@@ -166,6 +166,21 @@ TEST(MeasureEvents, AnEmptyListGivesOnlyTheFrontPanelAndNoSecondOne)
     EXPECT_EQ(h.a->m_EventList.Size(), 1);
 }
 
+// An engine on a synthetic trace, prepared as the standard analysis prepares it, removing what
+// fails its checks.
+std::unique_ptr<CAnalyse> AutoEngine(const TraceDescription& desc, const SyntheticTrace& t)
+{
+    auto a = CAnalyse::Create();
+    std::copy(t.levels.begin(), t.levels.end(), a->m_Trace.begin());
+    a->m_dSampleSpacing = t.spacing;
+    a->m_nRangeIndex = static_cast<std::int16_t>(desc.rangeIndex);
+    a->m_nPulseWidth = static_cast<std::int16_t>(desc.pulseNs);
+    a->m_nWavelengthIndex = static_cast<std::int16_t>(desc.wavelengthIndex);
+    a->PrepareTrace(t.levels.data());  // the standard analysis's limits and marks
+    a->m_bAutoAnalysis = 1;
+    return a;
+}
+
 TEST(MeasureEvents, AWeakEventGoesInTheStandardAnalysisAndStaysInTheShortPulseOne)
 {
     TraceDescription desc = StandardRow(0, 5, 6, false, 21);
@@ -179,14 +194,7 @@ TEST(MeasureEvents, AWeakEventGoesInTheStandardAnalysisAndStaysInTheShortPulseOn
     const int strong = t.events[3].position;  // 0.5 dB
     const int end = t.events[4].position;
 
-    auto a = CAnalyse::Create();
-    std::copy(t.levels.begin(), t.levels.end(), a->m_Trace.begin());
-    a->m_dSampleSpacing = t.spacing;
-    a->m_nRangeIndex = 0;
-    a->m_nPulseWidth = 5;
-    a->m_nWavelengthIndex = 6;
-    a->PrepareTrace(t.levels.data());  // the standard analysis's limits and marks
-    a->m_bAutoAnalysis = 1;
+    auto a = AutoEngine(desc, t);
     SetList(*a, {weak, strong, end});
     a->MeasureEvents(*store, t.levels.data(), 1.0, a->m_EventList);
     ASSERT_EQ(store->m_nEventCount[0], 3);
@@ -210,6 +218,40 @@ TEST(MeasureEvents, AWeakEventGoesInTheStandardAnalysisAndStaysInTheShortPulseOn
     EXPECT_EQ(store->m_nEventIndex[0][1], weak);
     EXPECT_NEAR(store->m_fEventLoss[0][1], 0.05, 0.03);
     EXPECT_NEAR(store->m_fEventLoss[0][2], 0.5, 0.05);
+}
+
+// A stray detection on the fibre after a splice is dropped by the threshold after the splice was
+// measured against it: the splice is measured again against the event now after it, and its row
+// is the one the table shows without the stray.
+TEST(MeasureEvents, AnEventIsMeasuredAgainAgainstTheNextOneLeftInTheTable)
+{
+    const TraceDescription desc = StandardRow(3, 100, 6, false, 5);
+    const SyntheticTrace t = MakeSyntheticTrace(desc);
+    auto store = std::make_unique<WaveStore>();
+    TestHeader header;
+    LoadIntoStore(desc, t, *store, header);
+    const int splice = t.events[3].position;  // 0.5 dB
+    const int end = t.events[4].position;
+    const int pulse = PulseSamples(desc.pulseNs, t.spacing);
+
+    auto a = AutoEngine(desc, t);
+    SetList(*a, {splice, end});
+    a->MeasureEvents(*store, t.levels.data(), 1.0, a->m_EventList);
+    ASSERT_EQ(store->m_nEventCount[0], 3);
+    const auto markers = store->m_nEventMarker[0][1];
+    const float loss = store->m_fEventLoss[0][1];
+    EXPECT_NEAR(loss, 0.5, 0.03);
+
+    for (const int strayAfter : {8 * pulse, 20 * pulse, 60 * pulse}) {
+        const int stray = splice + strayAfter;
+        a = AutoEngine(desc, t);
+        SetList(*a, {splice, stray, end});
+        a->MeasureEvents(*store, t.levels.data(), 1.0, a->m_EventList);
+        ASSERT_EQ(store->m_nEventCount[0], 3) << strayAfter;
+        ASSERT_EQ(store->m_nEventIndex[0][1], splice) << strayAfter;
+        EXPECT_EQ(store->m_nEventMarker[0][1], markers) << strayAfter;
+        EXPECT_EQ(store->m_fEventLoss[0][1], loss) << strayAfter;
+    }
 }
 
 TEST(MeasureEvents, LineDeviationOfAFibreLineIsZero)
