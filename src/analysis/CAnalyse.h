@@ -638,6 +638,7 @@ private:
         int reference = 0;         // level reference of the cumulative loss's first pass
         double firstPass0 = 0;     // the first pass at the first row
         bool lastDone = false;     // the row measured as the last event is still the last
+        int floor = 0;             // mean level of the quietest far block, the noise floor
     };
 
     // One event of the list with its neighbours, as the measurement looks at it.

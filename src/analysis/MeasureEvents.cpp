@@ -410,6 +410,7 @@ CAnalyse::BeginMeasure(WaveStore& store, const std::uint16_t* levels, double sca
         rEnd = 16000;
     m_nSaturatedEnd = rEnd;
     run.saturatedEnd = rEnd;
+    EstimateNoiseFloor(run.floor);
     return run;
 }
 
@@ -789,6 +790,14 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
                 }
             }
         }
+        // A fibre that fades into the noise has no step where the table ends it, and the blocks
+        // find none: the end stays while the section before it is fibre standing 3 dB above the
+        // floor, or the event before would end the fibre, its loss taken for nil. A stray in the
+        // noise after the fibre's own end has no such fibre before it.
+        double fadeSlope = 0;
+        if (remove && ev.isEnd && ev.p >= 20 && MeanOf(ev.p - 20, 20) > run.floor + 3000
+            && SectionIsFibre(ev.prev, ev.p, fadeSlope))
+            remove = false;
         // The end has no loss of its own to judge: the trace falls there, and the end's own
         // checks (the last event's, the blocks above) decide. A slow receiver draws that fall
         // out past the fit after it, and the measured step comes out small.

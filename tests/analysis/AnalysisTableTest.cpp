@@ -481,6 +481,45 @@ INSTANTIATE_TEST_SUITE_P(Splits,
                                            SplitterCase{5, 80, 10.5},
                                            SplitterCase{5, 80, 3.5}));
 
+// A splitter after which the fibre lies a few dB above the floor, fading into the noise before its
+// own end shows: the table ends the fibre where it meets the noise, and the splitter keeps its loss.
+// The blocks around that end find no step (the fibre runs on into the noise), and with the end gone
+// the splitter itself had ended the fibre with no loss. Its loss is held to 0.3 dB: the fibre after
+// it lies so near the floor that the noise lifts its level. Rows kept from random traces.
+TEST(SplitterBeforeTheNoise, KeepsItsLossAndTheFibreAfterIt)
+{
+    const std::vector<TraceDescription> rows = {
+        DrawnRow("r9_pw10000_splitter_fibre_fading_after",
+                 9,
+                 10000,
+                 1,
+                 7928,
+                 46.36422231,
+                 {{SynthKind::Reflection, 38.3232343, 0.5411674522, -45.10253213},
+                  {SynthKind::Loss, 67.59913812, 13.50501946, -100},
+                  {SynthKind::End, 88.23529412, 0, -100}}),
+        DrawnRow("r8_pw3000_splitter_fibre_fading_after",
+                 8,
+                 3000,
+                 1,
+                 9105,
+                 47.15097806,
+                 {{SynthKind::Loss, 13.55248339, 0.1402650662, -100},
+                  {SynthKind::Loss, 40.95549142, 0.3713454391, -100},
+                  {SynthKind::Loss, 78.10420085, 10.40326509, -100},
+                  {SynthKind::End, 97.23193306, 0, -100}}),
+    };
+    for (const TraceDescription& desc : rows) {
+        const AnalysedTrace a = Analysed(desc, 0.05f, 65.0f);
+        const auto splitterEvent = a.trace.events[a.trace.events.size() - 2];
+        const int row = a.RowNear(splitterEvent.position, std::max(10.0, a.trace.pulseSamples));
+        ASSERT_GE(row, 1) << desc.name << a.Table();
+        EXPECT_NEAR(a.Loss(row), splitterEvent.lossDb, 0.3) << desc.name << a.Table();
+        ASSERT_EQ(a.Count(), row + 2) << desc.name << a.Table();
+        EXPECT_GT(a.Index(row + 1), splitterEvent.position + 2 * a.trace.pulseSamples) << desc.name << a.Table();
+    }
+}
+
 // A slow receiver settles after a large step over pulses, as after a reflection: a 0.57 dB
 // splice six pulses before the end of a 3 us trace, whose line after it was fitted from a pulse
 // and a quarter on, measured 0.485 dB. Fitted past the ramp's tail, it is held to 0.05 dB.
