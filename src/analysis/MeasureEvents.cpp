@@ -16,8 +16,13 @@ using namespace analysis;
 
 namespace {
 
-// Pulses after an event by which the fit of the fibre after it has begun at the latest.
-constexpr int AfterFitPulses = 8;
+// Pulses after an event by which the fit of the fibre after it has begun at the latest: past the
+// ramp and a slow receiver's recovery (from three pulses on, more of that recovery came into the
+// losses of slow receivers), and no further, where an undulating fibre bends the line away from
+// the level at the event (from eight pulses, one loss in twelve of undulating fibre came out more
+// than 0.05 dB off; from five, one in fourteen). From four, under a 10 us pulse, the line followed
+// an undulation a few pulses long and measured a bend of it as a 0.06 dB step.
+constexpr int AfterFitPulses = 5;
 
 // Factor of the fit-range base length by pulse band and range index.
 double LsaFactor(int pwc, int r)
@@ -602,7 +607,7 @@ CAnalyse::LineFit CAnalyse::FitAfterEvent(const MeasuredEvent& ev, const Measure
     // fibre undulates by a few hundredths of a dB over such distances, and a line fitted there
     // and carried back to the event measures the undulation with the step: a 0.07 dB splice on
     // a 0.7 km fit measured 0.005 dB. The fit starts next to the event, once its pulse and the
-    // receiver's recovery have passed (eight pulses; a reflection's slower tail is sought below).
+    // receiver's recovery have passed (five pulses; a reflection's slower tail is sought below).
     g0 = std::min(g0, ev.p + std::max(reach, AfterFitPulses * run.pulse));
     // A slow receiver's tail after a reflection may reach past the fit's start and tilt the
     // line: the fit begins where it has died away, and may then run on to half a pulse before

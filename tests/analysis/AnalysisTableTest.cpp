@@ -605,6 +605,64 @@ TEST_P(UndulatingFibre, SplicesOnLongSectionsAreMeasuredFromTheFibreNextToThem)
     }
 }
 
+// Under 0.8-1 us the line after a step was fitted from eight pulses on: over a kilometre and more
+// of fibre whose backscatter undulates, the line bends away from the level at the step, and
+// carried back it put 0.05-0.06 dB into the step (a 0.34 dB gain measured -0.40 dB, a 0.72 dB
+// splice 0.66 dB, a 0.50 dB one 0.56 dB). Fitted from five pulses on, past the ramp and the
+// receiver's recovery, each loss is held to 0.05 dB. Rows kept from random traces.
+TEST(UndulatingFibreAfterAStep, ItsLineIsFittedNextToTheStep)
+{
+    const std::vector<TraceDescription> rows = {
+        WithUndulation(DrawnRow("r6_pw800_undulating_splice_and_gain",
+                                6,
+                                800,
+                                6,
+                                7966,
+                                40.63057194,
+                                {{SynthKind::Loss, 9.480864933, 0.83513862, -100},
+                                 {SynthKind::Gain, 13.57673826, 0.3426871555, -100},
+                                 {SynthKind::End, 17.02265205, 0, -100}}),
+                       3.34054986,
+                       0.02561920731),
+        WithUndulation(DrawnRow("r7_pw1000_undulating_two_splices",
+                                7,
+                                1000,
+                                1,
+                                8141,
+                                41.96291062,
+                                {{SynthKind::Loss, 9.305808248, 0.7169081344, -100},
+                                 {SynthKind::Loss, 13.96396009, 0.7466261351, -100},
+                                 {SynthKind::Reflection, 18.50166567, 0.3320116342, -42.07734037},
+                                 {SynthKind::Gain, 26.55028138, 0.112196191, -100},
+                                 {SynthKind::Gain, 33.56100232, 0.3581417619, -100},
+                                 {SynthKind::End, 41.68722741, 0, -100}}),
+                       3.880057309,
+                       3.655123299),
+        WithUndulation(DrawnRow("r6_pw1000_undulating_connector_and_splices",
+                                6,
+                                1000,
+                                6,
+                                8258,
+                                39.71090674,
+                                {{SynthKind::Reflection, 5.364165345, 0.4065544125, -35.63192863},
+                                 {SynthKind::Loss, 9.92238294, 0.5036653365, -100},
+                                 {SynthKind::Loss, 14.03373886, 0.3133011925, -100},
+                                 {SynthKind::End, 15.49099385, 0, -100}}),
+                       3.154603679,
+                       3.041198962),
+    };
+    for (const TraceDescription& desc : rows) {
+        const AnalysedTrace a = Analysed(desc, 0.05f);
+        const auto& events = a.trace.events;
+        for (std::size_t e = 0; e + 1 < events.size(); ++e) {
+            const int row = a.RowNear(events[e].position, std::max(10.0, a.trace.pulseSamples));
+            ASSERT_GE(row, 1) << desc.name << ": event at " << events[e].position << " missed;" << a.Table();
+            EXPECT_NEAR(a.Loss(row), events[e].lossDb, 0.05)
+                << desc.name << ": event at " << events[e].position << ";" << a.Table();
+        }
+    }
+}
+
 // The same undulation under a 1 us pulse, ten pulses and more to its period: each of its falls
 // sets the lines of the sections around it apart by 0.05-0.07 dB, over the 0.05 dB the table
 // reports, yet the fibre a pulse or two either side shows no step. The table holds the splice
