@@ -598,7 +598,10 @@ CAnalyse::LineFit CAnalyse::FitAfterEvent(const MeasuredEvent& ev, const Measure
     const int span = ev.next - ev.p;
     int g0 = ev.p + span / 5;
     int g1 = ev.next - span / 5;
-    const int reach = ev.refl ? 2 * run.lsa : run.lsa;
+    // After a reflection as after a step: its pulse is as long, and a slow receiver's tail after
+    // it is sought below. Two fit windows on, an undulating fibre had bent the line away from the
+    // level at the connector and put a few hundredths of a dB into its loss.
+    const int reach = run.lsa;
     if (3 * span / 5 < reach)
         g0 = ev.p + 3 * span / 5;
     else

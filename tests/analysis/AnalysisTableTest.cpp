@@ -663,6 +663,63 @@ TEST(UndulatingFibreAfterAStep, ItsLineIsFittedNextToTheStep)
     }
 }
 
+// A connector's line after it was fitted from two fit windows on, twice as far as after a step:
+// over undulating fibre it bent away from the level at the connector, and the losses of 0.39-0.54
+// dB connectors came out just over 0.05 dB off. Fitted from one window on, as after a step (a slow
+// receiver's tail is sought from there), each is held to 0.05 dB. Rows kept from random traces.
+TEST(UndulatingFibreAfterAConnector, ItsLineIsFittedAsAfterAStep)
+{
+    const std::vector<TraceDescription> rows = {
+        WithUndulation(DrawnRow("r6_pw320_undulating_connector",
+                                6,
+                                320,
+                                1,
+                                7928,
+                                38.8899722,
+                                {{SynthKind::Reflection, 8.372901666, 0.5411674522, -45.10253213},
+                                 {SynthKind::Loss, 14.84448387, 0.2348577208, -100},
+                                 {SynthKind::End, 18.27187798, 0, -100}}),
+                       2.579742239,
+                       1.491197488),
+        WithUndulation(DrawnRow("r6_pw800_undulating_connector_before_splices",
+                                6,
+                                800,
+                                6,
+                                7946,
+                                43.20324019,
+                                {{SynthKind::Reflection, 8.228806847, 0.5007305349, -40.93706407},
+                                 {SynthKind::Loss, 19.60062462, 0.9252060551, -100},
+                                 {SynthKind::Loss, 21.27390867, 0.5801830651, -100},
+                                 {SynthKind::End, 22.46501149, 0, -32.89745498}}),
+                       3.571472055,
+                       4.457884155),
+        WithUndulation(DrawnRow("r5_pw80_undulating_two_connectors",
+                                5,
+                                80,
+                                6,
+                                8015,
+                                37.49142507,
+                                {{SynthKind::Reflection, 5.594073181, 0.3476821488, -36.7268522},
+                                 {SynthKind::Loss, 7.712103232, 0.2868833902, -100},
+                                 {SynthKind::Reflection, 8.667019332, 0.3893624675, -46.12106706},
+                                 {SynthKind::Loss, 9.395608656, 0.4154499244, -100},
+                                 {SynthKind::End, 10.92453019, 0, -34.53366435}}),
+                       1.309840892,
+                       5.824476689),
+    };
+    for (const TraceDescription& desc : rows) {
+        const AnalysedTrace a = Analysed(desc, 0.05f);
+        for (const auto& event : a.trace.events) {
+            if (event.kind != SynthKind::Reflection)
+                continue;
+            const int row = a.RowNear(event.position, std::max(10.0, a.trace.pulseSamples));
+            ASSERT_GE(row, 1) << desc.name << ": connector at " << event.position << " missed;" << a.Table();
+            EXPECT_NEAR(a.Loss(row), event.lossDb, 0.05)
+                << desc.name << ": connector at " << event.position << ";" << a.Table();
+        }
+    }
+}
+
 // The same undulation under a 1 us pulse, ten pulses and more to its period: each of its falls
 // sets the lines of the sections around it apart by 0.05-0.07 dB, over the 0.05 dB the table
 // reports, yet the fibre a pulse or two either side shows no step. The table holds the splice
