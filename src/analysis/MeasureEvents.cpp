@@ -719,12 +719,17 @@ double CAnalyse::EventLoss(const MeasuredEvent& ev,
                 loss = (m1 - m2 - shift * sp * att) * MilliDb;
             }
         } else {
-            // The level before the reflection against the level before the ev.next event,
+            // The level before the reflection against the level at the end of the fit after it,
             // the fibre between them taken off. A connector between fibres that scatter back
             // differently shows a gain in one direction, as the two-line loss does: the table
             // keeps its sign, or the average of the two directions' losses comes out wrong.
+            // The level is not taken before the next event: the fibre's typical loss, carried
+            // over kilometres to a far event, puts the fibre's own difference from it into the
+            // connector's loss (0.05 dB over 5 km).
             const int before = MeanOf(ev.p - 10, 10);
-            const int nn = std::min(ev.next, TraceLength - 1);
+            int nn = std::min(ev.next, TraceLength - 1);
+            if (fitAfter.to > fitAfter.from + 10 && fitAfter.to < nn)
+                nn = fitAfter.to;
             const int after = MeanOf(nn - 10, 10);
             loss = (before - after - (nn - ev.p) * sp * att) * MilliDb;
         }

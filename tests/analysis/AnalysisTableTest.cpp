@@ -520,6 +520,44 @@ TEST(SplitterBeforeTheNoise, KeepsItsLossAndTheFibreAfterIt)
     }
 }
 
+// A connector before a long last section, under a slow receiver: its loss is taken from the levels
+// either side, the fibre between them at its typical loss. The level after was taken just before
+// the fibre end, five kilometres on, where the fibre's own loss (a hundredth of a dB per km off
+// the typical, either way) put 0.05 dB into the connector's or took it off; it is taken at the
+// end of the line fitted after the connector. Rows kept from random traces.
+TEST(SlowReceiverConnectorBeforeALongSection, IsMeasuredFromTheFibreNextToIt)
+{
+    const std::vector<TraceDescription> rows = {
+        HalfPulseReceiver(DrawnRow("r5_pw80_slow_receiver_connector_before_end",
+                                   5,
+                                   80,
+                                   6,
+                                   23766,
+                                   35.5094738,
+                                   {{SynthKind::Reflection, 1.312353022, 0.3831181699, -51.05607937},
+                                    {SynthKind::Reflection, 2.180478677, 0.1109010709, -54.16684953},
+                                    {SynthKind::Reflection, 2.270820566, 0.3404365106, -49.07551551},
+                                    {SynthKind::End, 7.850407601, 0, -25.86996341}})),
+        HalfPulseReceiver(DrawnRow("r5_pw500_slow_receiver_connector_before_end",
+                                   5,
+                                   500,
+                                   1,
+                                   25421,
+                                   42.43432407,
+                                   {{SynthKind::Loss, 1.245769505, 0.1905350708, -100},
+                                    {SynthKind::Reflection, 2.077406117, 0.1527493069, -40.22372658},
+                                    {SynthKind::Reflection, 2.445722491, 0.4473634263, -42.83668135},
+                                    {SynthKind::End, 7.518546196, 0, -30.88852138}})),
+    };
+    for (const TraceDescription& desc : rows) {
+        const AnalysedTrace a = Analysed(desc, 0.05f);
+        const auto connector = a.trace.events[a.trace.events.size() - 2];
+        const int row = a.RowNear(connector.position, std::max(10.0, a.trace.pulseSamples));
+        ASSERT_GE(row, 1) << desc.name << a.Table();
+        EXPECT_NEAR(a.Loss(row), connector.lossDb, 0.05) << desc.name << a.Table();
+    }
+}
+
 // A slow receiver settles after a large step over pulses, as after a reflection: a 0.57 dB
 // splice six pulses before the end of a 3 us trace, whose line after it was fitted from a pulse
 // and a quarter on, measured 0.485 dB. Fitted past the ramp's tail, it is held to 0.05 dB.
