@@ -334,34 +334,41 @@ void CAnalyse::Measure(WaveStore& store, const std::uint16_t* levels, double sca
     const int p0 = m_EventList[0].position;
     run.reference = p0 > run.saturatedEnd ? MeanOf(p0 - 2, 3) : MeanOf(run.saturatedEnd + 40, 5);
 
-    // An event dropped as weak leaves the one before it measured against it: a line after that
-    // stops at the dropped one, or a stray that split a step into two halves. The one before is
-    // measured again against the event now after it, and then goes only if its loss, measured
-    // so, falls below the threshold: it passed its other checks already. Not after the last
-    // event: the one before becomes the end as it stands. Nor after an event too close to the
-    // one before: past the fibre's end a run of such strays would take the events before into
-    // the noise one by one, down to a splice that the table would then end at.
+    // An event removed leaves the one before it measured against it: a line after that stops at
+    // the removed one, or a stray that split a step into two halves. The one before is measured
+    // again against the event now after it. After a drop as weak it then goes only if its loss,
+    // measured so, falls below the threshold: it passed its other checks already. After an event
+    // too close to the one before it stays, whatever its loss: past the fibre's end a run of such
+    // strays would take the events before into the noise one by one, down to a splice that the
+    // table would then end at. Not after the last event: the one before becomes the end as it
+    // stands.
     int again = -1;
+    bool keepAgain = false;
     int i = 0;
     while (i < m_EventList.Size()) {
         MeasuredEvent ev = MeasuredEventAt(i, run);
-        if (again == i)
+        const bool measuredAgain = again == i;
+        if (measuredAgain)
             ev.removable = false;
         again = -1;
-        if (ev.removable && FailsPlacement(ev)) {
+        const auto removeAndStepBack = [&](bool keep) {
             m_EventList.Remove(i);
+            if (!ev.isLast && i > 0) {
+                --i;
+                again = i;
+                keepAgain = keep;
+            }
+        };
+        if (ev.removable && FailsPlacement(ev)) {
+            removeAndStepBack(true);
             continue;
         }
         const LineFit before = FitBeforeEvent(ev, run);
         const LineFit after = FitAfterEvent(ev, run);
         std::array<std::int32_t, 5> markers = {before.from, before.to, after.from, after.to, ev.p};
         const double loss = EventLoss(ev, before, after, markers, run);
-        if (DropsAsWeak(ev, loss, run)) {
-            m_EventList.Remove(i);
-            if (!ev.isLast && i > 0) {
-                --i;
-                again = i;
-            }
+        if (!(measuredAgain && keepAgain) && DropsAsWeak(ev, loss, run)) {
+            removeAndStepBack(false);
             continue;
         }
         double attenuation = std::fabs(before.slope) * scale;

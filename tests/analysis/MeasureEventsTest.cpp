@@ -220,9 +220,9 @@ TEST(MeasureEvents, AWeakEventGoesInTheStandardAnalysisAndStaysInTheShortPulseOn
     EXPECT_NEAR(store->m_fEventLoss[0][2], 0.5, 0.05);
 }
 
-// A stray detection on the fibre after a splice is dropped by the threshold after the splice was
-// measured against it: the splice is measured again against the event now after it, and its row
-// is the one the table shows without the stray.
+// A stray detection on the fibre after a splice is dropped after the splice was measured against
+// it, by the threshold or (two pulses on) for lying too close to the splice: the splice is measured
+// again against the event now after it, and its row is the one the table shows without the stray.
 TEST(MeasureEvents, AnEventIsMeasuredAgainAgainstTheNextOneLeftInTheTable)
 {
     const TraceDescription desc = StandardRow(3, 100, 6, false, 5);
@@ -242,7 +242,7 @@ TEST(MeasureEvents, AnEventIsMeasuredAgainAgainstTheNextOneLeftInTheTable)
     const float loss = store->m_fEventLoss[0][1];
     EXPECT_NEAR(loss, 0.5, 0.03);
 
-    for (const int strayAfter : {8 * pulse, 20 * pulse, 60 * pulse}) {
+    for (const int strayAfter : {2 * pulse, 8 * pulse, 20 * pulse, 60 * pulse}) {
         const int stray = splice + strayAfter;
         a = AutoEngine(desc, t);
         SetList(*a, {splice, stray, end});
