@@ -593,12 +593,6 @@ int CAnalyse::StrongestStepAround(const StepSearch& search, int t, int stride) c
     return at;
 }
 
-// Steps of the fibre that neither the detection nor the scan saw. At each place a line is
-// fitted to the fibre four pulses long before it and after the pulse that smears a step, and both
-// are brought to the middle of that pulse: where they stand apart by more than five noise
-// deviations of that difference (from the measured scatter of means, the reach of the lines
-// included), and both run as fibre does, the place of the largest difference is a step. Only
-// between events and clear of them by three pulses and the fits, before the fibre end.
 int CAnalyse::LinesPastTail(const StepSearch& search, int t, int limit) const
 {
     // A slow receiver's tail after the front, a reflection or a step lasts several pulses and
@@ -614,6 +608,12 @@ int CAnalyse::MissedStepsFrom(const StepSearch& search, int p, int next) const
     return std::max(p + clear, LinesPastTail(search, p + 2 * search.wp, next - clear));
 }
 
+// Steps of the fibre that neither the detection nor the scan saw. At each place a line is
+// fitted to the fibre four pulses long before it and after the pulse that smears a step, and both
+// are brought to the middle of that pulse: where they stand apart by more than five noise
+// deviations of that difference (from the measured scatter of means, the reach of the lines
+// included), and both run as fibre does, the place of the largest difference is a step. Only
+// between events and clear of them by three pulses and the fits, before the fibre end.
 void CAnalyse::AddMissedSteps(const StepSearch& search)
 {
     if (m_EventList.Empty())

@@ -638,7 +638,6 @@ private:
         int reference = 0;         // level reference of the cumulative loss's first pass
         double firstPass0 = 0;     // the first pass at the first row
         bool lastDone = false;     // the row measured as the last event is still the last
-        int floor = 0;             // mean level of the quietest far block, the noise floor
     };
 
     // One event of the list with its neighbours, as the measurement looks at it.
@@ -693,6 +692,9 @@ private:
                      const MeasureRun& run) const;
     // True when the event does not stand out of the fibre or misses the loss threshold.
     bool DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRun& run) const;
+    // True when the fibre before the end ev fades into the noise there: plain fibre 3 dB above
+    // the floor up to it, with no step of its own.
+    bool FadesIntoNoise(const MeasuredEvent& ev) const;
     // Writes the event's row: place, attenuation, loss, markers, reflectance, cumulative loss.
     void WriteRow(WaveStore& store,
                   const MeasuredEvent& ev,

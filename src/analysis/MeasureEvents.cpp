@@ -422,7 +422,6 @@ CAnalyse::BeginMeasure(WaveStore& store, const std::uint16_t* levels, double sca
         rEnd = 16000;
     m_nSaturatedEnd = rEnd;
     run.saturatedEnd = rEnd;
-    EstimateNoiseFloor(run.floor);
     return run;
 }
 
@@ -744,6 +743,20 @@ double CAnalyse::EventLoss(const MeasuredEvent& ev,
     return loss;
 }
 
+bool CAnalyse::FadesIntoNoise(const MeasuredEvent& ev) const
+{
+    // A fibre that fades into the noise has no step where the table ends it, and the blocks
+    // around the end find none: the end stays while the section before it is fibre standing
+    // 3 dB above the floor, or the event before would end the fibre, its loss taken for nil. A
+    // stray in the noise after the fibre's own end has no such fibre before it.
+    if (ev.p < 20)
+        return false;
+    int floor = 0;
+    EstimateNoiseFloor(floor);
+    double slope = 0;
+    return MeanOf(ev.p - 20, 20) > floor + 3000 && SectionIsFibre(ev.prev, ev.p, slope);
+}
+
 bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRun& run) const
 {
     const double sp = m_dSampleSpacing;
@@ -757,7 +770,7 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
                 dev = std::min({dev, LineDeviation(ev.p - 200, ev.p - 100), LineDeviation(ev.p - 300, ev.p - 200)});
         }
         bool remove = false;
-        if (!ev.refl && dev > att * 60 / 0.3) {
+        if (!ev.refl && dev > att * 60 / 0.3 && !(ev.isEnd && FadesIntoNoise(ev))) {
             // On a noisy stretch: a straight fibre through eight blocks around the event
             // explains it as well as a step does.
             int b = std::max(10, 2 * run.pulse);
@@ -810,14 +823,6 @@ bool CAnalyse::DropsAsWeak(const MeasuredEvent& ev, double loss, const MeasureRu
                 }
             }
         }
-        // A fibre that fades into the noise has no step where the table ends it, and the blocks
-        // find none: the end stays while the section before it is fibre standing 3 dB above the
-        // floor, or the event before would end the fibre, its loss taken for nil. A stray in the
-        // noise after the fibre's own end has no such fibre before it.
-        double fadeSlope = 0;
-        if (remove && ev.isEnd && ev.p >= 20 && MeanOf(ev.p - 20, 20) > run.floor + 3000
-            && SectionIsFibre(ev.prev, ev.p, fadeSlope))
-            remove = false;
         // The end has no loss of its own to judge: the trace falls there, and the end's own
         // checks (the last event's, the blocks above) decide. A slow receiver draws that fall
         // out past the fit after it, and the measured step comes out small.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
+#include <string>
 
 namespace otdr::test {
 namespace {
@@ -379,6 +380,14 @@ struct AnalysedTrace
             out << " " << Index(i) << " (" << Loss(i) << " dB)";
         return out.str();
     }
+
+    // The true event has a row within a pulse of it (10 samples at least), its loss within tol.
+    void ExpectLossNear(const TrueEvent& event, double tol, const std::string& name) const
+    {
+        const int row = RowNear(event.position, std::max(10.0, trace.pulseSamples));
+        ASSERT_GE(row, 1) << name << ": event at " << event.position << " missed;" << Table();
+        EXPECT_NEAR(Loss(row), event.lossDb, tol) << name << ": event at " << event.position << ";" << Table();
+    }
 };
 
 // endThreshold: the file's end threshold, where the test gives one (the store's start-up value
@@ -551,10 +560,7 @@ TEST(SlowReceiverConnectorBeforeALongSection, IsMeasuredFromTheFibreNextToIt)
     };
     for (const TraceDescription& desc : rows) {
         const AnalysedTrace a = Analysed(desc, 0.05f);
-        const auto connector = a.trace.events[a.trace.events.size() - 2];
-        const int row = a.RowNear(connector.position, std::max(10.0, a.trace.pulseSamples));
-        ASSERT_GE(row, 1) << desc.name << a.Table();
-        EXPECT_NEAR(a.Loss(row), connector.lossDb, 0.05) << desc.name << a.Table();
+        a.ExpectLossNear(a.trace.events[a.trace.events.size() - 2], 0.05, desc.name);
     }
 }
 
@@ -692,12 +698,8 @@ TEST(UndulatingFibreAfterAStep, ItsLineIsFittedNextToTheStep)
     for (const TraceDescription& desc : rows) {
         const AnalysedTrace a = Analysed(desc, 0.05f);
         const auto& events = a.trace.events;
-        for (std::size_t e = 0; e + 1 < events.size(); ++e) {
-            const int row = a.RowNear(events[e].position, std::max(10.0, a.trace.pulseSamples));
-            ASSERT_GE(row, 1) << desc.name << ": event at " << events[e].position << " missed;" << a.Table();
-            EXPECT_NEAR(a.Loss(row), events[e].lossDb, 0.05)
-                << desc.name << ": event at " << events[e].position << ";" << a.Table();
-        }
+        for (std::size_t e = 0; e + 1 < events.size(); ++e)
+            a.ExpectLossNear(events[e], 0.05, desc.name);
     }
 }
 
@@ -748,12 +750,8 @@ TEST(UndulatingFibreAfterAConnector, ItsLineIsFittedAsAfterAStep)
     for (const TraceDescription& desc : rows) {
         const AnalysedTrace a = Analysed(desc, 0.05f);
         for (const auto& event : a.trace.events) {
-            if (event.kind != SynthKind::Reflection)
-                continue;
-            const int row = a.RowNear(event.position, std::max(10.0, a.trace.pulseSamples));
-            ASSERT_GE(row, 1) << desc.name << ": connector at " << event.position << " missed;" << a.Table();
-            EXPECT_NEAR(a.Loss(row), event.lossDb, 0.05)
-                << desc.name << ": connector at " << event.position << ";" << a.Table();
+            if (event.kind == SynthKind::Reflection)
+                a.ExpectLossNear(event, 0.05, desc.name);
         }
     }
 }

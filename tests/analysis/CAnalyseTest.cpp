@@ -15,19 +15,6 @@ namespace {
 static_assert(!std::is_default_constructible_v<CAnalyse>, "the engine is made only by Create()");
 static_assert(!std::is_copy_constructible_v<CAnalyse>);
 
-std::unique_ptr<CAnalyse> EngineFor(const TraceDescription& desc, const SyntheticTrace& t, float endThreshold = 10.0f)
-{
-    auto a = CAnalyse::Create();
-    std::copy(t.levels.begin(), t.levels.end(), a->m_Trace.begin());
-    a->m_dSampleSpacing = t.spacing;
-    a->m_nRangeIndex = static_cast<std::int16_t>(desc.rangeIndex);
-    a->m_nPulseWidth = static_cast<std::int16_t>(desc.pulseNs);
-    a->m_nWavelengthIndex = static_cast<std::int16_t>(desc.wavelengthIndex);
-    a->m_bFullMode = (desc.rangeIndex >= 1 || desc.pulseNs >= 10) ? 1 : 0;
-    a->m_fEndThreshold = endThreshold;
-    return a;
-}
-
 TEST(FitLine, SingleSampleLeavesBothResultsZero)
 {
     auto a = CAnalyse::Create();

@@ -170,12 +170,7 @@ TEST(MeasureEvents, AnEmptyListGivesOnlyTheFrontPanelAndNoSecondOne)
 // fails its checks.
 std::unique_ptr<CAnalyse> AutoEngine(const TraceDescription& desc, const SyntheticTrace& t)
 {
-    auto a = CAnalyse::Create();
-    std::copy(t.levels.begin(), t.levels.end(), a->m_Trace.begin());
-    a->m_dSampleSpacing = t.spacing;
-    a->m_nRangeIndex = static_cast<std::int16_t>(desc.rangeIndex);
-    a->m_nPulseWidth = static_cast<std::int16_t>(desc.pulseNs);
-    a->m_nWavelengthIndex = static_cast<std::int16_t>(desc.wavelengthIndex);
+    auto a = EngineFor(desc, t);
     a->PrepareTrace(t.levels.data());  // the standard analysis's limits and marks
     a->m_bAutoAnalysis = 1;
     return a;

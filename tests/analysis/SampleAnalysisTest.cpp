@@ -127,6 +127,17 @@ int RowNear(const WaveStore& s, int sample)
     return -1;
 }
 
+// The sample analysed has an event of this type within 10 samples of the instrument's, its loss
+// within tol of the given one.
+void ExpectEventNear(const char* file, int instrument, int type, double loss, double tol)
+{
+    const auto store = AnalysedSample(file);
+    const int found = RowNear(*store, instrument);
+    ASSERT_GT(found, 0) << file;
+    EXPECT_EQ(store->m_nEventType[0][Ix(found)], type) << file;
+    EXPECT_NEAR(store->m_fEventLoss[0][Ix(found)], loss, tol) << file;
+}
+
 // Two splices a few pulses apart at 100 ns, each a step of its own with its own loss, not part of
 // the first: EXFO FTB-7400 1550 nm, 0.51 dB at 1.024 km and 0.18 dB 50 m on; 1625 nm, 0.15 dB at
 // 2.232 km and 0.28 dB 43 m on, where the trace settles on a shelf between the two; the same pair
@@ -237,13 +248,8 @@ TEST(SampleReflectiveGain, KeepsItsNegativeLoss)
     };
 
     for (const Row& row : {Row{"JamesHarrison__example1-noyes-ofl280.sor", 1463, -0.215},
-                           Row{"lakeosoyoos__DNN1DNN20002.sor", 3297, -0.275}}) {
-        const auto store = AnalysedSample(row.file);
-        const int found = RowNear(*store, row.instrument);
-        ASSERT_GT(found, 0) << row.file;
-        EXPECT_EQ(store->m_nEventType[0][Ix(found)], Reflective) << row.file;
-        EXPECT_NEAR(store->m_fEventLoss[0][Ix(found)], row.loss, 0.1) << row.file;
-    }
+                           Row{"lakeosoyoos__DNN1DNN20002.sor", 3297, -0.275}})
+        ExpectEventNear(row.file, row.instrument, Reflective, row.loss, 0.1);
 }
 
 // A connector near the end of a 2.5 us trace (KANLAN439, 117.26 km) rises 0.7 dB over ten
@@ -452,11 +458,7 @@ TEST(SampleFibreEnd, BeginsWhereItsWeakReflectionRises)
 // 26 m before it, where a line across the ramp made a gain of it.
 TEST(SampleSlowStep, IsPlacedWhereItsRampBegins)
 {
-    const auto store = AnalysedSample("moosler__EXFO_FTB7400_1625_U.SOR");
-    const int row = RowNear(*store, 9085);
-    ASSERT_GT(row, 0);
-    EXPECT_EQ(store->m_nEventType[0][Ix(row)], NonReflective);
-    EXPECT_NEAR(store->m_fEventLoss[0][Ix(row)], 0.25, 0.04);
+    ExpectEventNear("moosler__EXFO_FTB7400_1625_U.SOR", 9085, NonReflective, 0.25, 0.04);
 }
 
 // Splices of 0.11 dB on traces the instrument has not smoothed, where half a pulse of samples
@@ -473,13 +475,8 @@ TEST(SampleSmallStepInNoise, IsPlacedWhereTheFibreLinesStandFurthestApart)
     };
 
     for (const Row& row : {Row{"JamesHarrison__example4-exfo-ftb4ftbx730c-mfdgainer-1310nm.sor", 2891, 0.110},
-                           Row{"moosler__JDSU_MTS6000_1310_G.sor", 4190, 0.110}}) {
-        const auto store = AnalysedSample(row.file);
-        const int found = RowNear(*store, row.instrument);
-        ASSERT_GT(found, 0) << row.file;
-        EXPECT_EQ(store->m_nEventType[0][Ix(found)], NonReflective) << row.file;
-        EXPECT_NEAR(store->m_fEventLoss[0][Ix(found)], row.loss, 0.04) << row.file;
-    }
+                           Row{"moosler__JDSU_MTS6000_1310_G.sor", 4190, 0.110}})
+        ExpectEventNear(row.file, row.instrument, NonReflective, row.loss, 0.04);
 }
 
 // A 0.1 dB splice 200 m before the end of the smoothed EXFO FTB-7400 1550 nm trace (20.04 km),
@@ -487,11 +484,7 @@ TEST(SampleSmallStepInNoise, IsPlacedWhereTheFibreLinesStandFurthestApart)
 // trace is judged smoothed by the stretch before, and the splice placed where its ramp begins.
 TEST(SampleStepBeforeTheEnd, IsPlacedAsOnTheRestOfTheTrace)
 {
-    const auto store = AnalysedSample("moosler__EXFO_FTB7400_1550_U.SOR");
-    const int row = RowNear(*store, 13106);
-    ASSERT_GT(row, 0);
-    EXPECT_EQ(store->m_nEventType[0][Ix(row)], NonReflective);
-    EXPECT_NEAR(store->m_fEventLoss[0][Ix(row)], 0.105, 0.04);
+    ExpectEventNear("moosler__EXFO_FTB7400_1550_U.SOR", 13106, NonReflective, 0.105, 0.04);
 }
 
 // After a strong front reflection at 10 ns the receiver brings the trace down onto the fibre

@@ -1,14 +1,33 @@
 #pragma once
 
+#include "analysis/CAnalyse.h"
 #include "store/Units.h"
 #include "support/SyntheticTrace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace otdr::test {
+
+/// An engine holding the trace t of desc, with its conditions, the mode the analysis chooses for
+/// them and the end threshold, as the stages take them; nothing prepared yet.
+inline std::unique_ptr<CAnalyse>
+EngineFor(const TraceDescription& desc, const SyntheticTrace& t, float endThreshold = 10.0f)
+{
+    auto a = CAnalyse::Create();
+    std::copy(t.levels.begin(), t.levels.end(), a->m_Trace.begin());
+    a->m_dSampleSpacing = t.spacing;
+    a->m_nRangeIndex = static_cast<std::int16_t>(desc.rangeIndex);
+    a->m_nPulseWidth = static_cast<std::int16_t>(desc.pulseNs);
+    a->m_nWavelengthIndex = static_cast<std::int16_t>(desc.wavelengthIndex);
+    a->m_bFullMode = (desc.rangeIndex >= 1 || desc.pulseNs >= 10) ? 1 : 0;
+    a->m_fEndThreshold = endThreshold;
+    return a;
+}
 
 /// A standard row: a fibre ending at three quarters of the range with a 0.1 dB splice, a
 /// connector, a gain, a 0.5 dB splice and the end. The backscatter level grows with the pulse
