@@ -131,6 +131,12 @@ public:
 
     /// Builds m_EventList from the difference array, the start edges and the noise estimates.
     void FindEvents();
+    /// Merges events closer than the pulse to the one kept before them (a reflection keeps its
+    /// loss; of two steps, the one where the trace leaves the fibre stays).
+    void MergeCloseEvents();
+    /// Of two non-reflective detections a and b within a pulse, whether the step starts at b: the
+    /// trace over a..b still lies on the fibre's line before a (fitted from fibreFrom on).
+    bool LaterStartsTheStep(int a, int b, int fibreFrom, int w) const;
 
     // --- Event measurement ---------------------------------------------------------------------
 
@@ -768,8 +774,6 @@ private:
     int LineDeparture(int p, const RefineSpot& spot);
     // A flagged event: the foot of its peak, a loss when it starts a drop, or dropped.
     Refined RefineReflection(int p, const RefineSpot& spot) const;
-    // Merges events closer than the pulse to the one kept before them (a reflection keeps its loss).
-    void MergeCloseEvents();
     // Drops a last event that shows no loss, and what follows the last reflection in the noise.
     void CheckLastEvent(int floor);
     // Mean of m_Trace[p−2..p], p held inside the trace.

@@ -678,7 +678,8 @@ void CAnalyse::MergeCloseEvents()
         // edge: it goes with the reflection.
         const bool lossOfReflection = reflA && !reflB && b <= a + w + 90;
         if (b <= a + w * 6 / 5 || b <= a + 5 || lossOfReflection) {
-            if (!reflA && reflB)
+            const int fibreFrom = k >= 2 ? m_EventList[k - 2].position + w : 0;
+            if ((!reflA && reflB) || (!reflA && !reflB && LaterStartsTheStep(a, b, fibreFrom, w)))
                 m_EventList[k - 1] = m_EventList[k];
             m_EventList.Remove(k);
             continue;
@@ -704,6 +705,43 @@ void CAnalyse::MergeCloseEvents()
         }
         ++k;
     }
+}
+
+bool CAnalyse::LaterStartsTheStep(int a, int b, int fibreFrom, int w) const
+{
+    // A detection's window reaches ahead: under a long pulse it may fire where the fibre still
+    // runs on, and the next detection, within the pulse, sees the step that sets in after it (a
+    // flat end's fall seen twice, 120 samples apart under 20 us). Had the step begun at a, the
+    // trace over a..b would stand off the fibre's line before a by half of what its ramp covers
+    // in that time; where it stands within a third of that, the step starts at b. The line is
+    // fitted over four pulses before a, clear of the event before it.
+    const int n = std::max(4 * w, 30);
+    const int f0 = std::max({fibreFrom, a - n, 0});
+    const int h = std::max(w / 2, 10);
+    if (a - f0 < 20 || b + w + h >= TraceLength)
+        return false;
+    const TraceLine line = LineThrough(f0, a);
+    const double spread = SpreadAbout(line, f0, a - 1);
+    // The step: the fibre past b's pulse against the line.
+    const double step = line(b + w + (h - 1) / 2.0) - MeanThrough(b + w, b + w + h);
+    const double ramp = std::fabs(step) * std::min(1.0, (b - a) / static_cast<double>(std::max(w, 1))) / 2;
+    // A third of the ramp's move must stand out of the line's own scatter, or the noise decides.
+    const double bound = ramp / 3;
+    if (bound <= 2 * spread)
+        return false;
+    // A trace that rises against a loss (or falls against a gain) is a weak connector's
+    // reflection: its event began at a.
+    const double off = MeanThrough(a, b) - line((a + b - 1) / 2.0);
+    if ((step > 0 ? -off : off) < -3 * MeanNoise(a, b - a))
+        return false;
+    // Nowhere off the line by as much: a connector's reflection may rise about as far as its loss
+    // has fallen under it, leaving the mean on the line, but not its quarter-pulse means.
+    const int q = HalfPulseReach(w);
+    for (int t = a; t < b; ++t) {
+        if (std::fabs(MeanAround(t, q) - line(t)) >= bound)
+            return false;
+    }
+    return true;
 }
 
 void CAnalyse::CheckLastEvent(int floor)

@@ -303,6 +303,53 @@ TEST(Analysis, ScanListsOfTheStandardAnalysis)
     EXPECT_NEAR(a->m_ScanListA[0].position, t.events[1].position, 10);  // the connector
 }
 
+TEST(MergeCloseEvents, KeepsTheDetectionWhereTheStepStarts)
+{
+    // Two non-reflective detections within a 10 us pulse (123 samples): the merge keeps the one
+    // where the trace leaves the fibre. One on the fibre 100 samples before a flat end's fall,
+    // the other at the fall: the end is where the fall begins. One at a splice, the other on its
+    // ramp: the splice. One on a weak connector's reflection that a slow receiver draws out, the
+    // other where its loss shows past it: the connector, though the trace between them stays
+    // close to the fibre's line.
+    struct Case
+    {
+        const char* name;
+        SynthEvent event;
+        double receiverTau;
+        int first;  // the detections, from the event's place
+        int second;
+        int kept;
+    };
+
+    const Case cases[] = {
+        {"flat end", {SynthKind::End, 60, 0, -100}, 0, -100, 2, 2},
+        {"splice", {SynthKind::Loss, 40, 0.6, -100}, 0, 0, 70, 0},
+        {"weak connector", {SynthKind::Reflection, 40, 0.25, -54}, 61, 30, 110, 30},
+    };
+    for (const Case& c : cases) {
+        TraceDescription s;
+        s.rangeIndex = 8;
+        s.pulseNs = 10000;
+        s.startLevelDb = 38;
+        s.receiverTauSamples = c.receiverTau;
+        s.events = {c.event};
+        if (c.event.kind != SynthKind::End)
+            s.events.push_back({SynthKind::End, 100, 0, -100});
+        const auto t = MakeSyntheticTrace(s);
+        auto a = EngineFor(s, t);
+        a->ScanTrace();
+        a->PrepareTrace(t.levels.data());
+        const int p = t.events[0].position;
+        a->m_EventList.Clear();
+        a->m_EventList.PushBack({.position = p - 2000});
+        a->m_EventList.PushBack({.position = p + c.first});
+        a->m_EventList.PushBack({.position = p + c.second});
+        a->MergeCloseEvents();
+        ASSERT_EQ(a->m_EventList.Size(), 2) << c.name;
+        EXPECT_EQ(a->m_EventList[1].position, p + c.kept) << c.name;
+    }
+}
+
 TEST(ShiftToInstrumentLevels, MovesOnlyForeignFloors)
 {
     auto a = CAnalyse::Create();
