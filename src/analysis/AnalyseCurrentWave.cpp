@@ -440,11 +440,23 @@ void CAnalyse::AddScanRises(int wp)
         if (near || b <= 30)
             continue;
         const int noise = BlockNoiseAt(b);
+        // A step is taken where its level stays off the fibre. Between events closer than the
+        // stretch that tells an undulation's swing from a step, it must at least set the levels
+        // right either side of its pulse apart by the smallest loss the table reports: a swing
+        // measured by lines carried over such a stretch comes out larger than it is, and passes
+        // the table's threshold. Before the first event the front's recovery is judged later.
+        auto takesStep = [&](int from) {
+            if (!IsStepAt(b, from))
+                return false;
+            const LevelsOffFibre levels = LevelsAfterScanStep(b, from, j < n ? merge.pos(j) : ScanLimit);
+            if (levels.valid)
+                return !levels.madeUp();
+            return j == 0 || std::fabs(StepBesidePulse(b)) >= 1000.0 * m_fLossThreshold;
+        };
         // A rise that stays up is a gain the scan saw, no reflection.
         if (PeakAbove(b) > std::max(100, 8 * noise))
             merge.insert(j, {.position = b, .reflective = RiseTopAfter(b, wp).fallsBack});
-        else if (const int from = j > 0 ? merge.pos(j - 1) + wp + 2 : 0;
-                 IsStepAt(b, from) && !StepMadeUpAgain(b, from, j < n ? merge.pos(j) : ScanLimit))
+        else if (takesStep(j > 0 ? merge.pos(j - 1) + wp + 2 : 0))
             merge.insert(j, {.position = b});
         else if (const int c = j > 0 ? CloseStepAt(b, merge.pos(j - 1) + wp + 2) : -1;
                  c > 0 && (j >= n || merge.pos(j) - c > 2 * wp))
@@ -452,7 +464,20 @@ void CAnalyse::AddScanRises(int wp)
     }
 }
 
-bool CAnalyse::StepMadeUpAgain(int b, int from, int next) const
+double CAnalyse::StepBesidePulse(int b) const
+{
+    // The 100 samples before b against the 40 after its pulse, the fibre between them taken off.
+    constexpr int m = 40;
+    const int w0 = PulseLength();
+    const int after = b + w0 + 5;
+    if (b < 100 || after + m >= TraceLength)
+        return 1e9;
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    const double along = TypicalAttenuationOf(m_nWavelengthIndex) * sp * (after + (m - 1) / 2.0 - (b - 50.5));
+    return MeanOf(b - 100, 100) - MeanOf(after, m) - along;
+}
+
+CAnalyse::LevelsOffFibre CAnalyse::LevelsAfterScanStep(int b, int from, int next) const
 {
     // A loss or a gain leaves the level off the fibre for good; backscatter undulating along
     // the fibre falls over half its period and comes back up over the next half. The level just
@@ -466,9 +491,8 @@ bool CAnalyse::StepMadeUpAgain(int b, int from, int next) const
     const int to = std::min(next, ScanLimit) - w0;
     from = std::max(from, 0);
     if (b < from + 100 || to - from < std::max(8 * w0, 200))
-        return false;
-    const LevelsOffFibre levels = LevelsAfterStep(b, LineThrough(from, to).slope, to);
-    return levels.valid && levels.madeUp();
+        return {};
+    return LevelsAfterStep(b, LineThrough(from, to).slope, to);
 }
 
 CAnalyse::LevelsOffFibre CAnalyse::LevelsAfterStep(int b, double slope, int limit) const

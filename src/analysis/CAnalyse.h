@@ -242,10 +242,6 @@ public:
     /// Where a step near b begins when it follows the event before so closely that fewer than 16
     /// samples of fibre (from fibreFrom) lie between them; -1 when there is none.
     int CloseStepAt(int b, int fibreFrom) const;
-    /// True when the level a step at b leaves comes back to the fibre line through the level
-    /// before it within a few pulses: the undulation of the fibre's backscatter. The fibre's
-    /// slope is that of the stretch from..next; false where it is too short to tell.
-    bool StepMadeUpAgain(int b, int from, int next) const;
 
     /// Two levels after a step, each below the fibre's line through the level before it.
     struct LevelsOffFibre
@@ -268,6 +264,13 @@ public:
     /// sample); not valid where b lies within 100 samples of the start or the later mean reaches
     /// past limit.
     LevelsOffFibre LevelsAfterStep(int b, double slope, int limit) const;
+    /// The levels a step the scan saw at b leaves, off the fibre line through the level before
+    /// it with the slope of the stretch from..next: made up again within a few pulses, it is the
+    /// undulation of the fibre's backscatter. Not valid where the stretch is too short to tell.
+    LevelsOffFibre LevelsAfterScanStep(int b, int from, int next) const;
+    /// The level before b (100 samples) less the level just past its pulse (40 samples), the
+    /// fibre's typical loss between them taken off; > 0 for a loss, huge where they do not fit.
+    double StepBesidePulse(int b) const;
     /// The fibre's slope (level change a sample) over from..to as the median of the changes
     /// between pulse-long means a pulse apart (at most 64 of them): a step moves a few, an
     /// undulation spanned over its periods leaves the middle one. False with fewer than 16.

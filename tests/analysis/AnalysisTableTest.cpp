@@ -342,6 +342,58 @@ INSTANTIATE_TEST_SUITE_P(UndulatingUnderThreeMicroseconds,
                          ::testing::ValuesIn(UndulatingThreeMicrosecondRows()),
                          RowName);
 
+// Under 3 and 5 us pulses the scan sees steps in the swings of a 2-3 km undulation between events
+// too close for the search to tell whether the level comes back (fewer than eight pulses apart).
+// Lines carried over such a stretch measured each swing at 0.06-0.08 dB, over the table's
+// threshold, while the levels right either side of the pulse stand less than 0.05 dB apart.
+// Kept from random traces, with their one to four strays.
+std::vector<TraceDescription> UndulatingCloseEventRows()
+{
+    return {
+        WithUndulation(DrawnRow("r7_pw3000_undulating_splice_connector",
+                                7,
+                                3000,
+                                1,
+                                9835,
+                                46.03824576,
+                                {{SynthKind::Loss, 16.5486354, 0.5812801028, -100},
+                                 {SynthKind::Reflection, 21.89556273, 0.5367611322, -44.74891576},
+                                 {SynthKind::End, 35.3969332, 0, -100}}),
+                       2.260069423,
+                       1.247090288),
+        WithUndulation(DrawnRow("r7_pw5000_undulating_two_splices",
+                                7,
+                                5000,
+                                6,
+                                9690,
+                                43.3062905,
+                                {{SynthKind::Loss, 11.85123888, 0.8871927679, -100},
+                                 {SynthKind::Loss, 23.75287231, 0.782412213, -100},
+                                 {SynthKind::End, 29.65959867, 0, -29.21555082}}),
+                       2.425074086,
+                       0.2857671919),
+        WithUndulation(DrawnRow("r7_pw5000_undulating_five_events",
+                                7,
+                                5000,
+                                6,
+                                10877,
+                                43.88052046,
+                                {{SynthKind::Loss, 6.842688797, 0.1924018156, -100},
+                                 {SynthKind::Loss, 10.67206503, 0.8540093633, -100},
+                                 {SynthKind::Loss, 21.70830724, 0.9459615311, -100},
+                                 {SynthKind::Reflection, 26.22535863, 0.5998577707, -39.13954325},
+                                 {SynthKind::Loss, 35.30578479, 0.7483532356, -100},
+                                 {SynthKind::End, 38.65299024, 0, -28.24619498}}),
+                       3.331659339,
+                       1.450374177),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(UndulatingBetweenCloseEvents,
+                         UndulatingPlacementTest,
+                         ::testing::ValuesIn(UndulatingCloseEventRows()),
+                         RowName);
+
 }  // namespace
 }  // namespace otdr::test
 
