@@ -342,6 +342,42 @@ INSTANTIATE_TEST_SUITE_P(UndulatingUnderThreeMicroseconds,
                          ::testing::ValuesIn(UndulatingThreeMicrosecondRows()),
                          RowName);
 
+// Under 3 and 5 us pulses the scan and the search for missed steps take the falls of a 1.5-2.5 km
+// undulation for steps where the detection does not: their level too comes back to the fibre's
+// line two pulses on. Kept from random traces, with their two and four strays.
+std::vector<TraceDescription> UndulatingScanFallRows()
+{
+    return {
+        WithUndulation(DrawnRow("r7_pw5000_undulating_long_section",
+                                7,
+                                5000,
+                                6,
+                                24056,
+                                45.68961344,
+                                {{SynthKind::Loss, 8.401910552, 0.7668571082, -100},
+                                 {SynthKind::Loss, 11.52147866, 0.5769360926, -100},
+                                 {SynthKind::End, 33.5064954, 0, -29.56712431}}),
+                       2.389330212,
+                       3.338446213),
+        WithUndulation(DrawnRow("r6_pw3000_undulating_two_connectors",
+                                6,
+                                3000,
+                                1,
+                                26642,
+                                43.42312649,
+                                {{SynthKind::Reflection, 1.878843578, 0.5826271585, -46.94210265},
+                                 {SynthKind::Reflection, 11.79997032, 0.5322420877, -54.55541542},
+                                 {SynthKind::End, 15.9090209, 0, -100}}),
+                       1.548061378,
+                       2.427977699),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(UndulatingScanFalls,
+                         UndulatingPlacementTest,
+                         ::testing::ValuesIn(UndulatingScanFallRows()),
+                         RowName);
+
 // Under 3 and 5 us pulses the scan sees steps in the swings of a 2-3 km undulation between events
 // too close for the search to tell whether the level comes back (fewer than eight pulses apart).
 // Lines carried over such a stretch measured each swing at 0.06-0.08 dB, over the table's
