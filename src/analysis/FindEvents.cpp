@@ -718,7 +718,8 @@ bool CAnalyse::LaterStartsTheStep(int a, int b, int fibreFrom, int w) const
     const int n = std::max(4 * w, 30);
     const int f0 = std::max({fibreFrom, a - n, 0});
     const int h = std::max(w / 2, 10);
-    if (a - f0 < 20 || b + w + h >= TraceLength)
+    const int q = HalfPulseReach(w);
+    if (w < 1 || a - f0 < 20 || b <= a || a < q || b + w + h >= TraceLength)
         return false;
     const TraceLine line = LineThrough(f0, a);
     const double spread = SpreadAbout(line, f0, a - 1);
@@ -736,7 +737,6 @@ bool CAnalyse::LaterStartsTheStep(int a, int b, int fibreFrom, int w) const
         return false;
     // Nowhere off the line by as much: a connector's reflection may rise about as far as its loss
     // has fallen under it, leaving the mean on the line, but not its quarter-pulse means.
-    const int q = HalfPulseReach(w);
     for (int t = a; t < b; ++t) {
         if (std::fabs(MeanAround(t, q) - line(t)) >= bound)
             return false;
