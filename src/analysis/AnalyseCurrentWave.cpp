@@ -1232,7 +1232,13 @@ void CAnalyse::DropUndulationFalls()
             continue;
         }
         const LevelsOffFibre levels = LevelsAfterStep(b, slope, std::min(m_EventList[e + 1].position, ScanLimit) - 1);
-        if (levels.valid && std::fabs(levels.first) <= 100 && levels.madeUpWithin()) {
+        // Where the next event follows too closely for the level two pulses on, the step must at
+        // least set the levels right either side of its pulse apart by the smallest loss the
+        // table reports: lines carried over the short stretch to it measure a fall of the
+        // undulation larger than it is.
+        const bool swing = levels.valid ? std::fabs(levels.first) <= 100 && levels.madeUpWithin()
+                                        : std::fabs(StepBesidePulse(b)) < 1000.0 * m_fLossThreshold;
+        if (swing) {
             m_EventList.Remove(e);
             continue;
         }

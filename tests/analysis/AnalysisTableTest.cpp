@@ -378,6 +378,47 @@ INSTANTIATE_TEST_SUITE_P(UndulatingScanFalls,
                          ::testing::ValuesIn(UndulatingScanFallRows()),
                          RowName);
 
+// Under a 3 us pulse a 1.1-1.4 km undulation's falls are taken for steps a few pulses before the
+// next event, where the level two pulses on is not to be read: the levels either side of their
+// pulses stand less than 0.05 dB apart. Kept from random traces, with their two and four strays.
+std::vector<TraceDescription> UndulatingFallBeforeCloseEventRows()
+{
+    return {
+        WithUndulation(DrawnRow("r7_pw3000_undulating_far_events",
+                                7,
+                                3000,
+                                1,
+                                18176,
+                                42.98116486,
+                                {{SynthKind::Loss, 33.6594425, 0.903484736, -100},
+                                 {SynthKind::Loss, 36.65953856, 0.3210780904, -100},
+                                 {SynthKind::Gain, 41.01202121, 0.1450964213, -100},
+                                 {SynthKind::End, 43.52422067, 0, -100}}),
+                       1.097464263,
+                       4.271107905),
+        WithUndulation(DrawnRow("r8_pw3000_undulating_six_events",
+                                8,
+                                3000,
+                                6,
+                                18349,
+                                46.45261518,
+                                {{SynthKind::Loss, 12.31805999, 0.6637232673, -100},
+                                 {SynthKind::Reflection, 16.57489442, 0.568715609, -43.14348359},
+                                 {SynthKind::Loss, 22.38307016, 0.1780014233, -100},
+                                 {SynthKind::Reflection, 38.88578806, 0.2455806114, -45.43533361},
+                                 {SynthKind::Loss, 43.28261181, 0.8155820583, -100},
+                                 {SynthKind::Reflection, 45.98944029, 0.5393837547, -40.690458},
+                                 {SynthKind::End, 61.04545385, 0, -19.90155627}}),
+                       1.415939655,
+                       5.063156183),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(UndulatingFallsBeforeCloseEvents,
+                         UndulatingPlacementTest,
+                         ::testing::ValuesIn(UndulatingFallBeforeCloseEventRows()),
+                         RowName);
+
 // Under 3 and 5 us pulses the scan sees steps in the swings of a 2-3 km undulation between events
 // too close for the search to tell whether the level comes back (fewer than eight pulses apart).
 // Lines carried over such a stretch measured each swing at 0.06-0.08 dB, over the table's
