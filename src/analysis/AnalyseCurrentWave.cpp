@@ -477,6 +477,17 @@ double CAnalyse::StepBesidePulse(int b) const
     return MeanOf(b - 100, 100) - MeanOf(after, m) - along;
 }
 
+double CAnalyse::LargestStepBesidePulse(int from, int b, int to, int next) const
+{
+    const int w0 = PulseLength();
+    double largest = std::fabs(StepBesidePulse(b));
+    for (int t = from; t <= to; t += std::max(1, w0 / 4)) {
+        if (t >= 100 && t + w0 + 45 < next)
+            largest = std::max(largest, std::fabs(StepBesidePulse(t)));
+    }
+    return largest;
+}
+
 CAnalyse::LevelsOffFibre CAnalyse::LevelsAfterScanStep(int b, int from, int next) const
 {
     // A loss or a gain leaves the level off the fibre for good; backscatter undulating along
@@ -1235,10 +1246,18 @@ void CAnalyse::DropUndulationFalls()
         // Where the next event follows too closely for the level two pulses on, the step must at
         // least set the levels right either side of its pulse apart by the smallest loss the
         // table reports: lines carried over the short stretch to it measure a fall of the
-        // undulation larger than it is.
+        // undulation larger than it is. Nor is a step one where no place within its reach (from
+        // two pulses before the detection, which may take a small step that late, to a pulse
+        // after) sets the levels either side of a pulse apart by as much: a fall of an undulation
+        // whose period is many pulses long has not come back two pulses on, yet falls no faster
+        // than the fibre by more than that over a pulse.
+        const double smallest = 1000.0 * m_fLossThreshold;
         const bool swing = levels.valid ? std::fabs(levels.first) <= 100 && levels.madeUpWithin()
-                                        : std::fabs(StepBesidePulse(b)) < 1000.0 * m_fLossThreshold;
-        if (swing) {
+                                        : std::fabs(StepBesidePulse(b)) < smallest;
+        const int next = std::min(m_EventList[e + 1].position, TraceLength);
+        if (swing
+            || LargestStepBesidePulse(std::max(m_EventList[e - 1].position + w0, b - 2 * w0), b, b + w0, next)
+                   < smallest) {
             m_EventList.Remove(e);
             continue;
         }

@@ -419,6 +419,48 @@ INSTANTIATE_TEST_SUITE_P(UndulatingFallsBeforeCloseEvents,
                          ::testing::ValuesIn(UndulatingFallBeforeCloseEventRows()),
                          RowName);
 
+// Under a 3 us pulse the falls of a 2-3 km undulation (seven to nine pulses a period) are taken for
+// steps whose level has not come back two pulses on: nowhere near them do the levels either side
+// of a pulse stand 0.05 dB apart. Kept from random traces, with their two strays each.
+std::vector<TraceDescription> UndulatingLongFallRows()
+{
+    return {
+        WithUndulation(DrawnRow("r7_pw3000_undulating_three_splices",
+                                7,
+                                3000,
+                                6,
+                                8424,
+                                42.57343535,
+                                {{SynthKind::Gain, 11.71715064, 0.2626509905, -100},
+                                 {SynthKind::Loss, 14.96046429, 0.3106595384, -100},
+                                 {SynthKind::Loss, 18.56746703, 0.8403790173, -100},
+                                 {SynthKind::Loss, 20.64397715, 0.2425517052, -100},
+                                 {SynthKind::Reflection, 40.55136244, 0.5517229878, -49.36954482},
+                                 {SynthKind::End, 44.67712639, 0, -100}}),
+                       2.796686707,
+                       4.22126028),
+        WithUndulation(DrawnRow("r7_pw3000_undulating_three_connectors",
+                                7,
+                                3000,
+                                1,
+                                8876,
+                                47.7821534,
+                                {{SynthKind::Reflection, 8.088815409, 0.1435917103, -39.92745978},
+                                 {SynthKind::Loss, 14.64527767, 0.6673285745, -100},
+                                 {SynthKind::Loss, 17.83765869, 0.5983711824, -100},
+                                 {SynthKind::Reflection, 22.02491423, 0.3590387861, -36.1599453},
+                                 {SynthKind::Reflection, 28.46931282, 0.1908161992, -40.43964145},
+                                 {SynthKind::End, 30.39963931, 0, -17.3228423}}),
+                       2.118784345,
+                       3.477040061),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(UndulatingLongFalls,
+                         UndulatingPlacementTest,
+                         ::testing::ValuesIn(UndulatingLongFallRows()),
+                         RowName);
+
 // Under 3 and 5 us pulses the scan sees steps in the swings of a 2-3 km undulation between events
 // too close for the search to tell whether the level comes back (fewer than eight pulses apart).
 // Lines carried over such a stretch measured each swing at 0.06-0.08 dB, over the table's
