@@ -1204,13 +1204,15 @@ void CAnalyse::DropUndulationFalls()
 {
     // The detection takes each fall of a few kilometres' undulation under a long pulse for a
     // step of 0.05-0.1 dB, about one a period: fibre either side of the pulse, apart along the
-    // fibre's slope. So do the scan and the search for missed steps, where the detection has not. A loss stays down;
-    // the undulation comes back up over the next half period, and two pulses on its level is back near the fibre's
-    // line. The line's slope is the median of the fibre's changes over eight pulses either side (the neighbouring falls
-    // are the same undulation, whose periods the median spans), stopped at reflections, whose tails would tilt it; a
-    // connector too weak to be flagged yet still rises after its place and is left. Steps over 0.1 dB are more than the
-    // undulation makes. Under pulses shorter than 30 samples the two levels lie within a hundred samples, where the
-    // 40-sample means of a noisy or rippled trace differ by as much as a small step.
+    // fibre's slope. So do the scan and the search for missed steps, where the detection has
+    // not. A loss stays down; the undulation comes back up over the next half period, and two
+    // pulses on its level is back near the fibre's line. The line's slope is the median of the
+    // fibre's changes over eight pulses either side (the neighbouring falls are the same
+    // undulation, whose periods the median spans), stopped at reflections, whose tails would
+    // tilt it; a connector too weak to be flagged yet still rises after its place and is left.
+    // Steps over 0.1 dB are more than the undulation makes. Under pulses shorter than 30
+    // samples the two levels lie within a hundred samples, where the 40-sample means of a noisy
+    // or rippled trace differ by as much as a small step.
     const int w0 = PulseLength();
     if (w0 < 30)
         return;
