@@ -466,24 +466,34 @@ void CAnalyse::AddScanRises(int wp)
 
 double CAnalyse::StepBesidePulse(int b) const
 {
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    return StepBesidePulse(b, -TypicalAttenuationOf(m_nWavelengthIndex) * sp);
+}
+
+double CAnalyse::StepBesidePulse(int b, double slope) const
+{
     // The 100 samples before b against the 40 after its pulse, the fibre between them taken off.
     constexpr int m = 40;
     const int w0 = PulseLength();
     const int after = b + w0 + 5;
     if (b < 100 || after + m >= TraceLength)
         return 1e9;
-    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
-    const double along = TypicalAttenuationOf(m_nWavelengthIndex) * sp * (after + (m - 1) / 2.0 - (b - 50.5));
-    return MeanOf(b - 100, 100) - MeanOf(after, m) - along;
+    return MeanOf(b - 100, 100) - MeanOf(after, m) + slope * (after + (m - 1) / 2.0 - (b - 50.5));
 }
 
 double CAnalyse::LargestStepBesidePulse(int from, int b, int to, int next) const
 {
+    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
+    return LargestStepBesidePulse(from, b, to, next, -TypicalAttenuationOf(m_nWavelengthIndex) * sp);
+}
+
+double CAnalyse::LargestStepBesidePulse(int from, int b, int to, int next, double slope) const
+{
     const int w0 = PulseLength();
-    double largest = std::fabs(StepBesidePulse(b));
+    double largest = std::fabs(StepBesidePulse(b, slope));
     for (int t = from; t <= to; t += std::max(1, w0 / 4)) {
         if (t >= 100 && t + w0 + 45 < next)
-            largest = std::max(largest, std::fabs(StepBesidePulse(t)));
+            largest = std::max(largest, std::fabs(StepBesidePulse(t, slope)));
     }
     return largest;
 }
@@ -1216,13 +1226,32 @@ void CAnalyse::DropUndulationFalls()
     const int w0 = PulseLength();
     if (w0 < 30)
         return;
-    // The first event is left (the fibre before it holds the front reflection's tail, which the
-    // list does not show to stop the slope at), and the last, the fibre end.
-    for (int e = 1; e + 1 < m_EventList.Size();) {
+    // The last event, the fibre end, is left. The first is judged only by the levels either side
+    // of a pulse, clear of the front reflection's tail from a pulse past the walk's start (the
+    // fibre before it holds that tail, which the list does not show to stop the slope at). The
+    // fibre's slope there is either its typical one or the one fitted after the event: a step
+    // that either sets within two noise deviations of the table's smallest loss stays (one of
+    // just that loss measures a few tenths of a thousandth of a dB either side of it).
+    for (int e = 0; e + 1 < m_EventList.Size();) {
         const EventEntry& entry = m_EventList[e];
         const int b = entry.position;
         if (entry.reflective || entry.origin == EventOrigin::Forced || RisesAfter(b, w0)) {
             ++e;
+            continue;
+        }
+        if (e == 0) {
+            const int next = std::min(m_EventList[1].position, TraceLength);
+            const int clear = std::max<int>(m_nScanWalkStart, 2 * w0) + w0 + 100;
+            const int f0 = b + 2 * w0;
+            const int f1 = std::min(b + 16 * w0, next - w0);
+            const int from = std::max(clear, b - 2 * w0);
+            const double noise = std::hypot(MeanNoise(b, 100), MeanNoise(b, 40));
+            const double smallest = 1000.0 * m_fLossThreshold - 2 * noise;
+            if (b > clear && f1 - f0 >= 4 * w0 && LargestStepBesidePulse(from, b, b + w0, next) < smallest
+                && LargestStepBesidePulse(from, b, b + w0, next, LineThrough(f0, f1).slope) < smallest)
+                m_EventList.Remove(e);
+            else
+                ++e;
             continue;
         }
         int from = b - 8 * w0;

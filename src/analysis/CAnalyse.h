@@ -271,9 +271,13 @@ public:
     /// The level before b (100 samples) less the level just past its pulse (40 samples), the
     /// fibre's typical loss between them taken off; > 0 for a loss, huge where they do not fit.
     double StepBesidePulse(int b) const;
+    /// The same with a slope of the fibre's own (level change a sample) taken off.
+    double StepBesidePulse(int b, double slope) const;
     /// The largest StepBesidePulse (its size) at b and at places from..to a quarter pulse apart
     /// whose level past the pulse lies before next.
     double LargestStepBesidePulse(int from, int b, int to, int next) const;
+    /// The same with a slope of the fibre's own.
+    double LargestStepBesidePulse(int from, int b, int to, int next, double slope) const;
     /// The fibre's slope (level change a sample) over from..to as the median of the changes
     /// between pulse-long means a pulse apart (at most 64 of them): a step moves a few, an
     /// undulation spanned over its periods leaves the middle one. False with fewer than 16.

@@ -461,6 +461,44 @@ INSTANTIATE_TEST_SUITE_P(UndulatingLongFalls,
                          ::testing::ValuesIn(UndulatingLongFallRows()),
                          RowName);
 
+// The same falls before the first event, a few kilometres from the front, where the slope of the
+// fibre before cannot be told for the front reflection's tail. Kept from random traces, with
+// their one stray each.
+std::vector<TraceDescription> UndulatingFallBeforeFirstEventRows()
+{
+    return {
+        WithUndulation(DrawnRow("r7_pw3000_undulating_connector_far",
+                                7,
+                                3000,
+                                6,
+                                7968,
+                                42.40686192,
+                                {{SynthKind::Reflection, 6.742311329, 0.3935691354, -39.16962696},
+                                 {SynthKind::Loss, 25.42741117, 0.8803416285, -100},
+                                 {SynthKind::Loss, 31.17330793, 0.5722931087, -100},
+                                 {SynthKind::Gain, 36.73995733, 0.3599154655, -100},
+                                 {SynthKind::End, 39.84340738, 0, -100}}),
+                       3.236881179,
+                       2.972063488),
+        WithUndulation(DrawnRow("r7_pw3000_undulating_two_gains",
+                                7,
+                                3000,
+                                6,
+                                8402,
+                                45.12426593,
+                                {{SynthKind::Gain, 6.830366702, 0.3965984836, -100},
+                                 {SynthKind::Gain, 25.24339421, 0.1363603747, -100},
+                                 {SynthKind::End, 38.43755682, 0, -31.82054577}}),
+                       3.99448303,
+                       2.538638687),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(UndulatingFallsBeforeTheFirstEvent,
+                         UndulatingPlacementTest,
+                         ::testing::ValuesIn(UndulatingFallBeforeFirstEventRows()),
+                         RowName);
+
 // Under 3 and 5 us pulses the scan sees steps in the swings of a 2-3 km undulation between events
 // too close for the search to tell whether the level comes back (fewer than eight pulses apart).
 // Lines carried over such a stretch measured each swing at 0.06-0.08 dB, over the table's
