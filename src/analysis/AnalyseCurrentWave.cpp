@@ -451,7 +451,7 @@ void CAnalyse::AddScanRises(int wp)
             const LevelsOffFibre levels = LevelsAfterScanStep(b, from, j < n ? merge.pos(j) : ScanLimit);
             if (levels.valid)
                 return !levels.madeUp();
-            return j == 0 || std::fabs(StepBesidePulse(b)) >= 1000.0 * m_fLossThreshold;
+            return j == 0 || !BelowSmallestLoss(StepBesidePulse(b));
         };
         // A rise that stays up is a gain the scan saw, no reflection.
         if (PeakAbove(b) > std::max(100, 8 * noise))
@@ -1226,12 +1226,7 @@ void CAnalyse::DropUndulationFalls()
     const int w0 = PulseLength();
     if (w0 < 30)
         return;
-    // The last event, the fibre end, is left. The first is judged only by the levels either side
-    // of a pulse, clear of the front reflection's tail from a pulse past the walk's start (the
-    // fibre before it holds that tail, which the list does not show to stop the slope at). The
-    // fibre's slope there is either its typical one or the one fitted after the event: a step
-    // that either sets within two noise deviations of the table's smallest loss stays (one of
-    // just that loss measures a few tenths of a thousandth of a dB either side of it).
+    // The last event, the fibre end, is left; the first has a test of its own.
     for (int e = 0; e + 1 < m_EventList.Size();) {
         const EventEntry& entry = m_EventList[e];
         const int b = entry.position;
@@ -1239,61 +1234,73 @@ void CAnalyse::DropUndulationFalls()
             ++e;
             continue;
         }
-        if (e == 0) {
-            const int next = std::min(m_EventList[1].position, TraceLength);
-            const int clear = std::max<int>(m_nScanWalkStart, 2 * w0) + w0 + 100;
-            const int f0 = b + 2 * w0;
-            const int f1 = std::min(b + 16 * w0, next - w0);
-            const int from = std::max(clear, b - 2 * w0);
-            const double noise = std::hypot(MeanNoise(b, 100), MeanNoise(b, 40));
-            const double smallest = 1000.0 * m_fLossThreshold - 2 * noise;
-            if (b > clear && f1 - f0 >= 4 * w0 && LargestStepBesidePulse(from, b, b + w0, next) < smallest
-                && LargestStepBesidePulse(from, b, b + w0, next, LineThrough(f0, f1).slope) < smallest)
-                m_EventList.Remove(e);
-            else
-                ++e;
-            continue;
-        }
-        int from = b - 8 * w0;
-        int to = b + 8 * w0;
-        for (int j = e - 1; j >= 0; --j) {
-            if (m_EventList[j].reflective) {
-                from = std::max(from, m_EventList[j].position + 3 * w0);
-                break;
-            }
-        }
-        for (int j = e + 1; j < m_EventList.Size(); ++j) {
-            if (m_EventList[j].reflective) {
-                to = std::min(to, m_EventList[j].position - w0);
-                break;
-            }
-        }
-        double slope = 0;
-        if (!MedianSlope(from, to, w0, slope)) {
-            ++e;
-            continue;
-        }
-        const LevelsOffFibre levels = LevelsAfterStep(b, slope, std::min(m_EventList[e + 1].position, ScanLimit) - 1);
-        // Where the next event follows too closely for the level two pulses on, the step must at
-        // least set the levels right either side of its pulse apart by the smallest loss the
-        // table reports: lines carried over the short stretch to it measure a fall of the
-        // undulation larger than it is. Nor is a step one where no place within its reach (from
-        // two pulses before the detection, which may take a small step that late, to a pulse
-        // after) sets the levels either side of a pulse apart by as much: a fall of an undulation
-        // whose period is many pulses long has not come back two pulses on, yet falls no faster
-        // than the fibre by more than that over a pulse.
-        const double smallest = 1000.0 * m_fLossThreshold;
-        const bool swing = levels.valid ? std::fabs(levels.first) <= 100 && levels.madeUpWithin()
-                                        : std::fabs(StepBesidePulse(b)) < smallest;
         const int next = std::min(m_EventList[e + 1].position, TraceLength);
-        if (swing
-            || LargestStepBesidePulse(std::max(m_EventList[e - 1].position + w0, b - 2 * w0), b, b + w0, next)
-                   < smallest) {
+        if (e == 0 ? FirstStepIsSwing(b, next) : StepIsSwing(e, next))
             m_EventList.Remove(e);
-            continue;
-        }
-        ++e;
+        else
+            ++e;
     }
+}
+
+bool CAnalyse::StepIsSwing(int e, int next) const
+{
+    const int w0 = PulseLength();
+    const int b = m_EventList[e].position;
+    int from = b - 8 * w0;
+    int to = b + 8 * w0;
+    for (int j = e - 1; j >= 0; --j) {
+        if (m_EventList[j].reflective) {
+            from = std::max(from, m_EventList[j].position + 3 * w0);
+            break;
+        }
+    }
+    for (int j = e + 1; j < m_EventList.Size(); ++j) {
+        if (m_EventList[j].reflective) {
+            to = std::min(to, m_EventList[j].position - w0);
+            break;
+        }
+    }
+    double slope = 0;
+    if (!MedianSlope(from, to, w0, slope))
+        return false;
+    const LevelsOffFibre levels = LevelsAfterStep(b, slope, std::min(next, ScanLimit) - 1);
+    // Where the next event follows too closely for the level two pulses on, the step must at
+    // least set the levels right either side of its pulse apart by the smallest loss the table
+    // reports: lines carried over the short stretch to it measure a fall of the undulation larger
+    // than it is. Nor is a step one where no place within its reach (from two pulses before the
+    // detection, which may take a small step that late, to a pulse after) sets the levels either
+    // side of a pulse apart by as much: a fall of an undulation whose period is many pulses long
+    // has not come back two pulses on, yet falls no faster than the fibre by more than that over
+    // a pulse.
+    const bool swing =
+        levels.valid ? std::fabs(levels.first) <= 100 && levels.madeUpWithin() : BelowSmallestLoss(StepBesidePulse(b));
+    const int reach = std::max(m_EventList[e - 1].position + w0, b - 2 * w0);
+    return swing || BelowSmallestLoss(LargestStepBesidePulse(reach, b, b + w0, next));
+}
+
+bool CAnalyse::FirstStepIsSwing(int b, int next) const
+{
+    // The first event is judged only by the levels either side of a pulse, clear of the front
+    // reflection's tail from a pulse past the walk's start (the fibre before it holds that tail,
+    // which the list does not show to stop the slope at). The fibre's slope there is either its
+    // typical one or the one fitted after the event: a step that either sets within two noise
+    // deviations of the table's smallest loss stays (one of just that loss measures a few tenths
+    // of a thousandth of a dB either side of it).
+    const int w0 = PulseLength();
+    const int clear = std::max<int>(m_nScanWalkStart, 2 * w0) + w0 + 100;
+    const int f0 = b + 2 * w0;
+    const int f1 = std::min(b + 16 * w0, next - w0);
+    if (b <= clear || f1 - f0 < 4 * w0)
+        return false;
+    const int from = std::max(clear, b - 2 * w0);
+    const double margin = 2 * std::hypot(MeanNoise(b, 100), MeanNoise(b, 40));
+    return BelowSmallestLoss(LargestStepBesidePulse(from, b, b + w0, next), margin)
+           && BelowSmallestLoss(LargestStepBesidePulse(from, b, b + w0, next, LineThrough(f0, f1).slope), margin);
+}
+
+bool CAnalyse::BelowSmallestLoss(double step, double margin) const
+{
+    return std::fabs(step) + margin < 1000.0 * m_fLossThreshold;
 }
 
 CAnalyse::TraceLine CAnalyse::TypicalFibreBefore(int p) const

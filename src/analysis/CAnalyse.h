@@ -278,6 +278,15 @@ public:
     double LargestStepBesidePulse(int from, int b, int to, int next) const;
     /// The same with a slope of the fibre's own.
     double LargestStepBesidePulse(int from, int b, int to, int next, double slope) const;
+    /// Whether a step of the levels beside a pulse, with a margin added, stands below the
+    /// smallest loss the table reports.
+    bool BelowSmallestLoss(double step, double margin = 0) const;
+    /// Whether the step of event e (not the first; next is the place of the event after it) is a
+    /// swing of the fibre's undulation: its level comes back, or no step of the table's smallest
+    /// loss stands within its reach.
+    bool StepIsSwing(int e, int next) const;
+    /// The same for the first event at b, by the levels either side of a pulse alone.
+    bool FirstStepIsSwing(int b, int next) const;
     /// The fibre's slope (level change a sample) over from..to as the median of the changes
     /// between pulse-long means a pulse apart (at most 64 of them): a step moves a few, an
     /// undulation spanned over its periods leaves the middle one. False with fewer than 16.

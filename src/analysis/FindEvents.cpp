@@ -725,7 +725,7 @@ bool CAnalyse::LaterStartsTheStep(int a, int b, int fibreFrom, int w) const
     const double spread = SpreadAbout(line, f0, a - 1);
     // The step: the fibre past b's pulse against the line.
     const double step = line(b + w + (h - 1) / 2.0) - MeanThrough(b + w, b + w + h);
-    const double ramp = std::fabs(step) * std::min(1.0, (b - a) / static_cast<double>(std::max(w, 1))) / 2;
+    const double ramp = std::fabs(step) * std::min(1.0, (b - a) / static_cast<double>(w)) / 2;
     // A third of the ramp's move must stand out of the line's own scatter, or the noise decides.
     const double bound = ramp / 3;
     if (bound <= 2 * spread)
