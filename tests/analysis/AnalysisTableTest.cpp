@@ -342,12 +342,13 @@ INSTANTIATE_TEST_SUITE_P(UndulatingUnderThreeMicroseconds,
                          ::testing::ValuesIn(UndulatingThreeMicrosecondRows()),
                          RowName);
 
-// Under 3 and 5 us pulses the scan and the search for missed steps take the falls of a 1.5-2.5 km
-// undulation for steps where the detection does not: their level too comes back to the fibre's
-// line two pulses on. Kept from random traces, with their two and four strays.
-std::vector<TraceDescription> UndulatingScanFallRows()
+// Strays the fibre's undulation made under 3 and 5 us pulses, each kind kept from random traces.
+std::vector<TraceDescription> UndulatingStrayRows()
 {
     return {
+        // Under 3 and 5 us pulses the scan and the search for missed steps take the falls of a
+        // 1.5-2.5 km undulation for steps where the detection does not: their level too comes back
+        // to the fibre's line two pulses on. Two rows, with two and four strays.
         WithUndulation(DrawnRow("r7_pw5000_undulating_long_section",
                                 7,
                                 5000,
@@ -370,20 +371,9 @@ std::vector<TraceDescription> UndulatingScanFallRows()
                                  {SynthKind::End, 15.9090209, 0, -100}}),
                        1.548061378,
                        2.427977699),
-    };
-}
-
-INSTANTIATE_TEST_SUITE_P(UndulatingScanFalls,
-                         UndulatingPlacementTest,
-                         ::testing::ValuesIn(UndulatingScanFallRows()),
-                         RowName);
-
-// Under a 3 us pulse a 1.1-1.4 km undulation's falls are taken for steps a few pulses before the
-// next event, where the level two pulses on is not to be read: the levels either side of their
-// pulses stand less than 0.05 dB apart. Kept from random traces, with their two and four strays.
-std::vector<TraceDescription> UndulatingFallBeforeCloseEventRows()
-{
-    return {
+        // Under a 3 us pulse a 1.1-1.4 km undulation's falls are taken for steps a few pulses
+        // before the next event, where the level two pulses on is not to be read: the levels either
+        // side of their pulses stand less than 0.05 dB apart. Two rows, with two and four strays.
         WithUndulation(DrawnRow("r7_pw3000_undulating_far_events",
                                 7,
                                 3000,
@@ -411,20 +401,9 @@ std::vector<TraceDescription> UndulatingFallBeforeCloseEventRows()
                                  {SynthKind::End, 61.04545385, 0, -19.90155627}}),
                        1.415939655,
                        5.063156183),
-    };
-}
-
-INSTANTIATE_TEST_SUITE_P(UndulatingFallsBeforeCloseEvents,
-                         UndulatingPlacementTest,
-                         ::testing::ValuesIn(UndulatingFallBeforeCloseEventRows()),
-                         RowName);
-
-// Under a 3 us pulse the falls of a 2-3 km undulation (seven to nine pulses a period) are taken for
-// steps whose level has not come back two pulses on: nowhere near them do the levels either side
-// of a pulse stand 0.05 dB apart. Kept from random traces, with their two strays each.
-std::vector<TraceDescription> UndulatingLongFallRows()
-{
-    return {
+        // Under a 3 us pulse the falls of a 2-3 km undulation (seven to nine pulses a period) are
+        // taken for steps whose level has not come back two pulses on: nowhere near them do the
+        // levels either side of a pulse stand 0.05 dB apart. Two rows, with two strays each.
         WithUndulation(DrawnRow("r7_pw3000_undulating_three_splices",
                                 7,
                                 3000,
@@ -453,20 +432,9 @@ std::vector<TraceDescription> UndulatingLongFallRows()
                                  {SynthKind::End, 30.39963931, 0, -17.3228423}}),
                        2.118784345,
                        3.477040061),
-    };
-}
-
-INSTANTIATE_TEST_SUITE_P(UndulatingLongFalls,
-                         UndulatingPlacementTest,
-                         ::testing::ValuesIn(UndulatingLongFallRows()),
-                         RowName);
-
-// The same falls before the first event, a few kilometres from the front, where the slope of the
-// fibre before cannot be told for the front reflection's tail. Kept from random traces, with
-// their one stray each.
-std::vector<TraceDescription> UndulatingFallBeforeFirstEventRows()
-{
-    return {
+        // The same falls before the first event, a few kilometres from the front, where the slope
+        // of the fibre before cannot be told for the front reflection's tail. Two rows, with one
+        // stray each.
         WithUndulation(DrawnRow("r7_pw3000_undulating_connector_far",
                                 7,
                                 3000,
@@ -491,22 +459,11 @@ std::vector<TraceDescription> UndulatingFallBeforeFirstEventRows()
                                  {SynthKind::End, 38.43755682, 0, -31.82054577}}),
                        3.99448303,
                        2.538638687),
-    };
-}
-
-INSTANTIATE_TEST_SUITE_P(UndulatingFallsBeforeTheFirstEvent,
-                         UndulatingPlacementTest,
-                         ::testing::ValuesIn(UndulatingFallBeforeFirstEventRows()),
-                         RowName);
-
-// Under 3 and 5 us pulses the scan sees steps in the swings of a 2-3 km undulation between events
-// too close for the search to tell whether the level comes back (fewer than eight pulses apart).
-// Lines carried over such a stretch measured each swing at 0.06-0.08 dB, over the table's
-// threshold, while the levels right either side of the pulse stand less than 0.05 dB apart.
-// Kept from random traces, with their one to four strays.
-std::vector<TraceDescription> UndulatingCloseEventRows()
-{
-    return {
+        // Under 3 and 5 us pulses the scan sees steps in the swings of a 2-3 km undulation between
+        // events too close for the search to tell whether the level comes back (fewer than eight
+        // pulses apart). Lines carried over such a stretch measured each swing at 0.06-0.08 dB,
+        // over the table's threshold, while the levels right either side of the pulse stand less
+        // than 0.05 dB apart. Three rows, with one to four strays.
         WithUndulation(DrawnRow("r7_pw3000_undulating_splice_connector",
                                 7,
                                 3000,
@@ -546,9 +503,9 @@ std::vector<TraceDescription> UndulatingCloseEventRows()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(UndulatingBetweenCloseEvents,
+INSTANTIATE_TEST_SUITE_P(UndulatingStrays,
                          UndulatingPlacementTest,
-                         ::testing::ValuesIn(UndulatingCloseEventRows()),
+                         ::testing::ValuesIn(UndulatingStrayRows()),
                          RowName);
 
 }  // namespace
