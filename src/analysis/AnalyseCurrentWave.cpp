@@ -1226,20 +1226,22 @@ void CAnalyse::DropUndulationFalls()
     const int w0 = PulseLength();
     if (w0 < 30)
         return;
-    // The last event, the fibre end, is left; the first has a test of its own.
-    for (int e = 0; e + 1 < m_EventList.Size();) {
+    // The last event, the fibre end, is left; the first has a test of its own, and is judged
+    // after the others: the strays of the same undulation after it, while still listed, leave
+    // too little fibre after it for the line its test fits there.
+    auto judged = [&](int e) {
         const EventEntry& entry = m_EventList[e];
-        const int b = entry.position;
-        if (entry.reflective || entry.origin == EventOrigin::Forced || RisesAfter(b, w0)) {
-            ++e;
-            continue;
-        }
-        const int next = std::min(m_EventList[e + 1].position, TraceLength);
-        if (e == 0 ? FirstStepIsSwing(b, next) : StepIsSwing(e, next))
+        return !entry.reflective && entry.origin != EventOrigin::Forced && !RisesAfter(entry.position, w0);
+    };
+    auto nextAfter = [&](int e) { return std::min(m_EventList[e + 1].position, TraceLength); };
+    for (int e = 1; e + 1 < m_EventList.Size();) {
+        if (judged(e) && StepIsSwing(e, nextAfter(e)))
             m_EventList.Remove(e);
         else
             ++e;
     }
+    if (m_EventList.Size() > 1 && judged(0) && FirstStepIsSwing(m_EventList[0].position, nextAfter(0)))
+        m_EventList.Remove(0);
 }
 
 bool CAnalyse::StepIsSwing(int e, int next) const

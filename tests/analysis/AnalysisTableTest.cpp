@@ -500,6 +500,31 @@ std::vector<TraceDescription> UndulatingStrayRows()
                                  {SynthKind::End, 38.65299024, 0, -28.24619498}}),
                        3.331659339,
                        1.450374177),
+        // Before the first event the scan and the search take one swing after another of a
+        // 3-3.5 km undulation for steps, a period apart: the first one judged while the next
+        // still stood had too little fibre after it for its line. Two rows, with one stray each.
+        WithUndulation(DrawnRow("r7_pw3000_undulating_first_connector_far",
+                                7,
+                                3000,
+                                1,
+                                8610,
+                                43.9220152,
+                                {{SynthKind::Reflection, 14.42006828, 0.2736524193, -49.42915804},
+                                 {SynthKind::Reflection, 30.03591492, 0.4143945078, -48.29976314},
+                                 {SynthKind::End, 34.67306767, 0, -38.347528}}),
+                       3.509818812,
+                       0.3674018495),
+        WithUndulation(DrawnRow("r6_pw3000_undulating_first_connector_far",
+                                6,
+                                3000,
+                                6,
+                                8025,
+                                45.77434871,
+                                {{SynthKind::Reflection, 14.66233563, 0.2022529935, -37.04374801},
+                                 {SynthKind::Reflection, 21.45080764, 0.5798093562, -41.20583078},
+                                 {SynthKind::End, 24.11277234, 0, -23.70448211}}),
+                       3.21665103,
+                       0.6422605462),
     };
 }
 
