@@ -1538,6 +1538,40 @@ int CAnalyse::FibreAfterStep(int p, int next, int pw, const TraceLine& before, d
     return a0;
 }
 
+// A detection drawn ahead of its step (the fall of an undulation before a large loss shows the
+// detection's windows the step early) leaves the trace on the fibre before, within a fifth of
+// the step, for the whole pulse after it: the fibre after, sought from a pulse past the
+// detection, then begins within the ramp, less than half a pulse past the ramp's middle (where
+// the half-pulse mean has come half the step down, the line after fitted from a0 to a1). The
+// fibre after is sought again from a0: its new start, or -1 where the detection is not ahead of
+// its step or no fibre follows before the next event. shelfEnd is set anew with it.
+int CAnalyse::FibreAfterEarlyDetection(
+    int p, int lo, int a0, int a1, int next, int pw, const TraceLine& before, double spread, int& shelfEnd) const
+{
+    constexpr double Ahead = 0.2;  // the fifth of the step the trace keeps within
+    a1 = std::min(a1, TraceLength - 1);
+    if (a1 - a0 < 10 || a0 + 2 * pw >= next)
+        return -1;
+    const double step = before(p) - LineThrough(a0, a1 + 1)(p);
+    if (std::fabs(step) < 2 * spread || std::fabs(step) < 5)
+        return -1;
+    const int h = HalfPulseReach(pw);
+    auto across = [&](int t) { return (before(t) - MeanAround(t, h)) / step; };
+    int middle = lo + h;
+    while (middle <= a0 - h && across(middle) < 0.5)
+        ++middle;
+    if (middle <= a0 - h)
+        return -1;
+    for (int t = p; t <= p + pw; t += std::max(1, h / 2)) {
+        if (std::fabs(across(t)) >= Ahead)
+            return -1;
+    }
+    int again = TraceLength - 1;
+    const int a = FibreAfterStep(a0, next, pw, before, spread, again);
+    shelfEnd = again;
+    return a;
+}
+
 // Where the trace turns after the step at p when the next event, closer than the fibre a line
 // needs, goes the other way (a gain after a loss, a loss after a gain): the deepest point of the
 // first step's ramp (its half-pulse mean furthest from the fibre before) up to two pulses past the
@@ -1627,6 +1661,10 @@ void CAnalyse::PlaceAtTransitionStart()
         const double spread = SpreadAbout(before, b0, b1);
         int shelfEnd = TraceLength - 1;
         int a0 = FibreAfterStep(p, next, pw, before, spread, shelfEnd);
+        const int late = FibreAfterEarlyDetection(
+            p, lo, a0, std::min({next - pw, a0 + fit, shelfEnd}), next, pw, before, spread, shelfEnd);
+        if (late >= 0)
+            a0 = late;
         // A shelf is fibre: one that falls along its length by more than a quarter of the depth it
         // stands below the fibre before (and by more than a dB, which neither fibre nor its
         // undulation falls over a few pulses) is the first step's ramp going on, a slow
@@ -1700,8 +1738,9 @@ void CAnalyse::PlaceAtTransitionStart()
         const int half = std::clamp(static_cast<int>((t90 - t10) / 0.8 / 2 + 0.5), pw / 2, pw);
         // The start lies no later than the detection, which sees a step once it is under way;
         // a step that turns into the next one is measured whole, to its turn, and the detection
-        // may have taken the bend where a slow receiver's ramp sets in for its start.
-        int start = std::clamp(middle - half, lo, turn >= 0 ? middle : p);
+        // may have taken the bend where a slow receiver's ramp sets in for its start. A detection
+        // ahead of its step gives way to the ramp: the start lies up to its 10 % point.
+        int start = std::clamp(middle - half, lo, turn >= 0 ? middle : (late >= 0 ? std::max(p, t10) : p));
         // The step begins where the trace sets out on its fall (or rise), as a reflection begins
         // at the foot of its rise. A trace the instrument has smoothed draws that first part out
         // into a shoulder the ramp's middle and length do not see: back from the start, up to a

@@ -522,6 +522,8 @@ private:
     static int FibreSearchEnd(int p, int next, int pw) { return std::min(p + 4 * pw, next - 2 * pw); }
 
     int FibreAfterStep(int p, int next, int pw, const TraceLine& before, double spread, int& shelfEnd) const;
+    int FibreAfterEarlyDetection(
+        int p, int lo, int a0, int a1, int next, int pw, const TraceLine& before, double spread, int& shelfEnd) const;
     int TurnAfterStep(int p, int next, int limit, int pw, const TraceLine& before, double spread) const;
     // The scan's changes of slope (list C).
     void MergeSlopeChanges(int wp);

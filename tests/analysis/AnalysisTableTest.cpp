@@ -324,6 +324,35 @@ std::vector<TraceDescription> UndulatingThreeMicrosecondRows()
                                  {SynthKind::End, 62.5598279, 0, -100}}),
                        3.612558283,
                        2.093371992),
+        // A large splice where a 1.8 km undulation falls just before it: the fall shows the
+        // detection the step early, a pulse or more ahead of its ramp, which the fibre line
+        // after must not start within.
+        WithUndulation(DrawnRow("r7_pw3000_undulating_detection_ahead_of_splice",
+                                7,
+                                3000,
+                                6,
+                                8504,
+                                42.01285181,
+                                {{SynthKind::Gain, 6.595834994, 0.3203097883, -100},
+                                 {SynthKind::Loss, 20.82049058, 0.7749663484, -100},
+                                 {SynthKind::End, 30.78633997, 0, -24.32408399}}),
+                       1.829298579,
+                       2.002901025),
+        WithUndulation(DrawnRow("r8_pw3000_undulating_first_splice_ahead",
+                                8,
+                                3000,
+                                6,
+                                8410,
+                                45.21322429,
+                                {{SynthKind::Loss, 22.51244964, 0.7501117865, -100},
+                                 {SynthKind::Loss, 30.51525951, 0.336231851, -100},
+                                 {SynthKind::Reflection, 32.97400636, 0.1055122827, -46.65548896},
+                                 {SynthKind::Reflection, 57.24862324, 0.3986838985, -38.87462909},
+                                 {SynthKind::Reflection, 62.31544204, 0.2499247755, -50.28576959},
+                                 {SynthKind::Loss, 65.59666735, 0.259354917, -100},
+                                 {SynthKind::End, 97.56625129, 0, -43.70050595}}),
+                       1.813748081,
+                       1.959383046),
     };
 }
 
