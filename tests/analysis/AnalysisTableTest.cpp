@@ -562,6 +562,51 @@ INSTANTIATE_TEST_SUITE_P(UndulatingStrays,
                          ::testing::ValuesIn(UndulatingStrayRows()),
                          RowName);
 
+// A fall of the undulation just before a large splice bends the fibre away from the short line
+// the detection's place is refined by: the splice was placed where the bend left that line, half
+// a pulse and more ahead of its ramp. Each event stands within a quarter pulse of its place.
+// Kept from random traces under 5 and 10 us pulses.
+class UndulatingStepPlacementTest : public AnalysisTableTest
+{
+};
+
+TEST_P(UndulatingStepPlacementTest, PlacesEachEventWithinAQuarterPulse)
+{
+    for (const auto& e : m_Trace.events) {
+        const int row = RowAt(e.position);
+        ASSERT_GE(row, 1) << "missed the event at " << e.position << Table();
+        EXPECT_LE(std::abs(m_Rows[static_cast<std::size_t>(row)].index - e.position), m_Trace.pulseSamples / 4)
+            << "the event at " << e.position << Table();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UndulatingBeforeSplices,
+    UndulatingStepPlacementTest,
+    ::testing::Values(WithUndulation(DrawnRow("r7_pw5000_undulating_splice_after_connector",
+                                              7,
+                                              5000,
+                                              6,
+                                              10127,
+                                              48.04066103,
+                                              {{SynthKind::Reflection, 6.097720296, 0.2918704655, -47.62070723},
+                                               {SynthKind::Loss, 26.20984934, 0.7798123377, -100},
+                                               {SynthKind::End, 45.65644348, 0, -100}}),
+                                     1.597182866,
+                                     2.413206711),
+                      WithUndulation(DrawnRow("r8_pw10000_undulating_two_splices",
+                                              8,
+                                              10000,
+                                              6,
+                                              10611,
+                                              47.8225861,
+                                              {{SynthKind::Loss, 28.84707529, 0.6701684825, -100},
+                                               {SynthKind::Loss, 35.02600888, 0.3903612906, -100},
+                                               {SynthKind::End, 81.75423533, 0, -19.6553049}}),
+                                     3.443386035,
+                                     3.672257451)),
+    RowName);
+
 }  // namespace
 }  // namespace otdr::test
 
