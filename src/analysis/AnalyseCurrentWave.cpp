@@ -1292,11 +1292,16 @@ bool CAnalyse::FirstStepIsSwing(int b, int next) const
     const int clear = std::max<int>(m_nScanWalkStart, 2 * w0) + w0 + 100;
     const int f0 = b + 2 * w0;
     const int f1 = std::min(b + 16 * w0, next - w0);
-    if (b <= clear || f1 - f0 < 4 * w0)
+    if (b <= clear)
         return false;
     const int from = std::max(clear, b - 2 * w0);
     const double margin = 2 * std::hypot(MeanNoise(b, 100), MeanNoise(b, 40));
-    return BelowSmallestLoss(LargestStepBesidePulse(from, b, b + w0, next), margin)
+    const bool typical = BelowSmallestLoss(LargestStepBesidePulse(from, b, b + w0, next), margin);
+    // Where the next event follows too closely for a line after this one, the typical slope
+    // judges alone, provided the level after the pulse is taken short of the next event.
+    if (f1 - f0 < 4 * w0)
+        return typical && b + w0 + 45 < next;
+    return typical
            && BelowSmallestLoss(LargestStepBesidePulse(from, b, b + w0, next, LineThrough(f0, f1).slope), margin);
 }
 
@@ -1596,7 +1601,10 @@ int CAnalyse::TurnAfterStep(int p, int next, int limit, int pw, const TraceLine&
         }
     }
     // A fibre end is followed by no gain: what rises after it is a reflection or the noise.
-    if (turn >= end - h || deepest >= 1000.0 * m_fEndThreshold)
+    // Nor is a deepest point within the first half pulse a turn: the trace sets out the other way
+    // from the detection on, and the step's way was misread from a next detection that stands
+    // on a fall of its own (a stray of an undulating backscatter, soon after a gain).
+    if (turn < p + h || turn >= end - h || deepest >= 1000.0 * m_fEndThreshold)
         return -1;
     const double margin = std::max(5 * spread, 20.0);
     for (int t = turn + 1; t <= turn + 2 * pw; ++t) {

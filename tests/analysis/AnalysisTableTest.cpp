@@ -554,6 +554,36 @@ std::vector<TraceDescription> UndulatingStrayRows()
                                  {SynthKind::End, 24.11277234, 0, -23.70448211}}),
                        3.21665103,
                        0.6422605462),
+        // The same swing a few pulses before the first event, too close to it for a line after
+        // the swing: the typical slope judges it alone. In the second row the first event is a
+        // gain, which the stray after it must not turn into a loss with a turn at its own start.
+        WithUndulation(DrawnRow("r7_pw5000_undulating_swing_before_connector",
+                                7,
+                                5000,
+                                1,
+                                10006,
+                                48.14618936,
+                                {{SynthKind::Reflection, 8.875626439, 0.5712846616, -42.59692191},
+                                 {SynthKind::Reflection, 21.10599714, 0.4019493193, -52.58323232},
+                                 {SynthKind::Reflection, 24.35774761, 0.175088314, -45.60393371},
+                                 {SynthKind::Loss, 28.66128334, 0.3815912572, -100},
+                                 {SynthKind::End, 32.31477208, 0, -100}}),
+                       3.869736817,
+                       5.565507364),
+        WithUndulation(DrawnRow("r7_pw5000_undulating_swing_before_gain",
+                                7,
+                                5000,
+                                1,
+                                17703,
+                                45.66940896,
+                                {{SynthKind::Gain, 6.32498134, 0.3469167463, -100},
+                                 {SynthKind::Loss, 24.70105263, 0.8305173525, -100},
+                                 {SynthKind::Loss, 28.5720549, 0.259952023, -100},
+                                 {SynthKind::Reflection, 34.94978576, 0.4571348033, -51.30086161},
+                                 {SynthKind::Reflection, 42.77614168, 0.164528841, -54.09969949},
+                                 {SynthKind::End, 46.21305486, 0, -28.07983267}}),
+                       2.595026414,
+                       2.687360322),
     };
 }
 
