@@ -398,10 +398,27 @@ void CAnalyse::MoveOntoScanRises(int wp)
         // where it is placed: it goes down the rise to the foot (up to half a pulse back, and
         // never onto the event before).
         if (rises && top > MeanOf(b - half, half) - fibreDrop + 100) {
-            const int at = rise.fallsBack ? std::max({FootBefore(b), prev + 1, b - half}) : b;
+            const int at = rise.fallsBack ? std::max({FootOfRise(e, b, top, wp), prev + 1, b - half}) : b;
             merge.replace(i, {.position = at, .reflective = rise.fallsBack});
         }
     }
+}
+
+int CAnalyse::FootOfRise(int e, int b, int top, int wp) const
+{
+    // The walk down the rise from the scan's mark at b. A slow receiver's rise flattens towards
+    // its top, where that walk stops at once: where the detection e stands before the mark, on
+    // the trace's steady climb to it (eighth-pulse means each above the one before), and the
+    // walk has not come down by a fifth of the rise from e's level to the top, e is the foot.
+    const int foot = FootBefore(b);
+    if (e >= foot)
+        return foot;
+    const int q = std::max(1, wp / 8);
+    for (int t = e; t + 2 * q <= b; t += q) {
+        if (MeanOf(t + q, q) <= MeanOf(t, q))
+            return foot;
+    }
+    return Mean3(foot) - Mean3(e) > 0.2 * (top - Mean3(e)) ? e : foot;
 }
 
 CAnalyse::RiseTop CAnalyse::RiseTopAfter(int b, int wp) const

@@ -455,6 +455,7 @@ private:
         bool fallsBack = false;
     };
 
+    int FootOfRise(int e, int b, int top, int wp) const;
     RiseTop RiseTopAfter(int b, int wp) const;
     void DropStepsWithinSectionNoise(int wp);
 

@@ -592,15 +592,12 @@ INSTANTIATE_TEST_SUITE_P(UndulatingStrays,
                          ::testing::ValuesIn(UndulatingStrayRows()),
                          RowName);
 
-// A fall of the undulation just before a large splice bends the fibre away from the short line
-// the detection's place is refined by: the splice was placed where the bend left that line, half
-// a pulse and more ahead of its ramp. Each event stands within a quarter pulse of its place.
-// Kept from random traces under 5 and 10 us pulses.
-class UndulatingStepPlacementTest : public AnalysisTableTest
+// Rows held to each event's place within a quarter pulse.
+class QuarterPulsePlacementTest : public AnalysisTableTest
 {
 };
 
-TEST_P(UndulatingStepPlacementTest, PlacesEachEventWithinAQuarterPulse)
+TEST_P(QuarterPulsePlacementTest, PlacesEachEventWithinAQuarterPulse)
 {
     for (const auto& e : m_Trace.events) {
         const int row = RowAt(e.position);
@@ -610,32 +607,75 @@ TEST_P(UndulatingStepPlacementTest, PlacesEachEventWithinAQuarterPulse)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    UndulatingBeforeSplices,
-    UndulatingStepPlacementTest,
-    ::testing::Values(WithUndulation(DrawnRow("r7_pw5000_undulating_splice_after_connector",
-                                              7,
-                                              5000,
-                                              6,
-                                              10127,
-                                              48.04066103,
-                                              {{SynthKind::Reflection, 6.097720296, 0.2918704655, -47.62070723},
-                                               {SynthKind::Loss, 26.20984934, 0.7798123377, -100},
-                                               {SynthKind::End, 45.65644348, 0, -100}}),
-                                     1.597182866,
-                                     2.413206711),
-                      WithUndulation(DrawnRow("r8_pw10000_undulating_two_splices",
-                                              8,
-                                              10000,
-                                              6,
-                                              10611,
-                                              47.8225861,
-                                              {{SynthKind::Loss, 28.84707529, 0.6701684825, -100},
-                                               {SynthKind::Loss, 35.02600888, 0.3903612906, -100},
-                                               {SynthKind::End, 81.75423533, 0, -19.6553049}}),
-                                     3.443386035,
-                                     3.672257451)),
-    RowName);
+// A fall of the undulation just before a large splice bends the fibre away from the short line
+// the detection's place is refined by: the splice was placed where the bend left that line, half
+// a pulse and more ahead of its ramp. Kept from random traces under 5 and 10 us pulses.
+std::vector<TraceDescription> UndulatingBeforeSpliceRows()
+{
+    return {
+        WithUndulation(DrawnRow("r7_pw5000_undulating_splice_after_connector",
+                                7,
+                                5000,
+                                6,
+                                10127,
+                                48.04066103,
+                                {{SynthKind::Reflection, 6.097720296, 0.2918704655, -47.62070723},
+                                 {SynthKind::Loss, 26.20984934, 0.7798123377, -100},
+                                 {SynthKind::End, 45.65644348, 0, -100}}),
+                       1.597182866,
+                       2.413206711),
+        WithUndulation(DrawnRow("r8_pw10000_undulating_two_splices",
+                                8,
+                                10000,
+                                6,
+                                10611,
+                                47.8225861,
+                                {{SynthKind::Loss, 28.84707529, 0.6701684825, -100},
+                                 {SynthKind::Loss, 35.02600888, 0.3903612906, -100},
+                                 {SynthKind::End, 81.75423533, 0, -19.6553049}}),
+                       3.443386035,
+                       3.672257451),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(UndulatingBeforeSplices,
+                         QuarterPulsePlacementTest,
+                         ::testing::ValuesIn(UndulatingBeforeSpliceRows()),
+                         RowName);
+
+// A weak connector's rise under a receiver whose response lasts half a pulse flattens towards its
+// top, where the scan marks it: the walk down to its foot stopped there at once, and the
+// connector stood half a pulse late. Kept from random traces under 3 us pulses.
+std::vector<TraceDescription> SlowConnectorRows()
+{
+    return {
+        HalfPulseReceiver(DrawnRow("r7_pw3000_slow_connector_between_splice_and_end",
+                                   7,
+                                   3000,
+                                   6,
+                                   9755,
+                                   47.45631207,
+                                   {{SynthKind::Loss, 3.639062322, 0.1886272263, -100},
+                                    {SynthKind::Reflection, 15.94816259, 0.5269373881, -48.5842836},
+                                    {SynthKind::End, 30.72203701, 0, -14.89604958}})),
+        HalfPulseReceiver(DrawnRow("r7_pw3000_slow_first_connector",
+                                   7,
+                                   3000,
+                                   1,
+                                   10460,
+                                   46.2731765,
+                                   {{SynthKind::Reflection, 8.697552967, 0.4030247555, -49.94713351},
+                                    {SynthKind::Loss, 13.71515732, 0.4512428351, -100},
+                                    {SynthKind::Loss, 29.82803582, 0.5035723898, -100},
+                                    {SynthKind::Loss, 33.77152144, 0.6645669758, -100},
+                                    {SynthKind::End, 46.43747458, 0, -43.76828374}})),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowReceiverConnectors,
+                         QuarterPulsePlacementTest,
+                         ::testing::ValuesIn(SlowConnectorRows()),
+                         RowName);
 
 }  // namespace
 }  // namespace otdr::test
