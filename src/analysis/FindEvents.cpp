@@ -568,12 +568,12 @@ int CAnalyse::LineDeparture(int p, const RefineSpot& spot)
             return std::fabs(below(q)) > tol && std::fabs(below(q + 1)) > tol && std::fabs(below(q + 2)) > tol;
         };
         // Under a long pulse a step goes on leaving the line through its ramp: half a pulse on,
-        // the trace lies another tolerance below it, and half as far again as a step of the
-        // depth the trace stands at a pulse past the detection falls over the first half of its
-        // ramp (the ramp is straight in power: a quarter of a small step, 1.5 dB of a deep one).
-        // A fibre whose backscatter bends (an undulation, the curve of a trace before a large
-        // loss) leaves a short line slowly there: no step sets out yet. A small reflection's
-        // peak rises off the line and comes back.
+        // the trace lies further below it by a tolerance, and by half of what a step as deep as
+        // the trace stands a pulse past the detection falls over the first half of its ramp (the
+        // ramp is straight in power: that half is a quarter of a small step, 1.5 dB of a deep
+        // one). A fibre whose backscatter bends (an undulation, the curve of a trace before a
+        // large loss) leaves a short line slowly there: no step sets out yet. A small
+        // reflection's peak rises off the line and comes back.
         const double depth = std::max(0.0, below(std::min(p + w0, TraceLength - 1)));
         const double halfRamp = -10000.0 * std::log10((1 + std::pow(10.0, -depth / 10000.0)) / 2);
         const double along = std::max(tol, halfRamp / 2);
