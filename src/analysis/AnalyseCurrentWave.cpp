@@ -468,7 +468,7 @@ void CAnalyse::AddScanRises(int wp)
             const LevelsOffFibre levels = LevelsAfterScanStep(b, from, j < n ? merge.pos(j) : ScanLimit);
             if (levels.valid)
                 return !levels.madeUp();
-            return j == 0 || !BelowSmallestLoss(StepBesidePulse(b));
+            return j == 0 || !BelowSmallestLoss(StepBesidePulse(b, TypicalFibreSlope()));
         };
         // A rise that stays up is a gain the scan saw, no reflection.
         if (PeakAbove(b) > std::max(100, 8 * noise))
@@ -481,10 +481,10 @@ void CAnalyse::AddScanRises(int wp)
     }
 }
 
-double CAnalyse::StepBesidePulse(int b) const
+double CAnalyse::TypicalFibreSlope() const
 {
     const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
-    return StepBesidePulse(b, -TypicalAttenuationOf(m_nWavelengthIndex) * sp);
+    return -TypicalAttenuationOf(m_nWavelengthIndex) * sp;
 }
 
 double CAnalyse::StepBesidePulse(int b, double slope) const
@@ -496,12 +496,6 @@ double CAnalyse::StepBesidePulse(int b, double slope) const
     if (b < 100 || after + m >= TraceLength)
         return 1e9;
     return MeanOf(b - 100, 100) - MeanOf(after, m) + slope * (after + (m - 1) / 2.0 - (b - 50.5));
-}
-
-double CAnalyse::LargestStepBesidePulse(int from, int b, int to, int next) const
-{
-    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
-    return LargestStepBesidePulse(from, b, to, next, -TypicalAttenuationOf(m_nWavelengthIndex) * sp);
 }
 
 double CAnalyse::LargestStepBesidePulse(int from, int b, int to, int next, double slope) const
@@ -569,10 +563,9 @@ bool CAnalyse::MedianSlope(int from, int to, int w0, double& slope) const
 CAnalyse::StepSearch CAnalyse::BeginStepSearch(int wp) const
 {
     StepSearch search;
-    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
     search.wp = wp;
     search.n = 2 * std::max(4 * wp, 40);
-    search.fibreSlope = -TypicalAttenuationOf(m_nWavelengthIndex) * sp;
+    search.fibreSlope = TypicalFibreSlope();
     const int n = search.n;
     // Margins per noise block: five deviations of the difference of the two lines at the step
     // (their reach from their middles included), at least 0.02 dB or the smallest loss the table
@@ -1291,10 +1284,10 @@ bool CAnalyse::StepIsSwing(int e, int next) const
     // side of a pulse apart by as much: a fall of an undulation whose period is many pulses long
     // has not come back two pulses on, yet falls no faster than the fibre by more than that over
     // a pulse.
-    const bool swing =
-        levels.valid ? std::fabs(levels.first) <= 100 && levels.madeUpWithin() : BelowSmallestLoss(StepBesidePulse(b));
+    const bool swing = levels.valid ? std::fabs(levels.first) <= 100 && levels.madeUpWithin()
+                                    : BelowSmallestLoss(StepBesidePulse(b, TypicalFibreSlope()));
     const int reach = std::max(m_EventList[e - 1].position + w0, b - 2 * w0);
-    return swing || BelowSmallestLoss(LargestStepBesidePulse(reach, b, b + w0, next));
+    return swing || BelowSmallestLoss(LargestStepBesidePulse(reach, b, b + w0, next, TypicalFibreSlope()));
 }
 
 bool CAnalyse::FirstStepIsSwing(int b, int next) const
@@ -1313,7 +1306,7 @@ bool CAnalyse::FirstStepIsSwing(int b, int next) const
         return false;
     const int from = std::max(clear, b - 2 * w0);
     const double margin = 2 * std::hypot(MeanNoise(b, 100), MeanNoise(b, 40));
-    const bool typical = BelowSmallestLoss(LargestStepBesidePulse(from, b, b + w0, next), margin);
+    const bool typical = BelowSmallestLoss(LargestStepBesidePulse(from, b, b + w0, next, TypicalFibreSlope()), margin);
     // Where the next event follows too closely for a line after this one, the typical slope
     // judges alone, provided the level after the pulse is taken short of the next event.
     if (f1 - f0 < 4 * w0)
@@ -1329,10 +1322,7 @@ bool CAnalyse::BelowSmallestLoss(double step, double margin) const
 
 CAnalyse::TraceLine CAnalyse::TypicalFibreBefore(int p) const
 {
-    const double sp = m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0;
-    return {.origin = p - 50.0,
-            .level = static_cast<double>(MeanOf(p - 100, 100)),
-            .slope = -TypicalAttenuationOf(m_nWavelengthIndex) * sp};
+    return {.origin = p - 50.0, .level = static_cast<double>(MeanOf(p - 100, 100)), .slope = TypicalFibreSlope()};
 }
 
 bool CAnalyse::RisesAfter(int p, int pw) const
@@ -1578,20 +1568,22 @@ int CAnalyse::FibreAfterEarlyDetection(
     if (std::fabs(step) < 2 * spread || std::fabs(step) < 5)
         return -1;
     const int h = HalfPulseReach(pw);
-    auto across = [&](int t) { return (before(t) - MeanAround(t, h)) / step; };
-    int middle = lo + h;
-    while (middle <= a0 - h && across(middle) < 0.5)
-        ++middle;
-    if (middle <= a0 - h)
+    if (HalfwayDown(before, step, lo + h, a0 - h, h) <= a0 - h)
         return -1;
     for (int t = p; t <= p + pw; t += std::max(1, h / 2)) {
-        if (std::fabs(across(t)) >= Ahead)
+        if (std::fabs((before(t) - MeanAround(t, h)) / step) >= Ahead)
             return -1;
     }
-    int again = TraceLength - 1;
-    const int a = FibreAfterStep(a0, next, pw, before, spread, again);
-    shelfEnd = again;
-    return a;
+    shelfEnd = TraceLength - 1;
+    return FibreAfterStep(a0, next, pw, before, spread, shelfEnd);
+}
+
+int CAnalyse::HalfwayDown(const TraceLine& before, double step, int from, int to, int h) const
+{
+    int t = from;
+    while (t <= to && (before(t) - MeanAround(t, h)) / step < 0.5)
+        ++t;
+    return t;
 }
 
 // Where the trace turns after the step at p when the next event, closer than the fibre a line
@@ -1737,9 +1729,7 @@ void CAnalyse::PlaceAtTransitionStart()
         // before, 1 on the line after.
         auto across = [&](int t) { return (before(t) - MeanAround(t, h)) / step; };
         // The middle of the ramp: where it has come half the step down.
-        int middle = lo + h;
-        while (middle <= a0 - h && across(middle) < 0.5)
-            ++middle;
+        const int middle = HalfwayDown(before, step, lo + h, a0 - h, h);
         if (middle > a0 - h)
             continue;
         // The transition is a pulse long only for an ideal receiver: a slow one stretches it, the

@@ -268,15 +268,14 @@ public:
     /// it with the slope of the stretch from..next: made up again within a few pulses, it is the
     /// undulation of the fibre's backscatter. Not valid where the stretch is too short to tell.
     LevelsOffFibre LevelsAfterScanStep(int b, int from, int next) const;
+    /// The fibre's typical slope at this wavelength: its level change a sample (< 0).
+    double TypicalFibreSlope() const;
     /// The level before b (100 samples) less the level just past its pulse (40 samples), the
-    /// fibre's typical loss between them taken off; > 0 for a loss, huge where they do not fit.
-    double StepBesidePulse(int b) const;
-    /// The same with a slope of the fibre's own (level change a sample) taken off.
+    /// fibre's loss between them by slope (level change a sample) taken off; > 0 for a loss,
+    /// huge where they do not fit.
     double StepBesidePulse(int b, double slope) const;
     /// The largest StepBesidePulse (its size) at b and at places from..to a quarter pulse apart
     /// whose level past the pulse lies before next.
-    double LargestStepBesidePulse(int from, int b, int to, int next) const;
-    /// The same with a slope of the fibre's own.
     double LargestStepBesidePulse(int from, int b, int to, int next, double slope) const;
     /// Whether a step of the levels beside a pulse, with a margin added, stands below the
     /// smallest loss the table reports.
@@ -525,6 +524,9 @@ private:
     int FibreAfterStep(int p, int next, int pw, const TraceLine& before, double spread, int& shelfEnd) const;
     int FibreAfterEarlyDetection(
         int p, int lo, int a0, int a1, int next, int pw, const TraceLine& before, double spread, int& shelfEnd) const;
+    // The first place from..to where the half-pulse mean (h either side) has come half the step
+    // down from the line before; to + 1 where none has.
+    int HalfwayDown(const TraceLine& before, double step, int from, int to, int h) const;
     int TurnAfterStep(int p, int next, int limit, int pw, const TraceLine& before, double spread) const;
     // The scan's changes of slope (list C).
     void MergeSlopeChanges(int wp);
