@@ -1557,6 +1557,9 @@ int CAnalyse::FibreAfterStep(int p, int next, int pw, const TraceLine& before, d
 // the half-pulse mean has come half the step down, the line after fitted from a0 to a1). The
 // fibre after is sought again from a0: its new start, or -1 where the detection is not ahead of
 // its step or no fibre follows before the next event. shelfEnd is set anew with it.
+// The line before ends two pulses ahead of the detection, and an undulation bends the fibre away
+// from it over that stretch (by a third of a small gain's step): the trace holding the level it
+// has at the detection, within the same fifth, for that pulse shows as well that nothing began.
 int CAnalyse::FibreAfterEarlyDetection(
     int p, int lo, int a0, int a1, int next, int pw, const TraceLine& before, double spread, int& shelfEnd) const
 {
@@ -1570,10 +1573,16 @@ int CAnalyse::FibreAfterEarlyDetection(
     const int h = HalfPulseReach(pw);
     if (HalfwayDown(before, step, lo + h, a0 - h, h) <= a0 - h)
         return -1;
+    const double atDetection = MeanAround(p, h);
+    bool onFibre = true;
+    bool holds = true;
     for (int t = p; t <= p + pw; t += std::max(1, h / 2)) {
-        if (std::fabs((before(t) - MeanAround(t, h)) / step) >= Ahead)
-            return -1;
+        const double level = MeanAround(t, h);
+        onFibre = onFibre && std::fabs((before(t) - level) / step) < Ahead;
+        holds = holds && std::fabs((atDetection - level) / step) < Ahead;
     }
+    if (!onFibre && !holds)
+        return -1;
     shelfEnd = TraceLength - 1;
     return FibreAfterStep(a0, next, pw, before, spread, shelfEnd);
 }
@@ -1750,6 +1759,12 @@ void CAnalyse::PlaceAtTransitionStart()
                 continue;
             onRamp[Ix(i + 1)] = true;
         }
+        // A ramp is symmetric about its middle, or drawn out on its tail by a slow receiver: a
+        // head over twice as long as the tail is the line before bent away from the trace. Where
+        // the detection stood ahead of its step, that line is carried over three pulses and more
+        // to the ramp, and an undulation bends it so: the tail, mirrored, stands for the head.
+        if (late >= 0 && middle - t10 > 2 * (t90 - middle))
+            t10 = middle - (t90 - middle);
         const int half = std::clamp(static_cast<int>((t90 - t10) / 0.8 / 2 + 0.5), pw / 2, pw);
         // The start lies no later than the detection, which sees a step once it is under way;
         // a step that turns into the next one is measured whole, to its turn, and the detection

@@ -643,6 +643,78 @@ INSTANTIATE_TEST_SUITE_P(UndulatingBeforeSplices,
                          ::testing::ValuesIn(UndulatingBeforeSpliceRows()),
                          RowName);
 
+// A gain the detection sees ahead of its ramp, after an undulation's fall has bent the fibre away
+// from the line before it: measured from that line the trace had already come a third of the way
+// up at the detection, which was not taken for early, and the gain stood where it was detected, a
+// pulse and more ahead of its rise (counted missed where it is, an extra where it is not). The
+// ramp's head, read against the same line, came out over twice as long as its tail and put the
+// gain's start there. Kept from random traces under 1 and 3 us pulses.
+std::vector<TraceDescription> UndulatingEarlyGainRows()
+{
+    return {
+        WithUndulation(DrawnRow("r7_pw3000_undulating_gain_before_splice",
+                                7,
+                                3000,
+                                6,
+                                8353,
+                                47.04165868,
+                                {{SynthKind::Gain, 14.07076181, 0.3066453906, -100},
+                                 {SynthKind::Loss, 20.78222681, 0.8841160992, -100},
+                                 {SynthKind::End, 37.14506008, 0, -33.30008088}}),
+                       1.207209159,
+                       0.9233674764),
+        WithUndulation(DrawnRow("r7_pw1000_undulating_gain_between_splice_and_connector",
+                                7,
+                                1000,
+                                6,
+                                9268,
+                                42.67068587,
+                                {{SynthKind::Reflection, 4.451632371, 0.3558478277, -47.40647182},
+                                 {SynthKind::Gain, 12.85532304, 0.1277821118, -100},
+                                 {SynthKind::Loss, 19.10356956, 0.7317950368, -100},
+                                 {SynthKind::Gain, 21.76940169, 0.3797847092, -100},
+                                 {SynthKind::Reflection, 25.3983833, 0.128310828, -36.0957541},
+                                 {SynthKind::Reflection, 35.39075579, 0.3299109411, -54.72738194},
+                                 {SynthKind::End, 37.81465181, 0, -15.52044813}}),
+                       1.000351669,
+                       5.877072298),
+        WithUndulation(DrawnRow("r7_pw1000_undulating_gain_after_splice",
+                                7,
+                                1000,
+                                6,
+                                24090,
+                                40.25270075,
+                                {{SynthKind::Loss, 9.537027385, 0.8106640946, -100},
+                                 {SynthKind::Reflection, 15.35304668, 0.2488534453, -46.00832529},
+                                 {SynthKind::Loss, 21.89107876, 0.6362917129, -100},
+                                 {SynthKind::Gain, 23.07475648, 0.3019333779, -100},
+                                 {SynthKind::Loss, 25.39329548, 0.5138741217, -100},
+                                 {SynthKind::Reflection, 39.25856549, 0.4158769861, -46.38378795},
+                                 {SynthKind::End, 41.05192427, 0, -100}}),
+                       1.202902367,
+                       0.1500585158),
+        WithUndulation(DrawnRow("r8_pw3000_undulating_gain_between_splices",
+                                8,
+                                3000,
+                                6,
+                                17236,
+                                43.88386372,
+                                {{SynthKind::Loss, 6.73117641, 0.5512411262, -100},
+                                 {SynthKind::Reflection, 10.18530281, 0.1373203959, -53.07503548},
+                                 {SynthKind::Loss, 32.90644573, 0.2508935929, -100},
+                                 {SynthKind::Gain, 35.55160616, 0.2161825508, -100},
+                                 {SynthKind::Loss, 55.86055127, 0.8196962636, -100},
+                                 {SynthKind::End, 59.68912243, 0, -100}}),
+                       1.562545291,
+                       4.037127096),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(UndulatingEarlyGains,
+                         QuarterPulsePlacementTest,
+                         ::testing::ValuesIn(UndulatingEarlyGainRows()),
+                         RowName);
+
 // A weak connector's rise under a receiver whose response lasts half a pulse flattens towards its
 // top, where the scan marks it: the walk down to its foot stopped there at once, and the
 // connector stood half a pulse late. Kept from random traces under 3 us pulses.
