@@ -1295,9 +1295,9 @@ bool CAnalyse::FirstStepIsSwing(int b, int next) const
     // The first event is judged only by the levels either side of a pulse, clear of the front
     // reflection's tail from a pulse past the walk's start (the fibre before it holds that tail,
     // which the list does not show to stop the slope at). The fibre's slope there is either its
-    // typical one or the one fitted after the event: a step that either sets within two noise
-    // deviations of the table's smallest loss stays (one of just that loss measures a few tenths
-    // of a thousandth of a dB either side of it).
+    // typical one or its own, measured from that clear point on: a step that either sets within
+    // two noise deviations of the table's smallest loss stays (one of just that loss measures a
+    // few tenths of a thousandth of a dB either side of it).
     const int w0 = PulseLength();
     const int clear = std::max<int>(m_nScanWalkStart, 2 * w0) + w0 + 100;
     const int f0 = b + 2 * w0;
@@ -1311,8 +1311,13 @@ bool CAnalyse::FirstStepIsSwing(int b, int next) const
     // judges alone, provided the level after the pulse is taken short of the next event.
     if (f1 - f0 < 4 * w0)
         return typical && b + w0 + 45 < next;
-    return typical
-           && BelowSmallestLoss(LargestStepBesidePulse(from, b, b + w0, next, LineThrough(f0, f1).slope), margin);
+    // The fibre's own slope is the median of its changes over eight pulses either side, from the
+    // clear point on, as the other events are judged by: a line fitted after the event follows the
+    // half period of an undulation as long as its sixteen pulses, and finds the swing a step.
+    double slope = 0;
+    if (!MedianSlope(std::max(clear, b - 8 * w0), std::min(b + 8 * w0, next - w0), w0, slope))
+        slope = LineThrough(f0, f1).slope;
+    return typical && BelowSmallestLoss(LargestStepBesidePulse(from, b, b + w0, next, slope), margin);
 }
 
 bool CAnalyse::BelowSmallestLoss(double step, double margin) const

@@ -584,6 +584,24 @@ std::vector<TraceDescription> UndulatingStrayRows()
                                  {SynthKind::End, 46.21305486, 0, -28.07983267}}),
                        2.595026414,
                        2.687360322),
+        // A fall of a 4 km undulation halfway between the front and the first splice under a 3 us
+        // pulse: the line fitted after it followed the undulation's rise out of its trough, which
+        // set the levels either side of the pulse 0.044 dB apart, within two noise deviations of
+        // the table's 0.05 dB; along the typical slope they stand 0.018 dB apart.
+        WithUndulation(DrawnRow("r8_pw3000_undulating_swing_before_first_splice",
+                                8,
+                                3000,
+                                1,
+                                10588,
+                                42.07878026,
+                                {{SynthKind::Loss, 7.775057582, 0.7969039108, -100},
+                                 {SynthKind::Loss, 29.56728997, 0.8234859034, -100},
+                                 {SynthKind::Reflection, 34.23512105, 0.2401242078, -37.06833446},
+                                 {SynthKind::Reflection, 38.97147963, 0.3320660807, -43.68230167},
+                                 {SynthKind::Reflection, 49.90906086, 0.4568848517, -38.71057431},
+                                 {SynthKind::End, 77.5556556, 0, -24.42738305}}),
+                       3.859416181,
+                       2.5009846),
     };
 }
 
