@@ -1299,7 +1299,7 @@ bool CAnalyse::FirstStepIsSwing(int b, int next) const
     // two noise deviations of the table's smallest loss stays (one of just that loss measures a
     // few tenths of a thousandth of a dB either side of it).
     const int w0 = PulseLength();
-    const int clear = std::max<int>(m_nScanWalkStart, 2 * w0) + w0 + 100;
+    const int clear = m_nScanWalkStart + w0 + 100;
     const int f0 = b + 2 * w0;
     const int f1 = std::min(b + 16 * w0, next - w0);
     if (b <= clear)

@@ -602,6 +602,20 @@ std::vector<TraceDescription> UndulatingStrayRows()
                                  {SynthKind::End, 77.5556556, 0, -24.42738305}}),
                        3.859416181,
                        2.5009846),
+        // A swing two and a half pulses past the walk's start under a 5 us pulse: the first
+        // event's swing was judged only from two pulses past the front on, however soon the
+        // front's reflection had died away, and the swing before that point stayed a splice.
+        WithUndulation(DrawnRow("r7_pw5000_undulating_swing_soon_after_front",
+                                7,
+                                5000,
+                                6,
+                                9732,
+                                46.34233929,
+                                {{SynthKind::Gain, 28.29499212, 0.3154278092, -100},
+                                 {SynthKind::Loss, 39.07529281, 0.8468322252, -100},
+                                 {SynthKind::End, 45.47083456, 0, -100}}),
+                       2.042483519,
+                       3.806437455),
     };
 }
 
