@@ -1796,7 +1796,13 @@ void CAnalyse::PlaceAtTransitionStart()
         }
         // The fibre end begins with its reflection, however weak: where the level stands out of
         // the fibre's scatter above the line just before the fall, the end starts where it rose.
-        if (step >= 1000.0 * m_fEndThreshold) {
+        // So does a loss whose trace rises before it falls (a connector too weak to be flagged
+        // still reflects, and an instrument's smoothing rings ahead of a step), where that
+        // stretch climbs to a top three deviations above its first sample: a stretch that falls
+        // from its first sample on only stands above a line fitted low, the fibre bending away
+        // from it, and is no rise.
+        const bool fibreEnd = step >= 1000.0 * m_fEndThreshold;
+        if (fibreEnd || (step > 0 && i + 1 < n)) {
             int t = start;
             while (t > lo && m_Trace[Ix(t - 1)] < before(t - 1))
                 --t;
@@ -1812,7 +1818,8 @@ void CAnalyse::PlaceAtTransitionStart()
                     if (m_Trace[Ix(u)] > m_Trace[Ix(top)])
                         top = u;
                 }
-                start = std::max(t, FootBefore(top));
+                if (fibreEnd || (top > t && m_Trace[Ix(top)] - m_Trace[Ix(t)] > 3 * spread))
+                    start = std::max(t, FootBefore(top));
             }
         }
         // A turn sought past the next detection may put the ramp's middle beyond it: the

@@ -781,6 +781,43 @@ INSTANTIATE_TEST_SUITE_P(SlowReceiverConnectors,
                          ::testing::ValuesIn(SlowConnectorRows()),
                          RowName);
 
+// A connector whose reflection (-51 to -54 dB under a 10 and a 20 us pulse) stands too low to be
+// flagged rises on it before its loss falls: it was placed where the fall left the fibre line,
+// up to half a pulse after the foot of that rise. Kept from random traces of the longest range.
+std::vector<TraceDescription> WeakLongPulseConnectorRows()
+{
+    return {
+        DrawnRow("r9_pw10000_weak_connector_between_connectors",
+                 9,
+                 10000,
+                 6,
+                 7942,
+                 48.11293945,
+                 {{SynthKind::Loss, 46.62043352, 0.9913031121, -100},
+                  {SynthKind::Reflection, 58.05377455, 0.2406975925, -37.06737471},
+                  {SynthKind::Reflection, 83.63240345, 0.4643462688, -50.85794672},
+                  {SynthKind::Loss, 126.0955723, 0.9598602939, -100},
+                  {SynthKind::Reflection, 140.9353909, 0.5400975525, -54.35215546},
+                  {SynthKind::End, 150, 0, -30.31610282}}),
+        DrawnRow("r9_pw20000_weak_connector_before_gain",
+                 9,
+                 20000,
+                 6,
+                 8726,
+                 46.22792519,
+                 {{SynthKind::Reflection, 23.50782991, 0.3757469819, -44.22916154},
+                  {SynthKind::Reflection, 48.06424902, 0.3863742119, -48.0301371},
+                  {SynthKind::Reflection, 71.85172207, 0.1021078203, -53.73202063},
+                  {SynthKind::Gain, 89.37843302, 0.3865513682, -100},
+                  {SynthKind::End, 150, 0, -22.26954387}}),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(WeakLongPulseConnectors,
+                         QuarterPulsePlacementTest,
+                         ::testing::ValuesIn(WeakLongPulseConnectorRows()),
+                         RowName);
+
 }  // namespace
 }  // namespace otdr::test
 

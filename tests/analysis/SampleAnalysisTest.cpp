@@ -452,6 +452,14 @@ TEST(SampleFibreEnd, BeginsWhereItsWeakReflectionRises)
     EXPECT_LE(end, 13260);
 }
 
+// A 0.21 dB splice of the smoothed EXFO FTB-7400 1550 nm trace (17.98 km) whose trace climbs
+// 0.01 dB over the seven samples before its fall, where the fibre falls as much: the splice
+// begins at the foot of that rise (the instrument: sample 11757), not at its top (11768).
+TEST(SampleRiseBeforeStep, StartsTheStepAtItsFoot)
+{
+    ExpectEventNear("moosler__EXFO_FTB7400_1550_U.SOR", 11757, NonReflective, 0.213, 0.07);
+}
+
 // A 0.25 dB splice the slow receiver of the EXFO FTB-7400 (1625 nm, 100 ns) draws out over four
 // pulses, from 13.89 km on, and that the detection takes 6 m early: the fibre after it is fitted
 // past the ramp, so the splice stays where the ramp begins (the instrument: sample 9085) and not
