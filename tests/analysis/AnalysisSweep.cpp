@@ -260,7 +260,13 @@ int main(int argc, char** argv)
                     if (std::fabs(loss - e.lossDb) > 0.05) {
                         ++kind.lossOff;
                         ++all.lossOff;
-                        std::snprintf(text, sizeof text, " %s at %d measured %.3f dB", KindName(e), e.position, loss);
+                        std::snprintf(text,
+                                      sizeof text,
+                                      " %s at %d measured %.3f dB (true %.3f)",
+                                      KindName(e),
+                                      e.position,
+                                      loss,
+                                      e.lossDb);
                         failures += text;
                     }
                 }
