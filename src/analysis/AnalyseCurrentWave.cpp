@@ -340,6 +340,8 @@ void CAnalyse::MergeScanReflections()
                 merge.insert(j, entry);
             else if (!merge.fromScan(j - 1) && a - prev <= 10)
                 merge.replace(j - 1, entry);
+            else if (m_EventList[j - 1].reflective && OnRiseOf(prev, a))
+                continue;
             else if (a != prev)
                 merge.insert(j, entry);
             continue;
@@ -351,6 +353,24 @@ void CAnalyse::MergeScanReflections()
         else
             merge.replace(j, entry);
     }
+}
+
+// A strong reflection under a long pulse rises over tens of samples where the receiver is slow,
+// and the scan may mark it partway up that rise: within half a pulse of the reflection the
+// detection placed at its foot, with the trace climbing all the way (eighth-pulse means each at
+// or above the one before), the mark is that reflection, not a second one on its pulse (whose
+// two losses came out as a gain and a loss of five dB).
+bool CAnalyse::OnRiseOf(int r, int a) const
+{
+    const int w0 = PulseLength();
+    if (a - r >= w0 / 2)
+        return false;
+    const int q = std::max(1, w0 / 8);
+    for (int t = r; t + q <= a; t += q) {
+        if (MeanOf(t + q, q) < MeanOf(t, q))
+            return false;
+    }
+    return true;
 }
 
 // Events that the scan saw as reflections by their shape move onto the scan's place when

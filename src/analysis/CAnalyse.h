@@ -413,6 +413,7 @@ private:
     void MoveOntoScanRises(int wp);
     // Rises of the scan that no event stands for, kept when they stand out (list B).
     void AddScanRises(int wp);
+    bool OnRiseOf(int r, int a) const;
 
     /// The search for steps between two fibre lines: the lines' length, the pulse, the fibre's
     /// slope and, per noise block, the margins a step and the slopes must meet.

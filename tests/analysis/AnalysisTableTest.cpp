@@ -1402,6 +1402,35 @@ INSTANTIATE_TEST_SUITE_P(Kinds,
                          ::testing::Values(SynthKind::Loss, SynthKind::Gain),
                          [](const ::testing::TestParamInfo<SynthKind>& row) { return SynthKindName(row.param); });
 
+// A -35 dB connector under a 3 us pulse rises 5 dB over some twenty samples, and the scan marked
+// it partway up: that mark was listed as a second connector on the first one's pulse, the two
+// measured as a 5 dB gain and a 5.8 dB loss. It is the one connector, with its own loss. Kept
+// from a random undulating trace.
+TEST(StrongReflectionMarkedOnItsRise, IsOneConnectorWithItsOwnLoss)
+{
+    const TraceDescription desc =
+        WithUndulation(DrawnRow("r6_pw3000_strong_connector_marked_on_its_rise",
+                                6,
+                                3000,
+                                6,
+                                9285,
+                                47.03374542,
+                                {{SynthKind::Gain, 3.530493361, 0.3499897073, -100},
+                                 {SynthKind::Reflection, 5.759847774, 0.5017922815, -41.70291729},
+                                 {SynthKind::Reflection, 7.970937707, 0.4926945118, -48.16290486},
+                                 {SynthKind::Reflection, 15.17353883, 0.5695273026, -35.01527922},
+                                 {SynthKind::End, 19.45413858, 0, -100}}),
+                       1.66285617,
+                       2.663007114);
+    const AnalysedTrace a = Analysed(desc, 0.05f);
+    const TrueEvent& connector = a.trace.events[3];
+    int rows = 0;
+    for (int i = 1; i < a.Count(); ++i)
+        rows += std::abs(a.Index(i) - connector.position) < a.trace.pulseSamples ? 1 : 0;
+    EXPECT_EQ(rows, 1) << a.Table();
+    a.ExpectLossNear(connector, 0.1, desc.name);
+}
+
 // An instrument that smooths its trace (a symmetric window) sets every edge out a few samples
 // before its place: a connector's rise starts there, and so must a splice's or a gain's fall or
 // rise. Each event is placed where its transition sets out on the trace, so the steps stand off
