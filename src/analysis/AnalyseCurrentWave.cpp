@@ -416,9 +416,14 @@ void CAnalyse::MoveOntoScanRises(int wp)
         // A rise that stays up is a gain: the event moves onto its foot but shows no reflection.
         // The scan may mark a reflection partway up its rise, and its height is measured from
         // where it is placed: it goes down the rise to the foot (up to half a pulse back, and
-        // never onto the event before).
+        // never onto the event before). A detection the trace climbs steadily from to the mark
+        // is the foot however far down a slow receiver's rise it lies.
         if (rises && top > MeanOf(b - half, half) - fibreDrop + 100) {
-            const int at = rise.fallsBack ? std::max({FootOfRise(e, b, top, wp), prev + 1, b - half}) : b;
+            int at = b;
+            if (rise.fallsBack) {
+                const int foot = FootOfRise(e, b, top, wp);
+                at = std::max(prev + 1, foot < FootBefore(b) ? foot : std::max(foot, b - half));
+            }
             merge.replace(i, {.position = at, .reflective = rise.fallsBack});
         }
     }

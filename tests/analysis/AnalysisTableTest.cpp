@@ -773,6 +773,22 @@ std::vector<TraceDescription> SlowConnectorRows()
                                     {SynthKind::Loss, 29.82803582, 0.5035723898, -100},
                                     {SynthKind::Loss, 33.77152144, 0.6645669758, -100},
                                     {SynthKind::End, 46.43747458, 0, -43.76828374}})),
+        // A -43 dB connector under a 5 us pulse, marked by the scan near the top of a rise that
+        // lasts most of a pulse: the detection at its foot was found to be the foot, yet the walk
+        // was held to half a pulse below the mark, and the connector of 0.12 dB measured 0.85 dB.
+        HalfPulseReceiver(DrawnRow("r7_pw5000_slow_connector_marked_near_its_top",
+                                   7,
+                                   5000,
+                                   6,
+                                   10335,
+                                   44.33166177,
+                                   {{SynthKind::Reflection, 3.306107448, 0.1240445482, -42.83539553},
+                                    {SynthKind::Loss, 7.274101284, 0.8349396669, -100},
+                                    {SynthKind::Gain, 11.47404121, 0.2001688467, -100},
+                                    {SynthKind::Reflection, 16.17313594, 0.3433917343, -38.95684794},
+                                    {SynthKind::Loss, 21.12304697, 0.2052746881, -100},
+                                    {SynthKind::Reflection, 24.38477938, 0.3505856449, -42.71440008},
+                                    {SynthKind::End, 31.68204409, 0, -26.78394938}})),
     };
 }
 
