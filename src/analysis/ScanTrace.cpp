@@ -1042,9 +1042,13 @@ bool CAnalyse::FallsToNoiseAfter(int u) const
 
 int CAnalyse::SettledLevel(int from, int to, int step, int low) const
 {
-    for (int i = from; i + 100 < to; i += step) {
-        const int a = MeanOf(i, 50);
-        const int b = MeanOf(i + 50, 50);
+    // Two neighbouring means within 0.5 dB: 50 samples each, shorter where the stretch holds
+    // fewer than four of them (a receive cord of ten metres after a connector is 80 samples of a
+    // short range), 10 at least.
+    const int n = std::clamp((to - from) / 4, 10, 50);
+    for (int i = from; i + 2 * n < to; i += step) {
+        const int a = MeanOf(i, n);
+        const int b = MeanOf(i + n, n);
         if (b < low)
             return -1;
         if (std::abs(a - b) < 500)

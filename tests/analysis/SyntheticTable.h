@@ -413,6 +413,23 @@ inline std::vector<TraceDescription> NearEndRows()
                       {SynthKind::End, endKm, 0, -100}};
         rows.push_back(row);
     }
+    // A connector that saturates the receiver 84 samples (11 m) before a flat end on a short
+    // range, the fibre after it 2.05 dB below the start level: the level the end falls from was
+    // sought with 50-sample means, two of which the receive cord does not hold, and the end was
+    // put at the connector (its loss nil, the end lost).
+    rows.push_back(DrawnRow("r2_pw10_saturated_connector_eleven_metres_before_end",
+                            2,
+                            10,
+                            6,
+                            10863,
+                            31.59189589,
+                            {{SynthKind::Reflection, 0.4569307756, 0.2064504291, -36.70683318},
+                             {SynthKind::Reflection, 0.5417087181, 0.5657421226, -45.9286243},
+                             {SynthKind::Reflection, 0.6331943745, 0.2691904846, -47.69025661},
+                             {SynthKind::Loss, 0.7523812559, 0.2838147426, -100},
+                             {SynthKind::Reflection, 0.7809159754, 0.2210714437, -41.980465},
+                             {SynthKind::Reflection, 0.9701017555, 0.3062968539, -41.19297886},
+                             {SynthKind::End, 0.9827447944, 0, -100}}));
     return rows;
 }
 
