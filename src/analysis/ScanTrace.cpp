@@ -1145,17 +1145,28 @@ void CAnalyse::EnsureEndCandidate(int start, int end, double deadZone)
     // A candidate after which the trace falls to the noise is the end already.
     if (m_nCandidateCount > 0 && FallsToNoiseAfter(m_Candidates[Ix(m_nCandidateCount - 1)]))
         return;
-    FitLine(fitFrom, fitTo);
-    const double off = m_fLsaOffset;
-    const double slope = m_fLsaSlope * sp;
-    std::int64_t dev = 0;
-    for (int q = fitFrom; q <= fitTo; ++q)
-        dev += static_cast<std::int64_t>(std::fabs(m_Trace[Ix(q)] - (off + slope * q)));
-    const double allowed = std::max(50.0, 4.0 * static_cast<double>(dev) / (fitTo - fitFrom + 1));
-    int q = std::min(end, ScanLimit - 6);
-    while (q > fitTo && std::fabs(MeanOf(q - 4, 5) - (off + slope * (q - 2))) > allowed)
-        --q;
-    if (q <= fitTo || q * sp <= deadZone || !FallsToNoiseAfter(q))
+    // The foot of the fall: back from E while the 5-sample level is off the line fitted over
+    // [from, to] by more than four of its mean deviations; -1 where it is off all the way back.
+    auto footOnLine = [&](int from, int to) {
+        FitLine(from, to);
+        const double off = m_fLsaOffset;
+        const double slope = m_fLsaSlope * sp;
+        std::int64_t dev = 0;
+        for (int x = from; x <= to; ++x)
+            dev += static_cast<std::int64_t>(std::fabs(m_Trace[Ix(x)] - (off + slope * x)));
+        const double allowed = std::max(50.0, 4.0 * static_cast<double>(dev) / (to - from + 1));
+        int x = std::min(end, ScanLimit - 6);
+        while (x > to && std::fabs(MeanOf(x - 4, 5) - (off + slope * (x - 2))) > allowed)
+            --x;
+        return x > to ? x : -1;
+    };
+    int q = footOnLine(fitFrom, fitTo);
+    // A step the walk did not mark (its windows saw it with the end's fall) may lie in the fit,
+    // which then never meets the trace before the fall: the line is then fitted to the 40
+    // samples ending two pulses before E, short of the fall and past the step.
+    if (const int lateFrom = end - 2 * w0 - 50; q < 0 && lateFrom >= fitFrom)
+        q = footOnLine(lateFrom, end - 2 * w0 - 10);
+    if (q < 0 || q * sp <= deadZone || !FallsToNoiseAfter(q))
         return;
     if (m_nCandidateCount > 0 && m_Candidates[Ix(m_nCandidateCount - 1)] + tol >= q)
         return;

@@ -430,6 +430,20 @@ inline std::vector<TraceDescription> NearEndRows()
                              {SynthKind::Reflection, 0.7809159754, 0.2210714437, -41.980465},
                              {SynthKind::Reflection, 0.9701017555, 0.3062968539, -41.19297886},
                              {SynthKind::End, 0.9827447944, 0, -100}}));
+
+    // A 0.9 dB splice 80 samples (40 m) before a flat end under a 50 ns pulse, which the walk's
+    // windows saw together with the end's fall: the line the end's foot is sought on was fitted
+    // across the splice, never met the trace before the fall, and no end was found.
+    rows.push_back(DrawnRow("r4_pw50_splice_forty_metres_before_flat_end",
+                            4,
+                            50,
+                            6,
+                            66054,
+                            37.99407515,
+                            {{SynthKind::Gain, 3.937432284, 0.376071174, -100},
+                             {SynthKind::Gain, 4.182047145, 0.2457852211, -100},
+                             {SynthKind::Loss, 6.078677506, 0.9187684253, -100},
+                             {SynthKind::End, 6.120058339, 0, -100}}));
     return rows;
 }
 
