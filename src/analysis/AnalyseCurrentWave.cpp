@@ -326,7 +326,11 @@ void CAnalyse::MergeScanReflections()
             ++j;
         if (j == n) {
             const int last = merge.pos(n - 1);
-            if (a > last + 200 || merge.fromScan(n - 1))
+            // The detection's place of an end reflection lies within a few pulses of the scan's
+            // (200 samples at most, where long pulses draw it out): farther after the last event,
+            // the reflection is an event of its own, the end after a splice or a connector.
+            const int radius = std::clamp(3 * PulseLength(), 20, 200);
+            if (a > last + radius || merge.fromScan(n - 1))
                 merge.insert(n, entry);
             else
                 merge.replace(n - 1, entry);

@@ -444,6 +444,18 @@ inline std::vector<TraceDescription> NearEndRows()
                              {SynthKind::Gain, 4.182047145, 0.2457852211, -100},
                              {SynthKind::Loss, 6.078677506, 0.9187684253, -100},
                              {SynthKind::End, 6.120058339, 0, -100}}));
+
+    // A 0.54 dB splice 83 samples (42 m) before a reflective end under a 50 ns pulse: the scan's
+    // end reflection, within a fixed 200 samples of the splice, took the splice's place.
+    rows.push_back(DrawnRow("r4_pw50_splice_forty_metres_before_end_reflection",
+                            4,
+                            50,
+                            6,
+                            66185,
+                            36.23915762,
+                            {{SynthKind::Gain, 2.17379317, 0.1889127813, -100},
+                             {SynthKind::Loss, 5.723867107, 0.5375846457, -100},
+                             {SynthKind::End, 5.766056204, 0, -39.57309981}}));
     return rows;
 }
 
