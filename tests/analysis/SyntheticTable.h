@@ -456,6 +456,23 @@ inline std::vector<TraceDescription> NearEndRows()
                             {{SynthKind::Gain, 2.17379317, 0.1889127813, -100},
                              {SynthKind::Loss, 5.723867107, 0.5375846457, -100},
                              {SynthKind::End, 5.766056204, 0, -39.57309981}}));
+
+    // A short fibre (1.35 km, 10 ns) whose six splices add up to 2.3 dB, the last 81 samples before
+    // a flat end: the end was sought 2 dB below the level after the front, which the fibre
+    // before the end already lies under, and was put at that splice (its loss nil).
+    rows.push_back(DrawnRow("r2_pw10_splices_over_two_db_before_flat_end",
+                            2,
+                            10,
+                            6,
+                            111153,
+                            31.39885985,
+                            {{SynthKind::Loss, 0.2216296443, 0.3095186199, -100},
+                             {SynthKind::Loss, 0.2440211912, 0.4690397793, -100},
+                             {SynthKind::Loss, 0.6300395133, 0.304642974, -100},
+                             {SynthKind::Loss, 0.6965341215, 0.5332465229, -100},
+                             {SynthKind::Loss, 1.058048519, 0.4915964508, -100},
+                             {SynthKind::Loss, 1.336884867, 0.1653265632, -100},
+                             {SynthKind::End, 1.347280535, 0, -100}}));
     return rows;
 }
 
