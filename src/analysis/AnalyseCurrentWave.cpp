@@ -748,29 +748,25 @@ void CAnalyse::AddMissedSteps(const StepSearch& search)
 // connector's reflection has fallen back, the trace rests on a shelf; where it leaves a flat shelf
 // of a pulse or more by a clear step (six deviations of the two means' difference, and twice the
 // smallest loss the table reports) and runs on as fibre at the new level, the step is an event.
-// A receiver's tail after a strong reflection is no shelf: it goes on falling.
+// A receiver's tail after a strong reflection is no shelf: it goes on falling. So is a splice a few
+// pulses after another step: once that step's ramp has passed, the trace rests on a shelf as
+// well (the search for missed steps saw the first step and the second together).
 void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
 {
     const int wp = search.wp;
     const int h = std::max(2, wp / 4);
     const int m = std::max(2 * wp, 20);
     const int clear = 3 * wp + search.n;
-    // A step taken on a shelf leaves a shelf of its own, which the search for missed steps has
-    // passed by (its lines saw the tail and the step's ramp): it is searched the same way.
-    bool taken = false;
+    // A step taken on a shelf leaves a shelf of its own, searched the same way as the next event.
     for (int i = 0; i + 1 < m_EventList.Size() && !m_EventList.Full(); ++i) {
-        const bool afterTaken = taken;
-        taken = false;
-        if (!m_EventList[i].reflective && !afterTaken)
-            continue;
         const int p = m_EventList[i].position;
         const int next = m_EventList[i + 1].position;
         if (p + 3 * wp + h >= TraceLength)
             continue;
         const auto top = m_Trace.begin() + p;
         const int pk = p + static_cast<int>(std::max_element(top, top + 3 * wp + 1) - top);
-        // The reflection has fallen back where, after its steepest fall, two means a quarter pulse
-        // long no longer tell a fall.
+        // The reflection (or the step's ramp) has passed where, after its steepest fall, two means
+        // a quarter pulse long no longer tell a fall.
         auto fall = [&](int t) { return MeanOf(t, h) - MeanOf(t + h, h); };
         int s0 = pk;
         for (int t = pk; t <= pk + 3 * wp && t + 2 * h < next; ++t) {
@@ -784,9 +780,8 @@ void CAnalyse::AddStepsAfterReflections(const StepSearch& search)
         // to the next event): a shelf with no step up to its usual start is searched on to there.
         const int missedFrom = MissedStepsFrom(search, p, next);
         const int limit = next - wp - 2 - 2 * m;
-        taken = TakeStepAfterReflection(search, i, std::min(limit, p + clear), s0);
-        if (!taken && missedFrom > p + clear)
-            taken = TakeStepAfterReflection(search, i, std::min(limit, missedFrom), s0);
+        if (!TakeStepAfterReflection(search, i, std::min(limit, p + clear), s0) && missedFrom > p + clear)
+            TakeStepAfterReflection(search, i, std::min(limit, missedFrom), s0);
     }
 }
 

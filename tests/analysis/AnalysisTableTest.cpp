@@ -1447,6 +1447,37 @@ TEST(StrongReflectionMarkedOnItsRise, IsOneConnectorWithItsOwnLoss)
     a.ExpectLossNear(connector, 0.1, desc.name);
 }
 
+// A 0.28 dB splice 88 samples (11 m) after a 0.84 dB one under a 10 ns pulse: the search for
+// missed steps, whose lines need more fibre either side, saw the two together, and the first
+// measured 1.12 dB, both losses. Once the first ramp has passed, the trace rests on a shelf that
+// the second leaves, as after a connector. Kept from a random trace.
+TEST(SpliceAShelfAfterASplice, IsAnEventOfItsOwn)
+{
+    const TraceDescription desc = DrawnRow("r2_pw10_splice_eleven_metres_after_splice",
+                                           2,
+                                           10,
+                                           1,
+                                           119257,
+                                           32.05765452,
+                                           {{SynthKind::Loss, 0.3543271372, 0.5736899164, -100},
+                                            {SynthKind::Gain, 0.5113768726, 0.2627072908, -100},
+                                            {SynthKind::Reflection, 0.6886347813, 0.1805802883, -50.37044093},
+                                            {SynthKind::Reflection, 0.8525204905, 0.310919935, -39.8212227},
+                                            {SynthKind::Loss, 0.9196309262, 0.8363963896, -100},
+                                            {SynthKind::Loss, 0.9309152176, 0.2833059314, -100},
+                                            {SynthKind::End, 1.016478508, 0, -23.24571412}});
+    const AnalysedTrace a = Analysed(desc, 0.05f);
+    const TrueEvent& first = a.trace.events[4];
+    const TrueEvent& second = a.trace.events[5];
+    const int firstRow = a.RowNear(first.position, 3);
+    const int secondRow = a.RowNear(second.position, 3);
+    ASSERT_GE(firstRow, 1) << a.Table();
+    ASSERT_GE(secondRow, 1) << a.Table();
+    EXPECT_NE(firstRow, secondRow) << a.Table();
+    EXPECT_NEAR(a.Loss(firstRow), first.lossDb, 0.05) << a.Table();
+    EXPECT_NEAR(a.Loss(secondRow), second.lossDb, 0.05) << a.Table();
+}
+
 // An instrument that smooths its trace (a symmetric window) sets every edge out a few samples
 // before its place: a connector's rise starts there, and so must a splice's or a gain's fall or
 // rise. Each event is placed where its transition sets out on the trace, so the steps stand off
