@@ -367,14 +367,7 @@ void CAnalyse::MergeScanReflections()
 bool CAnalyse::OnRiseOf(int r, int a) const
 {
     const int w0 = PulseLength();
-    if (a - r >= w0 / 2)
-        return false;
-    const int q = std::max(1, w0 / 8);
-    for (int t = r; t + q <= a; t += q) {
-        if (MeanOf(t + q, q) < MeanOf(t, q))
-            return false;
-    }
-    return true;
+    return a - r < w0 / 2 && ClimbsSteadily(r, a, std::max(1, w0 / 8), false);
 }
 
 // Events that the scan saw as reflections by their shape move onto the scan's place when
@@ -423,31 +416,35 @@ void CAnalyse::MoveOntoScanRises(int wp)
         // never onto the event before). A detection the trace climbs steadily from to the mark
         // is the foot however far down a slow receiver's rise it lies.
         if (rises && top > MeanOf(b - half, half) - fibreDrop + 100) {
-            int at = b;
-            if (rise.fallsBack) {
-                const int foot = FootOfRise(e, b, top, wp);
-                at = std::max(prev + 1, foot < FootBefore(b) ? foot : std::max(foot, b - half));
-            }
+            const int at = rise.fallsBack ? std::max(prev + 1, FootOfRise(e, b, top, wp, b - half)) : b;
             merge.replace(i, {.position = at, .reflective = rise.fallsBack});
         }
     }
 }
 
-int CAnalyse::FootOfRise(int e, int b, int top, int wp) const
+int CAnalyse::FootOfRise(int e, int b, int top, int wp, int lowest) const
 {
-    // The walk down the rise from the scan's mark at b. A slow receiver's rise flattens towards
-    // its top, where that walk stops at once: where the detection e stands before the mark, on
-    // the trace's steady climb to it (eighth-pulse means each above the one before), and the
-    // walk has not come down by a fifth of the rise from e's level to the top, e is the foot.
+    // The walk down the rise from the scan's mark at b, no further back than lowest. A slow
+    // receiver's rise flattens towards its top, where that walk stops at once: where the
+    // detection e stands before the mark, on the trace's steady climb to it (eighth-pulse means
+    // each above the one before), and the walk's foot still stands more than a fifth of the rise
+    // from e's level to the top above e, e is the foot, however far back it lies.
     const int foot = FootBefore(b);
-    if (e >= foot)
-        return foot;
     const int q = std::max(1, wp / 8);
-    for (int t = e; t + 2 * q <= b; t += q) {
-        if (MeanOf(t + q, q) <= MeanOf(t, q))
-            return foot;
+    if (e < foot && ClimbsSteadily(e, b - q, q, true) && Mean3(foot) - Mean3(e) > 0.2 * (top - Mean3(e)))
+        return e;
+    return std::max(foot, lowest);
+}
+
+bool CAnalyse::ClimbsSteadily(int from, int lastStart, int q, bool strictly) const
+{
+    for (int t = from; t + q <= lastStart; t += q) {
+        const int earlier = MeanOf(t, q);
+        const int later = MeanOf(t + q, q);
+        if (strictly ? later <= earlier : later < earlier)
+            return false;
     }
-    return Mean3(foot) - Mean3(e) > 0.2 * (top - Mean3(e)) ? e : foot;
+    return true;
 }
 
 CAnalyse::RiseTop CAnalyse::RiseTopAfter(int b, int wp) const
@@ -1109,8 +1106,7 @@ void CAnalyse::AddEndAfterLastEvent(int wp)
         return;
     // Past a tail the fibre runs on at its own slope (a reflection's slow recovery keeps falling
     // faster).
-    const double fibreSlope =
-        -TypicalAttenuationOf(m_nWavelengthIndex) * (m_dSampleSpacing > 0 ? m_dSampleSpacing : 1.0);
+    const double fibreSlope = TypicalFibreSlope();
     const bool fibre =
         FibreBetween(fibreFrom, e - wp)
         || (from > fibreFrom && FibreBetween(from, e - wp)
@@ -1569,7 +1565,7 @@ int CAnalyse::FibreAfterStep(int p, int next, int pw, const TraceLine& before, d
     if (te < far && far2 > te + pw && 2 * (te - a0) >= pw) {
         const double shelf = MeanOf(a0, te - a0 + pw);
         const double sign = whole > 0 ? 1.0 : -1.0;
-        const TraceLine fibre{.origin = before.origin, .level = before.level, .slope = -att * sp};
+        const TraceLine fibre{.origin = before.origin, .level = before.level, .slope = TypicalFibreSlope()};
         const double first = (fibre(a0 + (te - a0 + pw) / 2) - shelf) * sign;
         const double second = (shelf - MeanOf(far2, pw) - att * sp * (far2 - a0 - (te - a0) / 2.0)) * sign;
         const double margin = std::max({5 * spread, 20.0, te - a0 < pw ? 2000.0 * m_fLossThreshold : 0.0});

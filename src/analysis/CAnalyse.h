@@ -455,7 +455,13 @@ private:
         bool fallsBack = false;
     };
 
-    int FootOfRise(int e, int b, int top, int wp) const;
+    // Where a reflection the scan marked at b partway up its rise begins: the detection e where
+    // the trace climbs steadily from it to the mark, else the foot the walk down from b reaches,
+    // no earlier than lowest.
+    int FootOfRise(int e, int b, int top, int wp, int lowest) const;
+    // Whether q-sample means from `from` on each stand at or above (strictly: above) the one
+    // before, for every pair whose later mean begins by lastStart.
+    bool ClimbsSteadily(int from, int lastStart, int q, bool strictly) const;
     RiseTop RiseTopAfter(int b, int wp) const;
     void DropStepsWithinSectionNoise(int wp);
 
@@ -506,6 +512,10 @@ private:
     // before `to`, that agree within 0.5 dB: the level the trace has settled on; -1 where none
     // does, or where the later mean falls below `low` first.
     int SettledLevel(int from, int to, int step, int low) const;
+    // The level of the last fibre before `to`: back from it in steps of 5, the later of the first
+    // two adjacent 20-sample means, both above `low` and no earlier than `from`, that agree
+    // within 0.5 dB; -1 where none do.
+    int SettledLevelBefore(int from, int to, int low) const;
     // The level over [from, to) stands more than 1 dB above the fibre a pulse (w) before u: a
     // saturated receiver still holding a reflection's top, no fibre. u must be at least 2w.
     bool AboveFibreBefore(int u, int w, int from, int to) const;

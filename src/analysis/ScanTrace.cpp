@@ -666,14 +666,9 @@ int CAnalyse::ScanFibreEnd(int floor, int margin, int maxA, int pulseWindow)
         // Nor need the splices of a short fibre add up to less than 2 dB: the level the end falls
         // from is that of the last fibre before the noise, where two neighbouring 20-sample
         // means, back from the noise entry, first agree within 0.5 dB well above the noise.
-        for (int i = searchTo - 40; i >= std::max(q, f); i -= 5) {
-            const int a = MeanOf(i, 20);
-            const int b = MeanOf(i + 20, 20);
-            if (a > floor + margin + 2000 && b > floor + margin + 2000 && std::abs(a - b) < 500) {
-                level = std::min(level, b);
-                break;
-            }
-        }
+        if (const int beforeNoise = SettledLevelBefore(std::max(q, f), searchTo, floor + margin + 2000);
+            beforeNoise >= 0)
+            level = std::min(level, beforeNoise);
         // E is the point beyond which the 20-sample means stay 2 dB below that level, not
         // before the place the step back reached.
         int x = searchTo;
@@ -1064,6 +1059,17 @@ int CAnalyse::SettledLevel(int from, int to, int step, int low) const
             return -1;
         if (std::abs(a - b) < 500)
             return a;
+    }
+    return -1;
+}
+
+int CAnalyse::SettledLevelBefore(int from, int to, int low) const
+{
+    for (int i = to - 40; i >= from; i -= 5) {
+        const int a = MeanOf(i, 20);
+        const int b = MeanOf(i + 20, 20);
+        if (a > low && b > low && std::abs(a - b) < 500)
+            return b;
     }
     return -1;
 }
